@@ -1,0 +1,33 @@
+# Shared build settings and the one helper that adds a test.
+
+set(SIMIMPORT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wno-unused-parameter
+    # GCC 12 reports std::optional<QString> copies as uninitialised (a known false alarm).
+    -Wno-maybe-uninitialized)
+
+function(simimport_warnings target)
+    target_compile_options(${target} PRIVATE ${SIMIMPORT_WARNINGS})
+endfunction()
+
+# simimport_add_test(NAME name SOURCES ... [LIBS ...] [DATA dir])
+# One GoogleTest executable whose tests ctest lists one by one; runs on the
+# offscreen platform with settings layers of its own, and can read DATA
+# through the SIMIMPORT_TEST_DATA environment variable.
+function(simimport_add_test)
+    cmake_parse_arguments(T "" "NAME;DATA" "SOURCES;LIBS" ${ARGN})
+    add_executable(${T_NAME} ${T_SOURCES})
+    simimport_warnings(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE testsupport ${T_LIBS})
+    set(env "QT_QPA_PLATFORM=offscreen"
+            "QUILLON_USER_SETTINGS=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/user.ini"
+            "QUILLON_MACHINE_SETTINGS=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/machine.ini"
+            "SIMIMPORT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+            "SIMIMPORT_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    if(T_DATA)
+        list(APPEND env "SIMIMPORT_TEST_DATA=${T_DATA}")
+    endif()
+    gtest_discover_tests(${T_NAME}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+endfunction()

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Items in insertion order, reachable by 1-based position or by a text key.
+// Keys compare without regard to letter case (see FoldKey) and are unique. Lookups of a missing key or position answer "absent" (nullptr
+// or false) and never fail.
+//
+// Removed items leave a hole that a Fenwick tree of live counts skips, so
+// lookup by position and removal are O(log n) and a loop that removes every
+// item stays O(n log n). Holes are compacted once they outnumber live items.
+// The form under which two keys are the same: full case folding (so "ß"
+// meets "SS") on the canonical decomposition (so precomposed and combining
+// forms meet). ASCII keys, the common case, take a fast path.
+inline QString FoldKey(const QString& key) {
+    bool ascii = true;
+    for (QChar c : key) {
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return key.toLower();
+    return key.normalized(QString::NormalizationForm_D).toUpper().toCaseFolded();
+}
+
+template <typename T>
+class KeyedCollection {
+public:
+    KeyedCollection() = default;
+
+    int Count() const { return live_; }
+    bool IsEmpty() const { return live_ == 0; }
+
+    // False (and nothing added) when the key is already present.
+    bool Add(T item, const QString& key) {
+        const QString folded = FoldKey(key);
+        if (index_.contains(folded)) return false;
+        index_.insert(folded, static_cast<int>(slots_.size()));
+        Append(Slot{std::move(item), key});
+        return true;
+    }
+
+    // Adds an item that can only be reached by position.
+    void AddUnkeyed(T item) { Append(Slot{std::move(item), std::nullopt}); }
+
+    bool Contains(const QString& key) const { return index_.contains(FoldKey(key)); }
+
+    T* Find(const QString& key) {
+        auto it = index_.constFind(FoldKey(key));
+        return it == index_.constEnd() ? nullptr : &slots_[*it]->item;
+    }
+    const T* Find(const QString& key) const {
+        return const_cast<KeyedCollection*>(this)->Find(key);
+    }
+
+    // 1-based; nullptr outside 1..Count.
+    T* At(int position) {
+        const int slot = SlotOf(position);
+        return slot < 0 ? nullptr : &slots_[slot]->item;
+    }
+    const T* At(int position) const { return const_cast<KeyedCollection*>(this)->At(position); }
+
+    // The key an item was added under, as given; nullopt for unkeyed items
+    // and positions outside 1..Count.
+    std::optional<QString> KeyAt(int position) const {
+        const int slot = SlotOf(position);
+        return slot < 0 ? std::nullopt : slots_[slot]->key;
+    }
+
+    bool Remove(const QString& key) {
+        auto it = index_.find(FoldKey(key));
+        if (it == index_.end()) return false;
+        const int slot = *it;
+        index_.erase(it);
+        Kill(slot);
+        return true;
+    }
+
+    bool RemoveAt(int position) {
+        const int slot = SlotOf(position);
+        if (slot < 0) return false;
+        if (slots_[slot]->key) index_.remove(FoldKey(*slots_[slot]->key));
+        Kill(slot);
+        return true;
+    }
+
+    void Clear() {
+        slots_.clear();
+        tree_.clear();
+        index_.clear();
+        live_ = 0;
+    }
+
+    // Visits items in order; the callback may not add or remove items.
+    template <typename F>
+    void ForEach(F&& visit) const {
+        for (const auto& slot : slots_)
+            if (slot) visit(slot->item);
+    }
+    template <typename F>
+    void ForEachKeyed(F&& visit) const {
+        for (const auto& slot : slots_)
+            if (slot) visit(slot->key.value_or(QString()), slot->item);
+    }
+
+    std::vector<T> Items() const {
+        std::vector<T> out;
+        out.reserve(static_cast<size_t>(live_));
+        ForEach([&](const T& item) { out.push_back(item); });
+        return out;
+    }
+
+private:
+    struct Slot {
+        T item;
+        std::optional<QString> key;
+    };
+
+    void Append(Slot slot) {
+        slots_.push_back(std::move(slot));
+        ++live_;
+        if (slots_.size() > tree_.size()) {
+            RebuildTree(slots_.size() * 2);
+        } else {
+            TreeAdd(static_cast<int>(slots_.size()) - 1, 1);
+        }
+    }
+
+    void Kill(int slot) {
+        slots_[slot].reset();
+        --live_;
+        TreeAdd(slot, -1);
+        const int dead = static_cast<int>(slots_.size()) - live_;
+        if (dead > 64 && dead > live_) Compact();
+    }
+
+    void Compact() {
+        std::vector<std::optional<Slot>> kept;
+        kept.reserve(static_cast<size_t>(live_));
+        index_.clear();
+        for (auto& slot : slots_) {
+            if (!slot) continue;
+            if (slot->key) index_.insert(FoldKey(*slot->key), static_cast<int>(kept.size()));
+            kept.push_back(std::move(slot));
+        }
+        slots_ = std::move(kept);
+        RebuildTree(std::max<size_t>(16, slots_.size() * 2));
+    }
+
+    void RebuildTree(size_t capacity) {
+        tree_.assign(capacity, 0);
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            if (!slots_[i]) continue;
+            for (size_t j = i + 1; j <= capacity; j += j & (~j + 1)) ++tree_[j - 1];
+        }
+    }
+
+    void TreeAdd(int slot, int delta) {
+        const size_t n = tree_.size();
+        for (size_t j = static_cast<size_t>(slot) + 1; j <= n; j += j & (~j + 1))
+            tree_[j - 1] += delta;
+    }
+
+    // The slot holding the position-th live item, or -1.
+    int SlotOf(int position) const {
+        if (position < 1 || position > live_) return -1;
+        size_t pos = 0;
+        int remaining = position;
+        size_t step = 1;
+        while (step * 2 <= tree_.size()) step *= 2;
+        for (; step > 0; step /= 2) {
+            const size_t next = pos + step;
+            if (next <= tree_.size() && tree_[next - 1] < remaining) {
+                pos = next;
+                remaining -= tree_[next - 1];
+            }
+        }
+        return static_cast<int>(pos);  // 0-based slot of the wanted item
+    }
+
+    std::vector<std::optional<Slot>> slots_;
+    std::vector<int> tree_;
+    QHash<QString, int> index_;
+    int live_ = 0;
+};
+
+// Sets of OIDs, keyed by the OID's decimal text.
+using OidSet = KeyedCollection<qint32>;
+
+inline QString OidKey(qint32 oid) { return QString::number(oid); }
