@@ -72,7 +72,8 @@ SimulatorNameList LoadSimulators(SettingsKey& key, SimulatorFlags& flags) {
         key.SetScope(0);
     } catch (const std::exception&) {
     }
-    if (list.IsEmpty()) throw Failure(QStringLiteral("No simulators listed in HK\\") + key.KeyPath());
+    if (list.IsEmpty())
+        throw Failure(QStringLiteral("No simulators listed in HK\\") + key.KeyPath());
     return list;
 }
 

@@ -10,7 +10,8 @@ std::shared_ptr<ExternalFactory>& Installed() {
 }  // namespace
 
 ExternalFactory& External() {
-    if (!Installed()) throw Failure(QStringLiteral("The suite's component library is not installed"));
+    if (!Installed())
+        throw Failure(QStringLiteral("The suite's component library is not installed"));
     return *Installed();
 }
 

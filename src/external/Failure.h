@@ -10,9 +10,7 @@
 class Failure : public std::exception {
 public:
     explicit Failure(QString description, qint32 number = kApplicationError)
-        : m_Description(std::move(description)),
-          m_Number(number),
-          m_What(m_Description.toUtf8()) {}
+        : m_Description(std::move(description)), m_Number(number), m_What(m_Description.toUtf8()) {}
 
     const QString& Description() const { return m_Description; }
     qint32 Number() const { return m_Number; }

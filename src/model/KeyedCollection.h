@@ -8,8 +8,8 @@
 #include <vector>
 
 // Items in insertion order, reachable by 1-based position or by a text key.
-// Keys compare without regard to letter case (see FoldKey) and are unique. Lookups of a missing key or position answer "absent" (nullptr
-// or false) and never fail.
+// Keys compare without regard to letter case (see FoldKey) and are unique. Lookups of a missing key
+// or position answer "absent" (nullptr or false) and never fail.
 //
 // Removed items leave a hole that a Fenwick tree of live counts skips, so
 // lookup by position and removal are O(log n) and a loop that removes every
@@ -193,4 +193,6 @@ private:
 // Sets of OIDs, keyed by the OID's decimal text.
 using OidSet = KeyedCollection<qint32>;
 
-inline QString OidKey(qint32 oid) { return QString::number(oid); }
+inline QString OidKey(qint32 oid) {
+    return QString::number(oid);
+}

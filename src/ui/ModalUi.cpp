@@ -17,28 +17,36 @@ public:
         box.setText(text);
         box.setIcon(QtIcon(icon));
         switch (buttons) {
-            case MsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+            case MsgButtons::Ok:
+                box.setStandardButtons(QMessageBox::Ok);
+                break;
             case MsgButtons::OkCancel:
                 box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
                 break;
-            case MsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+            case MsgButtons::YesNo:
+                box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+                break;
             case MsgButtons::YesNoCancel:
                 box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
                 break;
         }
         switch (box.exec()) {
-            case QMessageBox::Yes: return MsgAnswer::Yes;
-            case QMessageBox::No: return MsgAnswer::No;
-            case QMessageBox::Cancel: return MsgAnswer::Cancel;
-            default: return MsgAnswer::Ok;
+            case QMessageBox::Yes:
+                return MsgAnswer::Yes;
+            case QMessageBox::No:
+                return MsgAnswer::No;
+            case QMessageBox::Cancel:
+                return MsgAnswer::Cancel;
+            default:
+                return MsgAnswer::Ok;
         }
     }
 
     std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
                                         const QString& filter, const QString& folder,
                                         const QString& fileName) override {
-        const QString chosen = QFileDialog::getOpenFileName(parent, title, StartPath(folder, fileName),
-                                                            QtFilterFromPipes(filter));
+        const QString chosen = QFileDialog::getOpenFileName(
+            parent, title, StartPath(folder, fileName), QtFilterFromPipes(filter));
         if (chosen.isEmpty()) return std::nullopt;
         return chosen;
     }
@@ -60,11 +68,16 @@ public:
 private:
     static QMessageBox::Icon QtIcon(MsgIcon icon) {
         switch (icon) {
-            case MsgIcon::Error: return QMessageBox::Critical;
-            case MsgIcon::Warning: return QMessageBox::Warning;
-            case MsgIcon::Question: return QMessageBox::Question;
-            case MsgIcon::Information: return QMessageBox::Information;
-            case MsgIcon::None: break;
+            case MsgIcon::Error:
+                return QMessageBox::Critical;
+            case MsgIcon::Warning:
+                return QMessageBox::Warning;
+            case MsgIcon::Question:
+                return QMessageBox::Question;
+            case MsgIcon::Information:
+                return QMessageBox::Information;
+            case MsgIcon::None:
+                break;
         }
         return QMessageBox::NoIcon;
     }
@@ -83,7 +96,9 @@ std::shared_ptr<ModalUi>& Installed() {
 
 }  // namespace
 
-ModalUi& Modal() { return *Installed(); }
+ModalUi& Modal() {
+    return *Installed();
+}
 
 void InstallModal(std::shared_ptr<ModalUi> modal) {
     Installed() = modal ? std::move(modal) : std::make_shared<QtModalUi>();
@@ -98,7 +113,7 @@ QString QtFilterFromPipes(const QString& filter) {
         pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
         // Qt reads the patterns from the parentheses of the description.
         entries << (desc.contains(QLatin1Char('(')) ? desc
-                                                     : desc + QStringLiteral(" (") + pattern + ')');
+                                                    : desc + QStringLiteral(" (") + pattern + ')');
     }
     if (entries.isEmpty() && !filter.isEmpty()) entries << filter;
     return entries.join(QStringLiteral(";;"));

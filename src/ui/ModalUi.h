@@ -27,8 +27,7 @@ public:
                                                 const QString& fileName) = 0;
     virtual std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
                                                 const QString& filter, const QString& folder,
-                                                const QString& fileName,
-                                                bool overwritePrompt) = 0;
+                                                const QString& fileName, bool overwritePrompt) = 0;
     // Runs a modal dialog of the program; answers QDialog::Accepted or Rejected.
     virtual int Exec(QDialog& dialog) = 0;
 };

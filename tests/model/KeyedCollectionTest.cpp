@@ -26,8 +26,8 @@ TEST(KeyedCollection, KeysIgnoreCaseForAnyLetters) {
         const char* first;
         const char* second;
     };
-    const Row rows[] = {{"Feed", "FEED"},      {"Straße", "STRASSE"}, {"Ölpumpe", "öLPUMPE"},
-                        {"Σίγμα", "ΣΊΓΜΑ"},    {"Kühler", "KÜHLER"},  {"ǅemal", "ǆEMAL"},
+    const Row rows[] = {{"Feed", "FEED"},        {"Straße", "STRASSE"}, {"Ölpumpe", "öLPUMPE"},
+                        {"Σίγμα", "ΣΊΓΜΑ"},      {"Kühler", "KÜHLER"},  {"ǅemal", "ǆEMAL"},
                         {"İstanbul", "i̇stanbul"}};
     for (const auto& row : rows) {
         KeyedCollection<int> c;
@@ -86,7 +86,8 @@ TEST(KeyedCollection, MatchesAVectorModelUnderRandomChurn) {
         }
         if (step % 997 == 0) {
             ASSERT_EQ(c.Count(), static_cast<int>(model.size()));
-            for (size_t i = 0; i < model.size(); ++i) ASSERT_EQ(*c.At(static_cast<int>(i) + 1), model[i]);
+            for (size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(*c.At(static_cast<int>(i) + 1), model[i]);
             ASSERT_EQ(c.Items(), model);
         }
     }

@@ -11,7 +11,7 @@ MsgAnswer ScriptedModal::MessageBox(QWidget*, const QString& text, const QString
         return answer;
     }
     return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgAnswer::Yes
-                                                                               : MsgAnswer::Ok;
+                                                                                : MsgAnswer::Ok;
 }
 
 std::optional<QString> ScriptedModal::OpenFileName(QWidget*, const QString& title,
@@ -37,8 +37,14 @@ std::optional<QString> ScriptedModal::SaveFileName(QWidget*, const QString& titl
 }
 
 int ScriptedModal::Exec(QDialog& dialog) {
-    shown.push_back({QStringLiteral("dialog"), dialog.windowTitle(), dialog.windowTitle(),
-                     MsgButtons::Ok, MsgIcon::None, {}, {}, {}});
+    shown.push_back({QStringLiteral("dialog"),
+                     dialog.windowTitle(),
+                     dialog.windowTitle(),
+                     MsgButtons::Ok,
+                     MsgIcon::None,
+                     {},
+                     {},
+                     {}});
     if (dialogScripts.empty()) return QDialog::Rejected;
     auto script = std::move(dialogScripts.front());
     dialogScripts.pop_front();
@@ -56,4 +62,6 @@ ScopedScriptedModal::ScopedScriptedModal() : m_Modal(std::make_shared<ScriptedMo
     InstallModal(m_Modal);
 }
 
-ScopedScriptedModal::~ScopedScriptedModal() { InstallModal(nullptr); }
+ScopedScriptedModal::~ScopedScriptedModal() {
+    InstallModal(nullptr);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "external/ResultsReader.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// A whole results file as the readers hold it after parsing: what every
+// simulator's format comes down to. Parsers fill it; SimulationReader
+// answers the reader calls from it.
+namespace simdata {
+
+struct Component {
+    QString name;
+    std::vector<SimResult> results;
+};
+
+struct Stream {
+    QString id;
+    QString name;   // DisplayName
+    QString sheet;  // the sheet its line is drawn on
+    std::vector<SimResult> results;
+};
+
+struct Block {
+    QString id;
+    QString subId = QStringLiteral("1");
+    QString type;  // model code, e.g. DRUM2
+    QString name;  // DisplayName
+    QString sheet;
+    std::vector<SimResult> results;
+    QStringList errors;
+    std::vector<PortConnection> ports;
+};
+
+// Graphics of one object on one sheet.
+struct SymbolPlacement {
+    QString objectId;
+    QString sheet;
+    BlockGraphic graphic;
+};
+
+struct LinePlacement {
+    QString objectId;
+    QString sheet;
+    StreamGraphic graphic;
+};
+
+struct Simulation {
+    QString runName;
+    QString runDate;
+    QString runDescription;
+    double diagramValue = 0;
+    QStringList sheets{QStringLiteral("Main")};
+    std::vector<Component> components;
+    std::vector<Stream> streams;
+    std::vector<Block> blocks;
+    std::vector<StreamLink> links;
+    std::vector<SymbolPlacement> symbols;
+    std::vector<LinePlacement> lines;
+};
+
+}  // namespace simdata
