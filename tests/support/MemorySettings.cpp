@@ -21,7 +21,7 @@ void MemorySettings::Set(int layer, const QString& path, const QString& name,
     Layer& l = LayerOf(layer);
     const QString folded = Trimmed(path).toCaseFolded();
     // Every ancestor exists as a key too.
-    QStringList parts = Trimmed(path).split(QLatin1Char('\\'));
+    const QStringList parts = Trimmed(path).split(QLatin1Char('\\'));
     QString walk;
     for (const QString& part : parts) {
         walk = Join(walk, part);

@@ -4,6 +4,7 @@
 #include "external/SettingsKey.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
