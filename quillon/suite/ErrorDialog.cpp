@@ -37,7 +37,8 @@ ErrorDialog::ErrorDialog(const QString& text, const QString& message, const QStr
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     if (text != message) {
-        QPushButton* more = buttons->addButton(QStringLiteral("&Details"), QDialogButtonBox::ActionRole);
+        QPushButton* more =
+            buttons->addButton(QStringLiteral("&Details"), QDialogButtonBox::ActionRole);
         more->setObjectName(QStringLiteral("btnDetails"));
         connect(more, &QPushButton::clicked, this,
                 [details] { details->setVisible(!details->isVisible()); });

@@ -18,13 +18,16 @@ namespace {
 
 QuillonConnection& QuillonOf(WorkspaceConnection& connection) {
     auto* quillon = dynamic_cast<QuillonConnection*>(&connection);
-    if (!quillon) throw Failure(QStringLiteral("The connection is not a Quillon workspace connection"));
+    if (!quillon)
+        throw Failure(QStringLiteral("The connection is not a Quillon workspace connection"));
     return *quillon;
 }
 
 }  // namespace
 
-QString QuillonSuiteServices::GetSettingsRoot() { return SettingsRootPath(); }
+QString QuillonSuiteServices::GetSettingsRoot() {
+    return SettingsRootPath();
+}
 
 bool QuillonSuiteServices::ChooseWorkspace(WorkspaceConnection& connection, QWidget* window) {
     WorkspaceChooser chooser(window);
@@ -58,8 +61,9 @@ void QuillonSuiteServices::ShowErrorDialog(const QString& text, const QString& m
 
 void QuillonSuiteServices::ShowAbout(QWidget* window) {
     const QString about =
-        QStringLiteral("%1\n\nPart of the Tarnwell engineering suite.\nQuillon workspace engine, "
-                       "schema version %2.")
+        QStringLiteral(
+            "%1\n\nPart of the Tarnwell engineering suite.\nQuillon workspace engine, "
+            "schema version %2.")
             .arg(GetApplicationTitle(QCoreApplication::applicationName()))
             .arg(kSchemaVersion);
     Modal().MessageBox(window, about, QStringLiteral("About Tarnwell"), MsgButtons::Ok,

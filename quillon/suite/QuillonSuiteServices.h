@@ -8,7 +8,8 @@ class QuillonSuiteServices : public SuiteServices {
 public:
     QString GetSettingsRoot() override;
     bool ChooseWorkspace(WorkspaceConnection& connection, QWidget* window) override;
-    void OpenWorkspaceFromCommandLine(WorkspaceConnection& connection, const QString& text) override;
+    void OpenWorkspaceFromCommandLine(WorkspaceConnection& connection,
+                                      const QString& text) override;
     void ShowErrorDialog(const QString& text, const QString& message, const QString& title,
                          QWidget* window) override;
     void ShowAbout(QWidget* window) override;

@@ -40,7 +40,8 @@ void RememberWorkspace(const QString& path) {
     try {
         auto key = WorkspacesKey();
         for (int i = 1; i <= kKept; ++i)
-            key->SetValue(QStringLiteral("Recent%1").arg(i), i <= paths.size() ? paths[i - 1] : QString());
+            key->SetValue(QStringLiteral("Recent%1").arg(i),
+                          i <= paths.size() ? paths[i - 1] : QString());
     } catch (const std::exception&) {
         // A settings layer that cannot be written only costs the recent list.
     }

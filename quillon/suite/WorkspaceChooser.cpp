@@ -20,8 +20,8 @@ WorkspaceChooser::WorkspaceChooser(QWidget* parent) : QDialog(parent) {
     m_Recent = new QListWidget(this);
     m_Recent->setObjectName(QStringLiteral("lstRecent"));
     for (const QString& path : RecentWorkspaces()) {
-        auto* item = new QListWidgetItem(QFileInfo(path).fileName() + QStringLiteral("  —  ") + path,
-                                         m_Recent);
+        auto* item = new QListWidgetItem(
+            QFileInfo(path).fileName() + QStringLiteral("  —  ") + path, m_Recent);
         item->setData(Qt::UserRole, path);
         item->setToolTip(path);
     }
@@ -30,7 +30,8 @@ WorkspaceChooser::WorkspaceChooser(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(this);
     m_Open = buttons->addButton(QStringLiteral("&Open"), QDialogButtonBox::AcceptRole);
     m_Open->setObjectName(QStringLiteral("btnOpen"));
-    QPushButton* browse = buttons->addButton(QStringLiteral("&Browse..."), QDialogButtonBox::ActionRole);
+    QPushButton* browse =
+        buttons->addButton(QStringLiteral("&Browse..."), QDialogButtonBox::ActionRole);
     browse->setObjectName(QStringLiteral("btnBrowse"));
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     cancel->setObjectName(QStringLiteral("btnCancel"));
@@ -55,13 +56,12 @@ void WorkspaceChooser::AcceptSelected() {
 }
 
 void WorkspaceChooser::Browse() {
-    const QString folder =
-        m_Recent->count() > 0 ? QFileInfo(m_Recent->item(0)->data(Qt::UserRole).toString()).path()
-                              : QString();
-    const auto chosen =
-        Modal().OpenFileName(this, QStringLiteral("Open Workspace"),
-                             QStringLiteral("Quillon workspaces (*.qws)|*.qws|All files (*.*)|*.*"),
-                             folder, QString());
+    const QString folder = m_Recent->count() > 0
+                               ? QFileInfo(m_Recent->item(0)->data(Qt::UserRole).toString()).path()
+                               : QString();
+    const auto chosen = Modal().OpenFileName(
+        this, QStringLiteral("Open Workspace"),
+        QStringLiteral("Quillon workspaces (*.qws)|*.qws|All files (*.*)|*.*"), folder, QString());
     if (!chosen) return;
     m_Chosen = *chosen;
     accept();

@@ -7,8 +7,7 @@ namespace {
 constexpr int kJapaneseLocale = 1041;
 // The Shift-JIS character set of the fonts, as families that carry it here.
 const QStringList kJapaneseFamilies = {QStringLiteral("Noto Sans CJK JP"),
-                                       QStringLiteral("IPAGothic"),
-                                       QStringLiteral("TakaoGothic")};
+                                       QStringLiteral("IPAGothic"), QStringLiteral("TakaoGothic")};
 }  // namespace
 
 int DefaultLocaleId() {
@@ -17,7 +16,9 @@ int DefaultLocaleId() {
     return 0;
 }
 
-void ApplyFontCharset(QWidget& window) { ApplyFontCharset(window, DefaultLocaleId()); }
+void ApplyFontCharset(QWidget& window) {
+    ApplyFontCharset(window, DefaultLocaleId());
+}
 
 void ApplyFontCharset(QWidget& window, int localeId) {
     if (localeId != kJapaneseLocale) return;

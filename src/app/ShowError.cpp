@@ -15,8 +15,12 @@ QPointer<QWidget>& Handle() {
 }
 }  // namespace
 
-QWidget* MainWindowHandle() { return Handle().data(); }
-void SetMainWindowHandle(QWidget* window) { Handle() = window; }
+QWidget* MainWindowHandle() {
+    return Handle().data();
+}
+void SetMainWindowHandle(QWidget* window) {
+    Handle() = window;
+}
 
 QString ErrorMessageOf(const QString& text) {
     if (!text.startsWith(QLatin1String("<KelvoError"), Qt::CaseInsensitive)) return text;

@@ -67,7 +67,8 @@ void frmMain::BuildControls() {
     const struct {
         const char* caption;
         int top;
-    } labels[] = {{"Simulation File Name:", 480}, {"Simulation Name:", 960}, {"Process Case:", 1440}};
+    } labels[] = {
+        {"Simulation File Name:", 480}, {"Simulation Name:", 960}, {"Process Case:", 1440}};
     int n = 1;
     for (const auto& l : labels) {
         auto* label = new QLabel(QString::fromLatin1(l.caption), m_Frame);
@@ -399,29 +400,42 @@ void frmMain::SetStatusSimCase(const QString& strSimCaseFolder) {
     m_StatusBar->SetPanelText(3, strSimCaseFolder);
 }
 
-qint32 frmMain::SimCaseID() const { return ComboIdOfText(*cmbSimCase); }
-QString frmMain::SimCaseName() const { return cmbSimCase->currentText(); }
+qint32 frmMain::SimCaseID() const {
+    return ComboIdOfText(*cmbSimCase);
+}
+QString frmMain::SimCaseName() const {
+    return cmbSimCase->currentText();
+}
 
 void frmMain::SetStatusImportCase(const QString& strCaseName) {
     m_StatusBar->SetPanelText(4, strCaseName);
 }
 
-qint32 frmMain::ImportCaseID() const { return ComboIdOfText(*cmbImportCase); }
-QString frmMain::ImportCaseName() const { return cmbImportCase->currentText(); }
+qint32 frmMain::ImportCaseID() const {
+    return ComboIdOfText(*cmbImportCase);
+}
+QString frmMain::ImportCaseName() const {
+    return cmbImportCase->currentText();
+}
 
 void frmMain::SetStatusWorkspace(const QString& strWorkspaceName) {
     if (strWorkspaceName.isEmpty()) {
         m_StatusBar->SetPanelText(5, QStringLiteral("Server: "));
         m_StatusBar->SetPanelToolTip(5, QStringLiteral("Workspace name"));
     } else {
-        m_StatusBar->SetPanelText(5, QStringLiteral("Server: ") + strWorkspaceName + QLatin1Char(' '));
+        m_StatusBar->SetPanelText(5,
+                                  QStringLiteral("Server: ") + strWorkspaceName + QLatin1Char(' '));
         m_StatusBar->SetPanelToolTip(5, strWorkspaceName);
     }
 }
 
-QString frmMain::WorkspaceName() const { return m_StatusBar->PanelText(5); }
+QString frmMain::WorkspaceName() const {
+    return m_StatusBar->PanelText(5);
+}
 
-void frmMain::SetStatusMessage(const QString& strText) { m_StatusBar->SetPanelText(1, strText); }
+void frmMain::SetStatusMessage(const QString& strText) {
+    m_StatusBar->SetPanelText(1, strText);
+}
 
 void frmMain::ClearSimulationFile() {
     m_Import.ReleaseReader();
@@ -430,4 +444,6 @@ void frmMain::ClearSimulationFile() {
     m_SimulationFile.clear();
 }
 
-void frmMain::ReleaseImportState() { m_Import.ReleaseImportState(); }
+void frmMain::ReleaseImportState() {
+    m_Import.ReleaseImportState();
+}

@@ -90,7 +90,8 @@ std::unique_ptr<SimCaseSet> LoadSimulationCases(frmMain& main, QComboBox& box) {
     for (const SimulationCaseRecord& row : table) {
         QString listed = row.Name;
         // A second case of the same name is told apart by its OID.
-        if (cases->Contains(listed)) listed += QLatin1Char('<') + QString::number(row.OID) + QLatin1Char('>');
+        if (cases->Contains(listed))
+            listed += QLatin1Char('<') + QString::number(row.OID) + QLatin1Char('>');
         AddComboItem(box, listed, row.OID);
         cases->Add(MakeSimCase(row.OID, listed, row.Associations.Items()), listed);
     }
@@ -118,7 +119,9 @@ qint32 AddProcessCase(const QString& name) {
     }
 }
 
-void AddComboItem(QComboBox& box, const QString& text, qint32 oid) { AppendComboItem(box, text, oid); }
+void AddComboItem(QComboBox& box, const QString& text, qint32 oid) {
+    AppendComboItem(box, text, oid);
+}
 
 SimCasePtr MakeSimCase(qint32 oid, const QString& name, const std::vector<qint32>& oids) {
     auto simCase = std::make_shared<CSimCase>();
@@ -128,8 +131,14 @@ SimCasePtr MakeSimCase(qint32 oid, const QString& name, const std::vector<qint32
     return simCase;
 }
 
-WorkspaceConnection* Connection() { return State().connection.get(); }
-DataService* Data() { return State().data.get(); }
-ObjectService* Objects() { return State().objects.get(); }
+WorkspaceConnection* Connection() {
+    return State().connection.get();
+}
+DataService* Data() {
+    return State().data.get();
+}
+ObjectService* Objects() {
+    return State().objects.get();
+}
 
 }  // namespace DbConnection

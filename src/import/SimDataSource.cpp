@@ -51,7 +51,8 @@ std::unique_ptr<ResultsReader> StartReader(frmMain& main, const QString& path,
     try {
         server = GetServerName(simulator, key);
         if (server.isEmpty())
-            throw Failure(QStringLiteral("Data source ") + path + QStringLiteral(" is of unknown type"));
+            throw Failure(QStringLiteral("Data source ") + path +
+                          QStringLiteral(" is of unknown type"));
         main.SetStatusMessage(QStringLiteral("Starting ") + simulator +
                               QStringLiteral(" results reader..."));
         auto reader = External().CreateResultsReader(server);

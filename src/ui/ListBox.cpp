@@ -28,4 +28,6 @@ void ListBox::SetSelected(int index, bool selected) {
     if (QListWidgetItem* entry = item(index)) entry->setSelected(selected);
 }
 
-void ListBox::RemoveItem(int index) { delete takeItem(index); }
+void ListBox::RemoveItem(int index) {
+    delete takeItem(index);
+}
