@@ -226,8 +226,7 @@ TEST_F(frmReportTest, NameWithAmpersandShowsPlain) {
                        QStringLiteral("15"), QStringLiteral("A&B Pump"), QStringLiteral("Failed"));
     doc.Close();
     ASSERT_TRUE(report.LoadXMLErrors(doc.Text(), false));
-    EXPECT_EQ(Dump(),
-              std::string("A&B Pump [Fail]\n  A&B Pump [Object]\n    Failed [KelvoError]"));
+    EXPECT_EQ(Dump(), std::string("A&B Pump [Fail]\n  A&B Pump [Object]\n    Failed [KelvoError]"));
 }
 
 TEST_F(frmReportTest, SaveProposesTheResultsFileNameInItsFolder) {
@@ -256,9 +255,11 @@ TEST_F(frmReportTest, FailedSaveSaysWhichFileAndWhy) {
     EXPECT_EQ(SaveAndRead(path), QStringLiteral("<not saved>"));
     const auto messages = modal->Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].text.contains(path)) << messages[0].text.toStdString();
-    EXPECT_TRUE(messages[0].text.contains(QStringLiteral("No such file or directory")))
-        << messages[0].text.toStdString();
+    // The reason is the system's own text, so only its presence is checked.
+    const QString prefix =
+        QStringLiteral("The report could not be saved to ") + path + QStringLiteral(": ");
+    EXPECT_TRUE(messages[0].text.startsWith(prefix)) << messages[0].text.toStdString();
+    EXPECT_GT(messages[0].text.size(), prefix.size());
     EXPECT_EQ(messages[0].title, QStringLiteral("Error"));
     EXPECT_EQ(messages[0].icon, MsgIcon::Error);
 }
