@@ -194,9 +194,9 @@ void frmMain::Load(const QString& commandLine) {
         ApplyFontCharset(*this);
         SetStatusWorkspace(QString());
         m_SimulatorsKey = OpenSimulatorsKey();
-        SimulatorFlags flags{m_EchoFileEnabled, m_ShowReportDialog};
+        SimulatorFlags flags{m_Echo.Enabled(), m_ShowReportDialog};
         m_SimulatorList = LoadSimulators(*m_SimulatorsKey, flags);
-        m_EchoFileEnabled = flags.EchoFileEnabled;
+        m_Echo.SetEnabled(flags.EchoFileEnabled);
         m_ShowReportDialog = flags.ShowReportDialog;
         if (!commandLine.isEmpty()) DbConnection::ConnectWorkspace(*this, commandLine);
         if (DbConnection::IsWorkspaceOpen()) ListCases();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/EchoFile.h"
+#include "app/ErrorDocument.h"
 #include "app/SimulatorRegistry.h"
 #include "import/ImportState.h"
 #include "model/CSimCase.h"
@@ -33,10 +35,11 @@ public:
 
     bool ShowReportDialog() const { return m_ShowReportDialog; }
     void setShowReportDialog(bool bFlag) { m_ShowReportDialog = bFlag; }
-    bool EchoFileEnabled() const { return m_EchoFileEnabled; }
-    void setEchoFileEnabled(bool bFlag) { m_EchoFileEnabled = bFlag; }
-    qint16 EchoFileNumber() const { return m_EchoFileNumber; }
-    void setEchoFileNumber(qint16 nFileNo) { m_EchoFileNumber = nFileNo; }
+    bool EchoFileEnabled() const { return m_Echo.Enabled(); }
+    void setEchoFileEnabled(bool bFlag) { m_Echo.SetEnabled(bFlag); }
+    qint16 EchoFileNumber() const { return m_Echo.Number(); }
+    void setEchoFileNumber(qint16 nFileNo) { m_Echo.SetNumber(nFileNo); }
+    void CloseEchoFile() { m_Echo.CloseEchoFile(); }
 
     void SetStatusFileName(const QString& strFileName, const QString& strToolTip);
     QString SimulationFile() const { return m_SimulationFile; }
@@ -52,6 +55,22 @@ public:
     QString WorkspaceName() const;
     void SetStatusMessage(const QString& strText);
     bool ReaderConnected() const { return m_Import.Reader != nullptr; }
+    void AddXMLErrorText(const QString& strXML) { m_ErrorXML.AddXMLErrorText(strXML); }
+    void FormatXMLError(const QString& strServerXML, const Failure& err, const QString& strElement,
+                        const QString& strOID, const QString& strDbName, const QString& strDesc) {
+        m_ErrorXML.FormatXMLError(strServerXML, err, strElement, strOID, strDbName, strDesc);
+    }
+    void FormatXMLError(const QString& strServerXML, const QString& errDescription,
+                        const QString& strElement, const QString& strOID, const QString& strDbName,
+                        const QString& strDesc) {
+        m_ErrorXML.FormatXMLError(strServerXML, errDescription, strElement, strOID, strDbName,
+                                  strDesc);
+    }
+    // Asks for the echo file of a run when echoing is on; false stops the run.
+    bool OpenEchoFile();
+    // The error document of the current run, and the echo file it traces to.
+    ErrorDocument& ErrorXML() { return m_ErrorXML; }
+    EchoFile& Echo() { return m_Echo; }
 
     // Program-wide: the diagram is imported in this run.
     bool ImportDiagram() const { return m_ImportDiagram; }
@@ -131,9 +150,9 @@ private:
     QString m_SimulationFile;
     std::unique_ptr<SettingsKey> m_SimulatorsKey;
     QSize m_MinimumSize;
-    bool m_EchoFileEnabled = false;
+    EchoFile m_Echo;
+    ErrorDocument m_ErrorXML;
     bool m_ShowReportDialog = false;
-    qint16 m_EchoFileNumber = 0;
     bool m_ImportDiagram = false;
     bool m_ShuttingDown = false;
 };

@@ -1,5 +1,6 @@
 #include "app/frmReport.h"
 
+#include "app/CharSetUtils.h"
 #include "app/SimulatorRegistry.h"
 #include "ui/ModalUi.h"
 
@@ -104,6 +105,7 @@ frmReport::frmReport(QWidget* parent) : QDialog(parent) {
     for (const QString& key : ImageKeys())
         m_Images.insert(key, QIcon(QStringLiteral(":/report/") + key + QStringLiteral(".png")));
     BuildControls();
+    ApplyFontCharset(*this);
     CaptureLayout();
 }
 
