@@ -75,7 +75,7 @@ public:
         Sheet* sheet = nullptr;
         std::set<std::string> symbolIds, lineIds;
         size_t pos = 0;
-        while (pos <= m_Text.size()) {
+        while (pos < m_Text.size()) {
             size_t end = m_Text.find('\n', pos);
             if (end == std::string_view::npos) end = m_Text.size();
             std::string_view line = m_Text.substr(pos, end - pos);
@@ -83,10 +83,7 @@ public:
             ++m_Line;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             auto words = SplitWords(line, m_Line, m_Name);
-            if (words.empty() || words[0].starts_with('#')) {
-                if (end == m_Text.size()) break;
-                continue;
-            }
+            if (words.empty() || words[0].starts_with('#')) continue;
             const std::string& key = words[0];
             if (!haveHeader) {
                 if (key != "KELVOGFX" || words.size() != 2)
@@ -145,8 +142,8 @@ public:
             } else {
                 Fail(KGR_SYNTAX_ERROR, "unknown line \"" + Clip(key) + "\", expected SHEET, SYMBOL, LINE or END");
             }
-            if (end == m_Text.size()) break;
         }
+        if (m_Line == 0) m_Line = 1;
         if (!haveHeader) Fail(KGR_SYNTAX_ERROR, "expected the header \"KELVOGFX <version>\", the file is empty");
         if (!m_Ended) Fail(KGR_SYNTAX_ERROR, "expected END, the file ends early (truncated?)");
         return doc;
