@@ -1,6 +1,6 @@
 #include "CorvaneLines.h"
 
-#include "external/Failure.h"
+#include "InputFailure.h"
 
 #include <QStringDecoder>
 
@@ -12,7 +12,7 @@ CorvaneLines::CorvaneLines(const QByteArray& bytes, QString fileName)
     : m_Bytes(bytes), m_File(std::move(fileName)) {}
 
 void CorvaneLines::Fail(int line, const QString& what) const {
-    throw Failure(QStringLiteral("%1:%2: %3").arg(m_File).arg(line).arg(what));
+    throw simreaders::InputFailure(m_File, simreaders::LineWhere(line), what);
 }
 
 std::optional<CorvaneLines::Line> CorvaneLines::Next() {

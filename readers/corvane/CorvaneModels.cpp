@@ -1,6 +1,6 @@
 #include "CorvaneModels.h"
 
-#include "CorvaneSettingsFile.h"
+#include "SettingsTextFile.h"
 #include "external/Failure.h"
 
 #include <QJsonArray>
@@ -30,7 +30,7 @@ const char kBuiltin[] = R"({
 }  // namespace
 
 CorvaneModels CorvaneModels::Load(const QString& path) {
-    return FromJson(ReadSettingsFile(path, QStringLiteral("Config")), path);
+    return FromJson(simreaders::ReadSettingsText(path, QStringLiteral("Config")).toUtf8(), path);
 }
 
 CorvaneModels CorvaneModels::Builtin() {

@@ -1,13 +1,13 @@
 #include "CorvaneParser.h"
 
 #include "CorvaneLines.h"
+#include "InputFailure.h"
+#include "NumberText.h"
 #include "external/Failure.h"
 
 #include <QHash>
 #include <QRegularExpression>
 
-#include <charconv>
-#include <cmath>
 
 namespace {
 
@@ -38,7 +38,7 @@ public:
         : m_Lines(bytes, fileName), m_File(fileName), m_Kind(kind), m_Models(models),
           m_Schema(schema) {}
 
-    simdata::Simulation Run() {
+    simdata::Simulation Run(CorvaneLocations* locations) {
         ReadHeader();
         while (auto line = m_Lines.Next()) {
             m_Line = line->number;
@@ -55,6 +55,7 @@ public:
         if (m_Section != Section::End)
             Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
         CheckReferences();
+        if (locations) *locations = std::move(m_Where);
         return std::move(m_Sim);
     }
 
@@ -91,10 +92,8 @@ private:
     }
 
     static QString Clip(const QString& text) {
-        QString out = text.left(40);
-        for (QChar& c : out)
-            if (c.unicode() < 0x20) c = QLatin1Char('?');
-        return out;
+        const QString quoted = simreaders::Quoted(text);
+        return quoted.mid(1, quoted.size() - 2);
     }
 
     void OpenSection(const QString& text) {
@@ -128,6 +127,7 @@ private:
             if (m_SawSheets) Fail(QStringLiteral("[SHEETS] is given twice"));
             m_SawSheets = true;
             m_Sim.sheets.clear();
+            m_Where.sheets.clear();
             m_Section = Section::Sheets;
         } else if (word == QLatin1String("LINKS") && IsRun()) {
             noId();
@@ -142,6 +142,7 @@ private:
                          .arg(m_ComponentLine.value(id)));
             m_ComponentLine.insert(id, m_Line);
             m_Sim.components.push_back(simdata::Component{id, {}});
+            m_Where.components.push_back(m_Line);
             m_Section = Section::Component;
         } else if (word == QLatin1String("STREAM")) {
             needId("stream");
@@ -151,6 +152,7 @@ private:
                          .arg(m_StreamLine.value(id)));
             m_StreamLine.insert(id, m_Line);
             m_Sim.streams.push_back(simdata::Stream{id, id, QStringLiteral("Main"), {}});
+            m_Where.streams.push_back(m_Line);
             m_Section = Section::Stream;
         } else if (word == QLatin1String("BLOCK")) {
             needId("block");
@@ -164,6 +166,8 @@ private:
             block.name = id;
             block.sheet = QStringLiteral("Main");
             m_Sim.blocks.push_back(std::move(block));
+            m_Where.blocks.push_back(m_Line);
+            m_Where.ports.emplace_back();
             m_BlockHasModel = false;
             m_Section = Section::Block;
         } else if (word == QLatin1String("END")) {
@@ -229,6 +233,7 @@ private:
         if (m_Sim.sheets.contains(text))
             Fail(QStringLiteral("sheet %1 is given twice").arg(Clip(text)));
         m_Sim.sheets << text;
+        m_Where.sheets.push_back(m_Line);
     }
 
     void ReadLink(const QString& text) {
@@ -301,6 +306,7 @@ private:
                          .arg(block.id, words[2], words[0]));
         block.ports.push_back(PortConnection{words[2], words[1] == QLatin1String("in"), words[0]});
         m_Ports.push_back({m_Line, block.id, words[2]});
+        m_Where.ports.back().push_back(m_Line);
     }
 
     // "NAME = value [unit]" or "NAME[COMPONENT] = value [unit]"
@@ -331,15 +337,10 @@ private:
     }
 
     double Number(const QString& text, const QString& what) const {
-        const QByteArray bytes = text.toUtf8();
-        const char* first = bytes.constData();
-        const char* last = first + bytes.size();
-        if (first != last && *first == '+') ++first;
-        double value = 0;
-        auto [ptr, ec] = std::from_chars(first, last, value);
-        if (bytes.isEmpty() || ec != std::errc() || ptr != last || !std::isfinite(value))
+        const auto value = simreaders::ParseNumber(text);
+        if (!value)
             Fail(QStringLiteral("expected a number for %1, found \"%2\"").arg(what, Clip(text)));
-        return value;
+        return *value;
     }
 
     void ExpectNothingMore() {
@@ -364,6 +365,7 @@ private:
                     FailAt(pending.line,
                            QStringLiteral("link names stream %1, which is not in the file").arg(stream));
             m_Sim.links.push_back(pending.link);
+            m_Where.links.push_back(pending.line);
         }
     }
 
@@ -373,6 +375,7 @@ private:
     const CorvaneModels& m_Models;
     const CorvaneSchema& m_Schema;
     simdata::Simulation m_Sim;
+    CorvaneLocations m_Where{{1}, {}, {}, {}, {}, {}};
 
     int m_Line = 0;
     Section m_Section = Section::None;
@@ -389,8 +392,8 @@ private:
 
 simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileName,
                                  CorvaneFileKind kind, const CorvaneModels& models,
-                                 const CorvaneSchema& schema) {
-    return CorvaneParser(bytes, fileName, kind, models, schema).Run();
+                                 const CorvaneSchema& schema, CorvaneLocations* locations) {
+    return CorvaneParser(bytes, fileName, kind, models, schema).Run(locations);
 }
 
 CorvaneFileKind CorvaneKindOf(const QString& fileName) {

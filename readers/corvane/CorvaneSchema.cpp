@@ -1,6 +1,6 @@
 #include "CorvaneSchema.h"
 
-#include "CorvaneSettingsFile.h"
+#include "SettingsTextFile.h"
 #include "external/Failure.h"
 
 #include <QJsonArray>
@@ -27,7 +27,7 @@ QStringList VersionsOf(const QJsonObject& top, const char* key, const QString& f
 }  // namespace
 
 CorvaneSchema CorvaneSchema::Load(const QString& path) {
-    return FromJson(ReadSettingsFile(path, QStringLiteral("Schema")), path);
+    return FromJson(simreaders::ReadSettingsText(path, QStringLiteral("Schema")).toUtf8(), path);
 }
 
 CorvaneSchema CorvaneSchema::Builtin() {

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto sim = ParseCorvane(bytes, QStringLiteral("fuzz"), kind, models, schema);
         if (sim.sheets.isEmpty() || sim.sheets.front() != QLatin1String("Main")) std::abort();
     } catch (const Failure& failure) {
-        if (!failure.Description().startsWith(QLatin1String("fuzz:"))) std::abort();
+        if (!failure.Description().startsWith(QLatin1String("fuzz, line "))) std::abort();
     }
     return 0;
 }

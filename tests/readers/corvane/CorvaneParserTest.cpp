@@ -103,7 +103,7 @@ TEST_P(CorvaneBrokenFile, FailsNamingFileAndLine) {
         Parse(Fixture(c.file));
         FAIL() << c.file << " was accepted";
     } catch (const Failure& failure) {
-        const QString prefix = QStringLiteral("%1:%2: ").arg(QLatin1String(c.file)).arg(c.line);
+        const QString prefix = QStringLiteral("%1, line %2: ").arg(QLatin1String(c.file)).arg(c.line);
         EXPECT_TRUE(failure.Description().startsWith(prefix)) << failure.Description().toStdString();
         EXPECT_TRUE(failure.Description().contains(QLatin1String(c.fragment)))
             << failure.Description().toStdString();
