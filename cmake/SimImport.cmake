@@ -26,8 +26,11 @@ function(simimport_add_test)
     if(T_DATA)
         list(APPEND env "SIMIMPORT_TEST_DATA=${T_DATA}")
     endif()
+    # gtest_discover_tests flattens a list-valued ENVIRONMENT property into
+    # separate arguments, so the variables are set by a launcher instead.
+    set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+        PROPERTIES TIMEOUT 600)
 endfunction()
