@@ -2,6 +2,7 @@
 // or a summary (fuzz_corvane_sum). Failure is the expected refusal; any
 // other exception, a crash or a hang is a finding.
 #include "CorvaneParser.h"
+#include "SimulationCheck.h"
 #include "external/Failure.h"
 
 #include <cstdint>
@@ -19,8 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         const auto sim = ParseCorvane(bytes, QStringLiteral("fuzz"), kind, models, schema);
         if (sim.sheets.isEmpty() || sim.sheets.front() != QLatin1String("Main")) std::abort();
+        // What the reader checks next must hold or fail cleanly as well.
+        simreaders::CheckSimulation(sim, QStringLiteral("fuzz"));
     } catch (const Failure& failure) {
-        if (!failure.Description().startsWith(QLatin1String("fuzz, line "))) std::abort();
+        if (!failure.Description().startsWith(QLatin1String("fuzz"))) std::abort();
     }
     return 0;
 }

@@ -172,7 +172,7 @@ TEST(CorvaneParser, NumbersAreStrict) {
 }
 
 TEST(CorvaneModels, ShippedConfigHoldsTheSeventeenCodesInTheirGroups) {
-    const auto models = CorvaneModels::Load(SourcePath("readers/corvane/data/corvane-models.json"));
+    const auto models = CorvaneModels::Load(SourcePath("readers/corvane/data/models.json"));
     EXPECT_EQ(models.Codes().size(), 17);
     const std::pair<const char*, const char*> expected[] = {
         {"TRAYCOL", "CorvaneDistillation"}, {"LLECOL", "CorvaneDistillation"},

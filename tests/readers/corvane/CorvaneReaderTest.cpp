@@ -16,10 +16,10 @@ const QString kKey = QStringLiteral("Simulators\\Corvane");
 SettingsOpener InstalledSettings() {
     auto store = std::make_shared<MemorySettings>();
     store->Set(2, kKey, "SERVER", "CORVANE.RESULTS");
-    store->Set(2, kKey, "Units", "readers/corvane/corvane-units.txt");
-    store->Set(2, kKey, "Properties", "readers/corvane/corvane-properties.txt");
-    store->Set(2, kKey, "Config", "readers/corvane/corvane-models.json");
-    store->Set(2, kKey, "Schema", "readers/corvane/corvane-schema.json");
+    store->Set(2, kKey, "Units", "readers/corvane/units.txt");
+    store->Set(2, kKey, "Properties", "readers/corvane/properties.txt");
+    store->Set(2, kKey, "Config", "readers/corvane/models.json");
+    store->Set(2, kKey, "Schema", "readers/corvane/schema.json");
     return [store](const QString& path) { return store->Top()->OpenSubKey(path); };
 }
 
