@@ -1,5 +1,7 @@
+#include "app/SimulatorRegistry.h"
 #include "app/frmMain.h"
 #include "engine/QuillonConnection.h"
+#include "engine/SeedLoader.h"
 #include "engine/WorkspaceDatabase.h"
 #include "external/Failure.h"
 #include "import/DbConnection.h"
@@ -51,7 +53,7 @@ protected:
 
 TEST_F(SuiteTest, CommandLineNamesOneWorkspacePath) {
     const QString path = MakeWorkspace(dir.File("demo plant.qws"));
-    for (const QString text : {path, "\"" + path + "\"", "  " + path + "  "}) {
+    for (const QString& text : {path, "\"" + path + "\"", "  " + path + "  "}) {
         quillon::QuillonConnection connection;
         suite.OpenWorkspaceFromCommandLine(connection, text);
         EXPECT_EQ(connection.WorkspacePath(), path);
@@ -159,6 +161,55 @@ TEST_F(SuiteTest, MainWindowSurvivesABadCommandLine) {
         main.findChild<QAction*>("mnuFileWgOpen")->trigger();
         EXPECT_TRUE(DbConnection::IsWorkspaceOpen());
         EXPECT_EQ(errors.size(), 1u);
+        main.CloseWorkspaceCommand();
+    }
+    InstallExternalFactory(nullptr);
+}
+
+// The installed machine settings list the three simulators and their readers
+// are found by server name in the plugin folder.
+TEST_F(SuiteTest, InstalledSettingsReachEveryReader) {
+    const QString build = qEnvironmentVariable("SIMIMPORT_BINARY_DIR");
+    if (build.isEmpty()) GTEST_SKIP() << "run through ctest";
+    qputenv("QUILLON_MACHINE_SETTINGS", (build + "/share/simimport/machine.ini").toUtf8());
+    quillon::ResetDefaultSettingsStore();
+    auto factory = quillon::CreateQuillonFactory();
+    InstallExternalFactory(factory);
+    auto key = OpenSimulatorsKey();
+    SimulatorFlags flags;
+    const auto simulators = LoadSimulators(*key, flags);
+    EXPECT_EQ(simulators.Items(), (std::vector<QString>{"Corvane", "Brantel", "Pellora"}));
+    for (const QString& name : simulators.Items()) {
+        const QString server = GetServerName(name, *key);
+        auto reader = factory->CreateResultsReader(server);
+        EXPECT_NE(reader, nullptr) << server.toStdString();
+        for (const char* value : {"Units", "Properties", "Schema"}) {
+            const QString file = key->OpenSubKey(name)->GetValue(value);
+            EXPECT_TRUE(QFile::exists(file))
+                << name.toStdString() << " " << value << " " << file.toStdString();
+        }
+    }
+    InstallExternalFactory(nullptr);
+}
+
+// Saves the main window on the demo workspace when SIMIMPORT_GRAB_DIR names a folder.
+TEST_F(SuiteTest, GrabMainWindowOnTheDemoPlant) {
+    const QString folder = qEnvironmentVariable("SIMIMPORT_GRAB_DIR");
+    const QString build = qEnvironmentVariable("SIMIMPORT_BINARY_DIR");
+    const QString source = qEnvironmentVariable("SIMIMPORT_SOURCE_DIR");
+    if (folder.isEmpty() || build.isEmpty())
+        GTEST_SKIP() << "set SIMIMPORT_GRAB_DIR, run through ctest";
+    qputenv("QUILLON_MACHINE_SETTINGS", (build + "/share/simimport/machine.ini").toUtf8());
+    quillon::ResetDefaultSettingsStore();
+    InstallExternalFactory(quillon::CreateQuillonFactory());
+    const QString workspace = dir.File("demo.qws");
+    quillon::CreateWorkspaceFromSeed(source + "/examples/plant/seed.json", workspace);
+    {
+        frmMain main;
+        main.Load(workspace);
+        main.show();
+        main.ShowStatusFileName(source + "/examples/plant/demo.crv");
+        EXPECT_TRUE(main.grab().save(folder + "/frmMain-demo.png"));
         main.CloseWorkspaceCommand();
     }
     InstallExternalFactory(nullptr);
