@@ -15,8 +15,9 @@ TEST_F(EngineTest, CreateProcessCaseAnswersANewOidAndRefusesDuplicatesAndEmptyNa
     const qint32 oid = data->CreateProcessCase(*connection, "Turndown");
     EXPECT_GT(oid, 1);
     EXPECT_EQ(data->GetProcessCases(*connection).Item(3).OID, oid);
-    EXPECT_TRUE(FailureOf([&] { data->CreateProcessCase(*connection, "Design"); })
-                    .startsWith("<KelvoError Desc=\""));
+    EXPECT_TRUE(FailureOf([&] {
+                    data->CreateProcessCase(*connection, "Design");
+                }).startsWith("<KelvoError Desc=\""));
     EXPECT_FALSE(FailureOf([&] { data->CreateProcessCase(*connection, "  "); }).isEmpty());
     EXPECT_EQ(data->GetProcessCases(*connection).Count(), 3);
 }
@@ -44,11 +45,13 @@ TEST_F(EngineTest, SaveSimulationCaseCreatesRenamesAndReplacesItsMembers) {
     EXPECT_EQ(cases.Item(1).Associations.Items(), std::vector<qint32>{s2});
 
     // A member that does not exist is refused and nothing changes.
-    EXPECT_TRUE(FailureOf([&] { data->SaveSimulationCase(*connection, base, "X", {s1, 88888}); })
-                    .contains("88888"));
+    EXPECT_TRUE(FailureOf([&] {
+                    data->SaveSimulationCase(*connection, base, "X", {s1, 88888});
+                }).contains("88888"));
     EXPECT_EQ(data->GetSimulationCases(*connection).Item(1).Name, "Base run");
-    EXPECT_TRUE(FailureOf([&] { data->SaveSimulationCase(*connection, 77777, "X", {}); })
-                    .startsWith("<KelvoError"));
+    EXPECT_TRUE(FailureOf([&] {
+                    data->SaveSimulationCase(*connection, 77777, "X", {});
+                }).startsWith("<KelvoError"));
     ExpectClean();
 }
 

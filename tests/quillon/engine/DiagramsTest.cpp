@@ -24,16 +24,18 @@ TEST_F(EngineTest, DiagramsHoldSymbolsAndConnectorsWithTheirPoints) {
     EXPECT_EQ((*row)[1].toInt(), design);
     EXPECT_EQ((*row)[2].toInt(), 3);
     EXPECT_DOUBLE_EQ((*row)[3].toDouble(), 2.5);
-    const auto sym = Db().Row("SELECT object_oid, x, y, scale, rotate, flags, symbol FROM"
-                              " diagram_symbols WHERE oid = ?",
-                              {symbol});
+    const auto sym = Db().Row(
+        "SELECT object_oid, x, y, scale, rotate, flags, symbol FROM"
+        " diagram_symbols WHERE oid = ?",
+        {symbol});
     EXPECT_EQ((*sym)[0].toInt(), block);
     EXPECT_DOUBLE_EQ((*sym)[1].toDouble(), 0.25);
     EXPECT_EQ((*sym)[5].toInt(), 7);
     EXPECT_EQ((*sym)[6].toString(), "DRUM3");
-    const auto stored = Db().Rows("SELECT position, x, y FROM connector_points WHERE"
-                                  " connector_oid = ? ORDER BY position",
-                                  {connector});
+    const auto stored = Db().Rows(
+        "SELECT position, x, y FROM connector_points WHERE"
+        " connector_oid = ? ORDER BY position",
+        {connector});
     ASSERT_EQ(stored.size(), 3u);
     EXPECT_FLOAT_EQ(stored[0][1].toFloat(), 0.1f);
     EXPECT_TRUE(stored[1][1].isNull());
@@ -43,20 +45,21 @@ TEST_F(EngineTest, DiagramsHoldSymbolsAndConnectorsWithTheirPoints) {
 
 TEST_F(EngineTest, DiagramCallsRefuseBadArguments) {
     const qint32 design = CaseOid("Design");
-    EXPECT_TRUE(FailureOf([&] { data->CreateDiagram(*connection, "D", design, 5, 0); })
-                    .startsWith("<KelvoError"));
+    EXPECT_TRUE(FailureOf([&] {
+                    data->CreateDiagram(*connection, "D", design, 5, 0);
+                }).startsWith("<KelvoError"));
     const qint32 diagram = data->CreateDiagram(*connection, "D", design, 4, 0);
     EXPECT_FALSE(FailureOf([&] {
-                     data->CreateSymbolGraphic(*connection, diagram, 999999, 0, 0, 1, 0, 0, "X",
-                                               0, 0);
+                     data->CreateSymbolGraphic(*connection, diagram, 999999, 0, 0, 1, 0, 0, "X", 0,
+                                               0);
                  }).isEmpty());
     EXPECT_FALSE(FailureOf([&] {
-                     data->CreateSymbolGraphic(*connection, 999999, ObjectOid("V-100"), 0, 0, 1,
+                     data->CreateSymbolGraphic(*connection, 999999, ObjectOid("V-100"), 0, 0, 1, 0,
+                                               0, "X", 0, 0);
+                 }).isEmpty());
+    EXPECT_FALSE(FailureOf([&] {
+                     data->CreateSymbolGraphic(*connection, diagram, ObjectOid("V-100"), NAN, 0, 1,
                                                0, 0, "X", 0, 0);
-                 }).isEmpty());
-    EXPECT_FALSE(FailureOf([&] {
-                     data->CreateSymbolGraphic(*connection, diagram, ObjectOid("V-100"), NAN, 0,
-                                               1, 0, 0, "X", 0, 0);
                  }).isEmpty());
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM diagram_symbols").toInt(), 0);
 }
@@ -68,9 +71,10 @@ TEST_F(EngineTest, ConnectivityKeepsOneRowPerStreamAndLinksJoinStreams) {
     const qint32 s1 = WriteSim("Stream", "Stream", "S1", {{"TEMP", "1", ""}}, design);
     const qint32 s2 = WriteSim("Stream", "Stream", "S2", {{"TEMP", "1", ""}}, design);
     data->SetConnectivity(*connection, s1, b1, 0, "OUT", "");
-    auto row = Db().Row("SELECT from_oid, to_oid, from_port, to_port FROM stream_connectivity"
-                        " WHERE stream_oid = ?",
-                        {s1});
+    auto row = Db().Row(
+        "SELECT from_oid, to_oid, from_port, to_port FROM stream_connectivity"
+        " WHERE stream_oid = ?",
+        {s1});
     EXPECT_EQ((*row)[0].toInt(), b1);
     EXPECT_TRUE((*row)[1].isNull());
     EXPECT_EQ((*row)[3].toString(), "");

@@ -4,13 +4,15 @@ namespace {
 
 QString Snapshot(quillon::WorkspaceDatabase& db, qint32 except = -1) {
     QStringList lines;
-    for (const auto& row : db.Rows("SELECT oid, class_name, name, ref_name FROM objects WHERE oid <> ? ORDER BY oid", {except}))
+    for (const auto& row :
+         db.Rows("SELECT oid, class_name, name, ref_name FROM objects WHERE oid <> ? ORDER BY oid",
+                 {except}))
         lines << row[0].toString() + "|" + row[1].toString() + "|" + row[2].toString() + "|" +
                      row[3].toString();
-    for (const auto& row :
-         db.Rows("SELECT oid, case_oid, attribute, component_index, value FROM results WHERE oid <> ?"
-                 " ORDER BY oid, case_oid, attribute, component_index",
-                 {except}))
+    for (const auto& row : db.Rows(
+             "SELECT oid, case_oid, attribute, component_index, value FROM results WHERE oid <> ?"
+             " ORDER BY oid, case_oid, attribute, component_index",
+             {except}))
         lines << row[0].toString() + "|" + row[1].toString() + "|" + row[2].toString() + "|" +
                      row[3].toString() + "|" + row[4].toString();
     return lines.join("\n");
@@ -37,9 +39,9 @@ TEST_F(EngineTest, HostileNamesAndValuesAreStoredAndReadBackUnchangedTouchingNoO
         SCOPED_TRACE(i);
         const QString before = Snapshot(Db());
         QString reply;
-        const qint32 oid = WriteSim("Stream", "Stream", text,
-                                    {{"RefName", text, ""}, {"NOTE", text, ""}, {text, "1", ""}},
-                                    design, &reply);
+        const qint32 oid =
+            WriteSim("Stream", "Stream", text,
+                     {{"RefName", text, ""}, {"NOTE", text, ""}, {text, "1", ""}}, design, &reply);
         const auto row = Db().Row("SELECT name, ref_name FROM objects WHERE oid = ?", {oid});
         ASSERT_TRUE(row);
         EXPECT_EQ((*row)[0].toString(), text);
@@ -48,9 +50,10 @@ TEST_F(EngineTest, HostileNamesAndValuesAreStoredAndReadBackUnchangedTouchingNoO
         EXPECT_EQ(Result(oid, design, text), "1");
         // Every earlier row is as it was; the new rows are the object's own.
         EXPECT_EQ(Snapshot(Db(), oid), before);
-        EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM objects WHERE oid <> ? AND name = ?",
-                              {oid, text}).toInt(),
-                  0);
+        EXPECT_EQ(
+            Db().Scalar("SELECT COUNT(*) FROM objects WHERE oid <> ? AND name = ?", {oid, text})
+                .toInt(),
+            0);
         // The reply stays a well-formed record.
         EXPECT_TRUE(reply.startsWith("<WriteView OID=\"" + QString::number(oid)));
         EXPECT_FALSE(reply.contains(QChar(0x01)));

@@ -53,8 +53,8 @@ TEST_F(EngineTest, ReadSideIsNarrowedToTheNamedSimulationCaseAndItsChildren) {
     const qint32 s2 = WriteSim("Stream", "Stream", "S2", {{"TEMP", "1", ""}}, design);
     const qint32 h1 = WriteSim("Block", "HIERARCHY", "H1", {{"DUTY", "1", ""}}, design);
     const qint32 b1 = WriteSim("Block", "DRUM2", "B1", {{"DUTY", "1", ""}}, design);
-    data->TransferObjectResults(*connection, "XREFERENCE", "Block", "Uo Equipment Transfer", -1,
-                                -1, {h1}, {b1});
+    data->TransferObjectResults(*connection, "XREFERENCE", "Block", "Uo Equipment Transfer", -1, -1,
+                                {h1}, {b1});
     data->SaveSimulationCase(*connection, -1, "Base", {s1, h1});
     data->SaveSimulationCase(*connection, -1, "Other", {s2});
 
