@@ -50,6 +50,18 @@ QStringList IntegrityCheck(QSqlDatabase& db) {
     return messages;
 }
 
+QStringList ForeignKeyCheck(QSqlDatabase& db) {
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("PRAGMA foreign_key_check")))
+        return {query.lastError().text()};
+    QStringList messages;
+    while (query.next())
+        messages << QStringLiteral("row %1 of table %2 refers to a missing row of table %3")
+                        .arg(query.value(1).toString(), query.value(0).toString(),
+                             query.value(2).toString());
+    return messages;
+}
+
 bool LooksLikeDatabaseFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return false;

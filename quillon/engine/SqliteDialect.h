@@ -20,6 +20,8 @@ void ConfigureConnection(QSqlDatabase& db);
 QString BeginWriteStatement();
 // The messages of the file's own integrity check ("ok" alone when sound).
 QStringList IntegrityCheck(QSqlDatabase& db);
+// One line per reference that points nowhere (empty when all hold).
+QStringList ForeignKeyCheck(QSqlDatabase& db);
 // True when the first bytes of a file are those of an SQLite database.
 bool LooksLikeDatabaseFile(const QString& path);
 
