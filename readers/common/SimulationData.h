@@ -34,10 +34,12 @@ struct Block {
     QString sheet;
     std::vector<SimResult> results;
     QStringList errors;
+    // StreamName holds the stream's id here; the reader answers it as the
+    // stream's DisplayName.
     std::vector<PortConnection> ports;
 };
 
-// Graphics of one object on one sheet.
+// Graphics of one object on one sheet; objectId is the block's or stream's id.
 struct SymbolPlacement {
     QString objectId;
     QString sheet;
@@ -59,7 +61,7 @@ struct Simulation {
     std::vector<Component> components;
     std::vector<Stream> streams;
     std::vector<Block> blocks;
-    std::vector<StreamLink> links;
+    std::vector<StreamLink> links;  // by stream id, answered by DisplayName
     std::vector<SymbolPlacement> symbols;
     std::vector<LinePlacement> lines;
 };

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Numbers as the readers hand them to the workspace: C locale, the shortest
+// text that reads back to the same double.
+namespace simreaders {
+
+QString NumberText(double value);
+
+// A finite number in C-locale notation ("12.5", "-3e4"); nullopt for
+// anything else, including "12,5", "inf" and "nan".
+std::optional<double> ParseNumber(QStringView text);
+
+}  // namespace simreaders

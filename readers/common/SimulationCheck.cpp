@@ -1,0 +1,185 @@
+#include "SimulationCheck.h"
+
+#include "InputFailure.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace simreaders {
+
+namespace {
+
+// First position of each key; reports the second.
+class UniqueNames {
+public:
+    explicit UniqueNames(bool ignoreCase) : m_IgnoreCase(ignoreCase) {}
+    // The earlier position of the same key, or -1 after recording it.
+    qsizetype Insert(const QString& key, qsizetype position) {
+        const QString folded = m_IgnoreCase ? key.toCaseFolded() : key;
+        const auto it = m_Seen.constFind(folded);
+        if (it != m_Seen.constEnd()) return it.value();
+        m_Seen.insert(folded, position);
+        return -1;
+    }
+
+private:
+    bool m_IgnoreCase;
+    QHash<QString, qsizetype> m_Seen;
+};
+
+}  // namespace
+
+QString DefaultLocation(SourcePart part, size_t index, size_t item) {
+    const qulonglong n = index + 1;
+    switch (part) {
+        case SourcePart::Sheet:
+            return QStringLiteral("sheet %1").arg(n);
+        case SourcePart::Component:
+            return QStringLiteral("component %1").arg(n);
+        case SourcePart::Stream:
+            return QStringLiteral("stream %1").arg(n);
+        case SourcePart::Block:
+            return QStringLiteral("block %1").arg(n);
+        case SourcePart::Port:
+            return QStringLiteral("block %1, port %2").arg(n).arg(qulonglong(item + 1));
+        case SourcePart::Link:
+            return QStringLiteral("link %1").arg(n);
+        case SourcePart::Symbol:
+            return QStringLiteral("symbol %1").arg(n);
+        case SourcePart::Line:
+            return QStringLiteral("line graphic %1").arg(n);
+    }
+    return QString();
+}
+
+void CheckSimulation(const simdata::Simulation& sim, const QString& file,
+                     const SourceLocator& where) {
+    auto fail = [&](SourcePart part, size_t index, size_t item, const QString& message) {
+        return InputFailure(file, where(part, index, item), message);
+    };
+
+    if (sim.sheets.isEmpty() || sim.sheets.first() != QLatin1String("Main"))
+        throw InputFailure(file, QString(), QStringLiteral("expected \"Main\" as the top sheet"));
+    QSet<QString> sheets;
+    for (qsizetype i = 0; i < sim.sheets.size(); ++i) {
+        if (sim.sheets[i].isEmpty() || sheets.contains(sim.sheets[i]))
+            throw fail(SourcePart::Sheet, size_t(i), 0,
+                       sim.sheets[i].isEmpty()
+                           ? QStringLiteral("expected a sheet name")
+                           : QStringLiteral("sheet %1 is named twice").arg(sim.sheets[i]));
+        sheets.insert(sim.sheets[i]);
+    }
+    auto checkSheet = [&](SourcePart part, size_t index, const QString& sheet) {
+        if (!sheets.contains(sheet))
+            throw fail(part, index, 0,
+                       QStringLiteral("sheet %1 is not one of the sheets").arg(Quoted(sheet)));
+    };
+
+    UniqueNames components(true);
+    for (size_t i = 0; i < sim.components.size(); ++i) {
+        const QString& name = sim.components[i].name;
+        if (name.isEmpty())
+            throw fail(SourcePart::Component, i, 0, QStringLiteral("expected a component name"));
+        if (components.Insert(name, qsizetype(i)) >= 0)
+            throw fail(SourcePart::Component, i, 0,
+                       QStringLiteral("component %1 is named twice").arg(name));
+    }
+
+    UniqueNames streamIds(true), streamNames(true);
+    QHash<QString, size_t> streamById;
+    for (size_t i = 0; i < sim.streams.size(); ++i) {
+        const simdata::Stream& stream = sim.streams[i];
+        if (stream.id.isEmpty())
+            throw fail(SourcePart::Stream, i, 0, QStringLiteral("expected a stream id"));
+        if (stream.name.isEmpty())
+            throw fail(SourcePart::Stream, i, 0,
+                       QStringLiteral("expected a name for stream %1").arg(stream.id));
+        if (streamIds.Insert(stream.id, qsizetype(i)) >= 0)
+            throw fail(SourcePart::Stream, i, 0,
+                       QStringLiteral("stream %1 is named twice").arg(stream.id));
+        if (streamNames.Insert(stream.name, qsizetype(i)) >= 0)
+            throw fail(SourcePart::Stream, i, 0,
+                       QStringLiteral("stream name %1 is used twice").arg(stream.name));
+        checkSheet(SourcePart::Stream, i, stream.sheet);
+        streamById.insert(stream.id, i);
+    }
+
+    UniqueNames blockKeys(false);
+    QHash<QString, QString> leaves, enters;  // stream id -> "block, port"
+    for (size_t i = 0; i < sim.blocks.size(); ++i) {
+        const simdata::Block& block = sim.blocks[i];
+        if (block.id.isEmpty())
+            throw fail(SourcePart::Block, i, 0, QStringLiteral("expected a block id"));
+        if (blockKeys.Insert(block.id + QChar(0x1f) + block.subId, qsizetype(i)) >= 0)
+            throw fail(
+                SourcePart::Block, i, 0,
+                QStringLiteral("block %1 (SubID %2) is named twice").arg(block.id, block.subId));
+        checkSheet(SourcePart::Block, i, block.sheet);
+        for (size_t p = 0; p < block.ports.size(); ++p) {
+            const PortConnection& port = block.ports[p];
+            if (port.PortName.isEmpty())
+                throw fail(SourcePart::Port, i, p,
+                           QStringLiteral("expected a port name on block %1").arg(block.id));
+            if (!streamById.contains(port.StreamName))
+                throw fail(SourcePart::Port, i, p,
+                           QStringLiteral("block %1 port %2 is connected to stream %3, which does "
+                                          "not exist")
+                               .arg(block.id, port.PortName, Quoted(port.StreamName)));
+            QHash<QString, QString>& side = port.IsInlet ? enters : leaves;
+            const QString here = QStringLiteral("%1 port %2").arg(block.id, port.PortName);
+            const auto earlier = side.constFind(port.StreamName);
+            if (earlier != side.constEnd())
+                throw fail(
+                    SourcePart::Port, i, p,
+                    QStringLiteral("stream %1 %2 both %3 and %4")
+                        .arg(port.StreamName,
+                             port.IsInlet ? QStringLiteral("enters") : QStringLiteral("leaves"),
+                             earlier.value(), here));
+            side.insert(port.StreamName, here);
+        }
+    }
+
+    for (size_t i = 0; i < sim.links.size(); ++i) {
+        const StreamLink& link = sim.links[i];
+        for (const QString& name : {link.FirstStream, link.SecondStream})
+            if (!streamById.contains(name))
+                throw fail(SourcePart::Link, i, 0,
+                           QStringLiteral("the link names stream %1, which does not exist")
+                               .arg(Quoted(name)));
+    }
+
+    QSet<QString> blockIds;
+    for (const auto& block : sim.blocks) blockIds.insert(block.id);
+    QSet<QString> drawn;
+    for (size_t i = 0; i < sim.symbols.size(); ++i) {
+        const auto& symbol = sim.symbols[i];
+        // A sheet below the top may be drawn as a block of its parent sheet.
+        if (!blockIds.contains(symbol.objectId) && sim.sheets.indexOf(symbol.objectId) <= 0)
+            throw fail(SourcePart::Symbol, i, 0,
+                       QStringLiteral("the symbol is of block %1, which does not exist")
+                           .arg(Quoted(symbol.objectId)));
+        checkSheet(SourcePart::Symbol, i, symbol.sheet);
+        const QString key = QStringLiteral("B") + symbol.objectId + QChar(0x1f) + symbol.sheet;
+        if (drawn.contains(key))
+            throw fail(SourcePart::Symbol, i, 0,
+                       QStringLiteral("block %1 is drawn twice on sheet %2")
+                           .arg(symbol.objectId, symbol.sheet));
+        drawn.insert(key);
+    }
+    for (size_t i = 0; i < sim.lines.size(); ++i) {
+        const auto& line = sim.lines[i];
+        if (!streamById.contains(line.objectId))
+            throw fail(SourcePart::Line, i, 0,
+                       QStringLiteral("the line is of stream %1, which does not exist")
+                           .arg(Quoted(line.objectId)));
+        checkSheet(SourcePart::Line, i, line.sheet);
+        const QString key = QStringLiteral("S") + line.objectId + QChar(0x1f) + line.sheet;
+        if (drawn.contains(key))
+            throw fail(SourcePart::Line, i, 0,
+                       QStringLiteral("stream %1 is drawn twice on sheet %2")
+                           .arg(line.objectId, line.sheet));
+        drawn.insert(key);
+    }
+}
+
+}  // namespace simreaders

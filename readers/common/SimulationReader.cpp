@@ -1,0 +1,231 @@
+#include "SimulationReader.h"
+
+#include "InputFailure.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString Pair(const QString& a, const QString& b) {
+    return a + QChar(0x1f) + b;
+}
+
+}  // namespace
+
+SimulationReader::SimulationReader(SettingsOpener openKey) : m_OpenKey(std::move(openKey)) {}
+
+bool SimulationReader::OpenResults(const QString& path, const QString& simulatorKeyPath) {
+    CloseResults();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || !info.isReadable()) return false;
+    m_Settings = simreaders::ReaderSettings::Read(m_OpenKey, simulatorKeyPath);
+    simdata::Simulation sim = Parse(path, m_Settings);
+    simreaders::CheckSimulation(sim, path,
+                                [this](simreaders::SourcePart part, size_t index, size_t item) {
+                                    return Locate(part, index, item);
+                                });
+    m_Settings.Properties().Apply(sim);
+    m_Settings.Units().Apply(sim, path);
+    m_Sim = std::move(sim);
+    m_Path = path;
+    BuildIndex();
+    m_Open = true;
+    return true;
+}
+
+void SimulationReader::CloseResults() {
+    m_Open = false;
+    m_Sim = simdata::Simulation();
+    m_Path.clear();
+    m_Streams.clear();
+    m_Blocks.clear();
+    m_Components.clear();
+    m_Symbols.clear();
+    m_Lines.clear();
+}
+
+qint16 SimulationReader::OpenGraphics(const QString&) {
+    RequireOpen();
+    return kGraphicsReady;
+}
+
+QString SimulationReader::Locate(simreaders::SourcePart part, size_t index, size_t item) const {
+    return simreaders::DefaultLocation(part, index, item);
+}
+
+void SimulationReader::RequireOpen() const {
+    if (!m_Open) throw Failure(QStringLiteral("No simulation results file is open"));
+}
+
+const simdata::Simulation& SimulationReader::Simulation() const {
+    RequireOpen();
+    return m_Sim;
+}
+
+void SimulationReader::BuildIndex() {
+    m_Streams.clear();
+    m_Blocks.clear();
+    m_Components.clear();
+    m_Streams.reserve(qsizetype(m_Sim.streams.size()));
+    m_Blocks.reserve(qsizetype(m_Sim.blocks.size()));
+    for (size_t i = 0; i < m_Sim.streams.size(); ++i)
+        m_Streams.insert(m_Sim.streams[i].id, qsizetype(i));
+    for (size_t i = 0; i < m_Sim.blocks.size(); ++i)
+        m_Blocks.insert(Pair(m_Sim.blocks[i].id, m_Sim.blocks[i].subId), qsizetype(i));
+    for (size_t i = 0; i < m_Sim.components.size(); ++i)
+        m_Components.insert(m_Sim.components[i].name, qsizetype(i));
+    BuildGraphicsIndex();
+}
+
+void SimulationReader::BuildGraphicsIndex() {
+    m_Symbols.clear();
+    m_Lines.clear();
+    for (size_t i = 0; i < m_Sim.symbols.size(); ++i)
+        m_Symbols.insert(Pair(m_Sim.symbols[i].objectId, m_Sim.symbols[i].sheet), qsizetype(i));
+    for (size_t i = 0; i < m_Sim.lines.size(); ++i)
+        m_Lines.insert(Pair(m_Sim.lines[i].objectId, m_Sim.lines[i].sheet), qsizetype(i));
+}
+
+void SimulationReader::ReplaceGraphics(std::vector<simdata::SymbolPlacement> symbols,
+                                       std::vector<simdata::LinePlacement> lines) {
+    RequireOpen();
+    simdata::Simulation probe;
+    probe.sheets = m_Sim.sheets;
+    probe.streams = m_Sim.streams;
+    probe.blocks = m_Sim.blocks;
+    probe.symbols = std::move(symbols);
+    probe.lines = std::move(lines);
+    simreaders::CheckSimulation(probe, m_Path);
+    m_Sim.symbols = std::move(probe.symbols);
+    m_Sim.lines = std::move(probe.lines);
+    BuildGraphicsIndex();
+}
+
+QString SimulationReader::RunName() {
+    return Simulation().runName;
+}
+QString SimulationReader::RunDate() {
+    return Simulation().runDate;
+}
+QString SimulationReader::RunDescription() {
+    return Simulation().runDescription;
+}
+double SimulationReader::DiagramValue() {
+    return Simulation().diagramValue;
+}
+QStringList SimulationReader::SheetNames() {
+    return Simulation().sheets;
+}
+
+ReaderList<StreamIdEntry> SimulationReader::StreamIds() {
+    std::vector<StreamIdEntry> entries;
+    entries.reserve(Simulation().streams.size());
+    for (const auto& stream : m_Sim.streams) entries.push_back({stream.id, stream.name});
+    return ReaderList<StreamIdEntry>(std::move(entries));
+}
+
+ReaderList<BlockIdEntry> SimulationReader::BlockIds() {
+    std::vector<BlockIdEntry> entries;
+    entries.reserve(Simulation().blocks.size());
+    for (const auto& block : m_Sim.blocks)
+        entries.push_back({block.id, block.subId, block.type, block.name});
+    return ReaderList<BlockIdEntry>(std::move(entries));
+}
+
+ReaderList<QString> SimulationReader::ComponentIds() {
+    std::vector<QString> names;
+    names.reserve(Simulation().components.size());
+    for (const auto& component : m_Sim.components) names.push_back(component.name);
+    return ReaderList<QString>(std::move(names));
+}
+
+SimObjectResults SimulationReader::GetComponent(const QString& name) {
+    RequireOpen();
+    const auto it = m_Components.constFind(name);
+    if (it == m_Components.constEnd())
+        throw Failure(QStringLiteral("Component %1 is not in %2").arg(name, m_Path));
+    return {m_Sim.components[size_t(it.value())].results, {}};
+}
+
+SimObjectResults SimulationReader::GetStream(const QString& id) {
+    RequireOpen();
+    const auto it = m_Streams.constFind(id);
+    if (it == m_Streams.constEnd())
+        throw Failure(QStringLiteral("Stream %1 is not in %2").arg(id, m_Path));
+    return {m_Sim.streams[size_t(it.value())].results, {}};
+}
+
+const simdata::Block* SimulationReader::FindBlock(const QString& id, const QString& subId) const {
+    const auto it = m_Blocks.constFind(Pair(id, subId));
+    return it == m_Blocks.constEnd() ? nullptr : &m_Sim.blocks[size_t(it.value())];
+}
+
+SimObjectResults SimulationReader::GetBlock(const QString& id, const QString& subId,
+                                            const QString& blockType) {
+    RequireOpen();
+    if (const simdata::Block* block = FindBlock(id, subId)) return {block->results, block->errors};
+    if (blockType == QLatin1String("HIERARCHY") && m_Sim.sheets.indexOf(id) > 0) return {};
+    throw Failure(QStringLiteral("Block %1 (SubID %2) is not in %3").arg(id, subId, m_Path));
+}
+
+QString SimulationReader::StreamDisplayName(const QString& streamId) const {
+    const auto it = m_Streams.constFind(streamId);
+    return it == m_Streams.constEnd() ? streamId : m_Sim.streams[size_t(it.value())].name;
+}
+
+std::optional<BlockConnectivity> SimulationReader::GetBlockConnectivity(const QString& id,
+                                                                        const QString& subId,
+                                                                        const QString& sheet) {
+    RequireOpen();
+    const simdata::Block* block = FindBlock(id, subId);
+    if (!block) {
+        if (m_Sim.sheets.indexOf(id) > 0) return std::nullopt;
+        throw Failure(QStringLiteral("Block %1 (SubID %2) is not in %3").arg(id, subId, m_Path));
+    }
+    if (block->sheet != sheet || block->ports.empty()) return std::nullopt;
+    BlockConnectivity connectivity;
+    connectivity.Name = block->name;
+    connectivity.Ports.reserve(block->ports.size());
+    for (PortConnection port : block->ports) {
+        port.StreamName = StreamDisplayName(port.StreamName);
+        connectivity.Ports.push_back(std::move(port));
+    }
+    return connectivity;
+}
+
+std::optional<BlockGraphic> SimulationReader::GetBlockGraphic(const QString& id,
+                                                              const QString& subId,
+                                                              const QString& sheet) {
+    RequireOpen();
+    const auto it = m_Symbols.constFind(Pair(id, sheet));
+    if (it == m_Symbols.constEnd()) {
+        if (!FindBlock(id, subId) && m_Sim.sheets.indexOf(id) <= 0)
+            throw Failure(
+                QStringLiteral("Block %1 (SubID %2) is not in %3").arg(id, subId, m_Path));
+        return std::nullopt;
+    }
+    return m_Sim.symbols[size_t(it.value())].graphic;
+}
+
+std::optional<StreamGraphic> SimulationReader::GetStreamGraphic(const QString& id,
+                                                                const QString& sheet) {
+    RequireOpen();
+    const auto it = m_Lines.constFind(Pair(id, sheet));
+    if (it == m_Lines.constEnd()) {
+        if (!m_Streams.contains(id))
+            throw Failure(QStringLiteral("Stream %1 is not in %2").arg(id, m_Path));
+        return std::nullopt;
+    }
+    return m_Sim.lines[size_t(it.value())].graphic;
+}
+
+std::optional<std::vector<StreamLink>> SimulationReader::StreamLinks() {
+    RequireOpen();
+    if (m_Sim.links.empty()) return std::nullopt;
+    std::vector<StreamLink> links = m_Sim.links;
+    for (StreamLink& link : links) {
+        link.FirstStream = StreamDisplayName(link.FirstStream);
+        link.SecondStream = StreamDisplayName(link.SecondStream);
+    }
+    return links;
+}

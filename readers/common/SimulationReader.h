@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ReaderSettings.h"
+#include "SimulationCheck.h"
+#include "SimulationData.h"
+
+#include "external/ResultsReader.h"
+
+#include <QHash>
+#include <QString>
+
+// A results reader that answers every call from one parsed
+// simdata::Simulation. A format's reader only parses: it implements Parse
+// (and, where its locations are better than "stream 4", Locate) and gets
+// the settings, the checks, property selection, unit conversion and every
+// answer from here.
+//
+// Open: OpenResults answers false when the file does not exist or cannot
+// be read; a file that is there but bad raises Failure naming the file and
+// the place. Lookups of unknown ids raise Failure; so does every call
+// while no file is open. Graphics and connectivity are answered per sheet.
+class SimulationReader : public ResultsReader {
+public:
+    explicit SimulationReader(SettingsOpener openKey);
+
+    bool OpenResults(const QString& path, const QString& simulatorKeyPath) override;
+    void CloseResults() override;
+    // The graphics are part of the results file: ready once it is open.
+    qint16 OpenGraphics(const QString& path) override;
+    void CloseGraphics() override {}
+
+    QString RunName() override;
+    QString RunDate() override;
+    QString RunDescription() override;
+    double DiagramValue() override;
+    QStringList SheetNames() override;
+
+    ReaderList<StreamIdEntry> StreamIds() override;
+    ReaderList<BlockIdEntry> BlockIds() override;
+    ReaderList<QString> ComponentIds() override;
+
+    SimObjectResults GetComponent(const QString& name) override;
+    SimObjectResults GetStream(const QString& id) override;
+    // A block of type "HIERARCHY" named as a sheet below the top answers
+    // no results: the program imports such sheets as blocks.
+    SimObjectResults GetBlock(const QString& id, const QString& subId,
+                              const QString& blockType) override;
+
+    // Port and link stream names are answered as the streams' DisplayNames.
+    std::optional<BlockConnectivity> GetBlockConnectivity(const QString& id, const QString& subId,
+                                                          const QString& sheet) override;
+    std::optional<BlockGraphic> GetBlockGraphic(const QString& id, const QString& subId,
+                                                const QString& sheet) override;
+    std::optional<StreamGraphic> GetStreamGraphic(const QString& id, const QString& sheet) override;
+    std::optional<std::vector<StreamLink>> StreamLinks() override;
+
+    bool IsOpen() const { return m_Open; }
+    const QString& FilePath() const { return m_Path; }
+
+protected:
+    // Parses the file (it exists and is readable). Raises Failure through
+    // simreaders::InputFailure for bad content.
+    virtual simdata::Simulation Parse(const QString& path,
+                                      const simreaders::ReaderSettings& settings) = 0;
+    // Where an item of the last parsed simulation stands in its file.
+    virtual QString Locate(simreaders::SourcePart part, size_t index, size_t item) const;
+
+    // For readers whose graphics come from elsewhere (OpenGraphics
+    // overridden): replaces the symbols and lines, checked like the rest.
+    void ReplaceGraphics(std::vector<simdata::SymbolPlacement> symbols,
+                         std::vector<simdata::LinePlacement> lines);
+    const simdata::Simulation& Simulation() const;
+    const simreaders::ReaderSettings& Settings() const { return m_Settings; }
+
+private:
+    void RequireOpen() const;
+    void BuildIndex();
+    void BuildGraphicsIndex();
+    const simdata::Block* FindBlock(const QString& id, const QString& subId) const;
+    QString StreamDisplayName(const QString& streamId) const;
+
+    SettingsOpener m_OpenKey;
+    simreaders::ReaderSettings m_Settings;
+    simdata::Simulation m_Sim;
+    QString m_Path;
+    bool m_Open = false;
+    QHash<QString, qsizetype> m_Streams, m_Blocks, m_Components, m_Symbols, m_Lines;
+};

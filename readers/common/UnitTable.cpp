@@ -1,0 +1,105 @@
+#include "UnitTable.h"
+
+#include "InputFailure.h"
+#include "NumberText.h"
+#include "SettingsTextFile.h"
+
+#include <QRegularExpression>
+
+namespace simreaders {
+
+namespace {
+
+const QString kRole = QStringLiteral("Units");
+
+Failure BadLine(const QString& file, int line, const QString& message) {
+    return InputFailure(file, LineWhere(line), message);
+}
+
+}  // namespace
+
+UnitTable UnitTable::Load(const QString& path) {
+    return Parse(ReadSettingsText(path, kRole), path);
+}
+
+UnitTable UnitTable::Parse(const QString& text, const QString& fileName) {
+    static const QRegularExpression kSpaces(QStringLiteral("\\s+"));
+    UnitTable table;
+    QHash<QString, int> seenAt;
+    for (const SettingsLine& line : SplitSettingsLines(text)) {
+        const qsizetype equals = line.text.indexOf(QLatin1Char('='));
+        const QString from = equals < 0 ? QString() : line.text.left(equals).trimmed();
+        const QStringList rest =
+            equals < 0 ? QStringList()
+                       : line.text.mid(equals + 1).trimmed().split(kSpaces, Qt::SkipEmptyParts);
+        if (from.isEmpty() || from.contains(kSpaces) || rest.size() < 2 || rest.size() > 3)
+            throw BadLine(fileName, line.number,
+                          QStringLiteral("expected \"from-unit = to-unit factor [offset]\", "
+                                         "found %1")
+                              .arg(Quoted(line.text)));
+        UnitConversion conversion;
+        conversion.to = rest[0];
+        const auto factor = ParseNumber(rest[1]);
+        if (!factor || *factor == 0)
+            throw BadLine(fileName, line.number,
+                          QStringLiteral("expected a non-zero number as the factor of %1, found %2")
+                              .arg(from, Quoted(rest[1])));
+        conversion.factor = *factor;
+        if (rest.size() == 3) {
+            const auto offset = ParseNumber(rest[2]);
+            if (!offset)
+                throw BadLine(fileName, line.number,
+                              QStringLiteral("expected a number as the offset of %1, found %2")
+                                  .arg(from, Quoted(rest[2])));
+            conversion.offset = *offset;
+        }
+        if (seenAt.contains(from))
+            throw BadLine(fileName, line.number,
+                          QStringLiteral("unit %1 is already converted at line %2")
+                              .arg(from)
+                              .arg(seenAt.value(from)));
+        seenAt.insert(from, line.number);
+        table.m_Conversions.insert(from, conversion);
+    }
+    return table;
+}
+
+const UnitConversion* UnitTable::Find(const QString& unit) const {
+    const auto it = m_Conversions.constFind(unit);
+    return it == m_Conversions.constEnd() ? nullptr : &it.value();
+}
+
+void UnitTable::Convert(SimResult& result, const QString& resultsFile, const QString& where) const {
+    const UnitConversion* conversion = Find(result.Unit);
+    if (!conversion) return;
+    if (!result.Value.isEmpty()) {
+        const auto value = ParseNumber(result.Value);
+        if (!value)
+            throw InputFailure(
+                resultsFile, where,
+                QStringLiteral("expected a number to convert from %1 to %2, found %3")
+                    .arg(result.Unit, conversion->to, Quoted(result.Value)));
+        // 15 digits: the arithmetic's own noise (373.95 + 273.15 =
+        // 647.0999999999999) does not reach the workspace.
+        result.Value = QString::number(*value * conversion->factor + conversion->offset, 'g', 15);
+    }
+    result.Unit = conversion->to;
+}
+
+void UnitTable::Apply(simdata::Simulation& simulation, const QString& resultsFile) const {
+    if (IsEmpty()) return;
+    auto convertAll = [&](std::vector<SimResult>& results, const QString& owner) {
+        for (SimResult& result : results)
+            if (Find(result.Unit))
+                Convert(result, resultsFile,
+                        QStringLiteral("%1, result %2").arg(owner, result.Name));
+    };
+    for (auto& component : simulation.components)
+        convertAll(component.results, QStringLiteral("component ") + component.name);
+    for (auto& stream : simulation.streams)
+        convertAll(stream.results, QStringLiteral("stream ") + stream.id);
+    for (auto& block : simulation.blocks)
+        convertAll(block.results, QStringLiteral("block ") + block.id);
+}
+
+}  // namespace simreaders

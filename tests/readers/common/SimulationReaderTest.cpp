@@ -1,0 +1,187 @@
+#include "SimulationReader.h"
+#include "TinyPlant.h"
+
+#include "support/MemorySettings.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers a fixed plant for any file that exists.
+class TinyReader : public SimulationReader {
+public:
+    using SimulationReader::SimulationReader;
+    simdata::Simulation plant = TinyPlant();
+    using SimulationReader::ReplaceGraphics;
+
+protected:
+    simdata::Simulation Parse(const QString&, const simreaders::ReaderSettings&) override {
+        return plant;
+    }
+};
+
+class SimulationReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile file(dir.File("tiny.res"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        path = file.fileName();
+    }
+    SettingsOpener Opener() {
+        return [store = settings](const QString& keyPath) {
+            return store->Top()->OpenSubKey(keyPath);
+        };
+    }
+    TempDir dir;
+    QString path;
+    std::shared_ptr<MemorySettings> settings = std::make_shared<MemorySettings>();
+};
+
+template <typename T>
+QString FailureOf(T&& call) {
+    try {
+        call();
+    } catch (const Failure& failure) {
+        return failure.Description();
+    }
+    return QString();
+}
+
+}  // namespace
+
+TEST_F(SimulationReaderTest, AnswersFromThePlant) {
+    TinyReader reader(Opener());
+    ASSERT_TRUE(reader.OpenResults(path, QString()));
+    EXPECT_EQ(reader.RunName(), "TINY");
+    EXPECT_EQ(reader.RunDate(), "2026-11-30 14:05");
+    EXPECT_EQ(reader.RunDescription(), "Tiny plant");
+    EXPECT_EQ(reader.DiagramValue(), 2.5);
+    EXPECT_EQ(reader.SheetNames(), QStringList({"Main", "Compression"}));
+    EXPECT_EQ(reader.OpenGraphics(path), ResultsReader::kGraphicsReady);
+
+    const auto streams = reader.StreamIds();
+    ASSERT_EQ(streams.Count(), 3);
+    EXPECT_EQ(streams.Item(1).id, "S1");
+    EXPECT_EQ(streams.Item(1).DisplayName, "FEED");
+    EXPECT_THROW(streams.Item(4), Failure);
+    const auto blocks = reader.BlockIds();
+    ASSERT_EQ(blocks.Count(), 2);
+    EXPECT_EQ(blocks.Item(2).BlockType, "CMPSINGLE");
+    EXPECT_EQ(blocks.Item(2).SubID, "1");
+    EXPECT_EQ(reader.ComponentIds().Item(2), "METHANE");
+
+    EXPECT_EQ(reader.GetComponent("WATER").Results.at(0).Value, "18.015");
+    const auto feed = reader.GetStream("S1");
+    ASSERT_EQ(feed.Results.size(), 2u);
+    EXPECT_EQ(feed.Results[1].ComponentID, "WATER");
+    const auto drum = reader.GetBlock("V-100", "1", "DRUM2");
+    EXPECT_EQ(drum.ErrorKeys, QStringList({"does not converge"}));
+    // A sheet imported as a block.
+    EXPECT_TRUE(reader.GetBlock("Compression", "1", "HIERARCHY").Results.empty());
+}
+
+TEST_F(SimulationReaderTest, ConnectivityAndGraphicsPerSheet) {
+    TinyReader reader(Opener());
+    ASSERT_TRUE(reader.OpenResults(path, QString()));
+    const auto drum = reader.GetBlockConnectivity("V-100", "1", "Main");
+    ASSERT_TRUE(drum);
+    EXPECT_EQ(drum->Name, "V-100");
+    ASSERT_EQ(drum->Ports.size(), 2u);
+    EXPECT_EQ(drum->Ports[0].StreamName, "FEED");  // the DisplayName, not the id
+    EXPECT_TRUE(drum->Ports[0].IsInlet);
+    EXPECT_EQ(drum->Ports[1].PortName, "VAP");
+    EXPECT_FALSE(reader.GetBlockConnectivity("V-100", "1", "Compression"));
+    EXPECT_TRUE(reader.GetBlockConnectivity("K-100", "1", "Compression"));
+    EXPECT_FALSE(reader.GetBlockConnectivity("Compression", "1", "Main"));
+
+    const auto symbol = reader.GetBlockGraphic("V-100", "1", "Main");
+    ASSERT_TRUE(symbol);
+    EXPECT_EQ(symbol->Symbol, "DRUM");
+    EXPECT_FALSE(reader.GetBlockGraphic("K-100", "1", "Compression"));
+    const auto line = reader.GetStreamGraphic("S1", "Main");
+    ASSERT_TRUE(line);
+    ASSERT_EQ(line->PointCount(), 3);
+    EXPECT_FALSE(line->Points[1]);
+    EXPECT_FALSE(reader.GetStreamGraphic("S1", "Compression"));
+
+    const auto links = reader.StreamLinks();
+    ASSERT_TRUE(links);
+    ASSERT_EQ(links->size(), 1u);
+    EXPECT_EQ(links->at(0).FirstStream, "GAS1");
+    EXPECT_EQ(links->at(0).SecondStream, "GAS2");
+    EXPECT_EQ(links->at(0).Kind, "Tie");
+}
+
+TEST_F(SimulationReaderTest, UnknownIdsAndClosedReaderRaise) {
+    TinyReader reader(Opener());
+    EXPECT_TRUE(
+        FailureOf([&] { reader.RunName(); }).contains("No simulation results file is open"));
+    ASSERT_TRUE(reader.OpenResults(path, QString()));
+    EXPECT_EQ(FailureOf([&] { reader.GetStream("S9"); }), "Stream S9 is not in " + path);
+    EXPECT_EQ(FailureOf([&] { reader.GetBlock("V-100", "2", "DRUM2"); }),
+              "Block V-100 (SubID 2) is not in " + path);
+    EXPECT_EQ(FailureOf([&] { reader.GetComponent("ARGON"); }),
+              "Component ARGON is not in " + path);
+    EXPECT_FALSE(FailureOf([&] { reader.GetStreamGraphic("S9", "Main"); }).isEmpty());
+    EXPECT_FALSE(FailureOf([&] { reader.GetBlockConnectivity("X", "1", "Main"); }).isEmpty());
+    reader.CloseResults();
+    EXPECT_FALSE(FailureOf([&] { reader.StreamIds(); }).isEmpty());
+}
+
+TEST_F(SimulationReaderTest, MissingFileIsNotOpened) {
+    TinyReader reader(Opener());
+    EXPECT_FALSE(reader.OpenResults(dir.File("absent.res"), QString()));
+    EXPECT_FALSE(reader.OpenResults(dir.Path(), QString()));  // a folder
+    EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST_F(SimulationReaderTest, BadPlantIsRefusedAndNothingIsHeld) {
+    TinyReader reader(Opener());
+    reader.plant.blocks[0].ports[0].StreamName = "S9";
+    EXPECT_TRUE(FailureOf([&] {
+                    reader.OpenResults(path, QString());
+                }).startsWith(path + ", block 1, port 1:"));
+    EXPECT_FALSE(reader.IsOpen());
+}
+
+TEST_F(SimulationReaderTest, SettingsConvertUnitsAndSelectProperties) {
+    QFile units(dir.File("units.txt"));
+    ASSERT_TRUE(units.open(QIODevice::WriteOnly));
+    units.write("C = K 1 273.15\nbar = kPa 100\n");
+    units.close();
+    QFile props(dir.File("props.txt"));
+    ASSERT_TRUE(props.open(QIODevice::WriteOnly));
+    props.write("[Stream]\nTEMP = T\n[Block]\nPDROP\n");
+    props.close();
+    settings->Set(2, "Simulators\\Tiny", "Units", units.fileName());
+    settings->Set(2, "Simulators\\Tiny", "Properties", props.fileName());
+
+    TinyReader reader(Opener());
+    ASSERT_TRUE(reader.OpenResults(path, "Simulators\\Tiny"));
+    const auto feed = reader.GetStream("S1").Results;
+    ASSERT_EQ(feed.size(), 1u);
+    EXPECT_EQ(feed[0].Name, "T");
+    EXPECT_EQ(feed[0].Value, "313.15");
+    EXPECT_EQ(feed[0].Unit, "K");
+    const auto drum = reader.GetBlock("V-100", "1", "DRUM2").Results;
+    ASSERT_EQ(drum.size(), 1u);
+    EXPECT_EQ(drum[0].Value, "50");
+    EXPECT_EQ(drum[0].Unit, "kPa");
+}
+
+TEST_F(SimulationReaderTest, ReplacedGraphicsAreCheckedAndAnswered) {
+    TinyReader reader(Opener());
+    ASSERT_TRUE(reader.OpenResults(path, QString()));
+    simdata::LinePlacement line;
+    line.objectId = "S3";
+    line.sheet = "Compression";
+    reader.ReplaceGraphics({}, {line});
+    EXPECT_FALSE(reader.GetBlockGraphic("V-100", "1", "Main"));
+    EXPECT_TRUE(reader.GetStreamGraphic("S3", "Compression"));
+    line.objectId = "S9";
+    EXPECT_THROW(reader.ReplaceGraphics({}, {line}), Failure);
+}
