@@ -34,3 +34,17 @@ function(simimport_add_test)
         DISCOVERY_TIMEOUT 60
         PROPERTIES TIMEOUT 600)
 endfunction()
+
+# A test executable of every .cpp in the calling folder that tests the
+# program's own code (and libquillon, where it is built).
+function(simimport_add_program_test name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT sources)
+        return()
+    endif()
+    set(libs simprogram)
+    if(TARGET quillon)
+        list(APPEND libs quillon)
+    endif()
+    simimport_add_test(NAME ${name} SOURCES ${sources} LIBS ${libs} ${ARGN})
+endfunction()

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 
 #include <cmath>
 #include <initializer_list>
@@ -89,8 +90,18 @@ private:
     PortConnection ParsePort(const QJsonValue& value, const Path& where) const;
     StreamLink ParseLink(const QJsonValue& value, const Path& where) const;
 
+    // Result names, units and component ids repeat on every object: one
+    // shared copy of each keeps big files small in memory.
+    QString Intern(QString text) const {
+        const auto it = m_Strings.constFind(text);
+        if (it != m_Strings.constEnd()) return *it;
+        m_Strings.insert(text);
+        return text;
+    }
+
     const QString& m_File;
     const PelloraSchema& m_Schema;
+    mutable QSet<QString> m_Strings;
 };
 
 void Parser::CheckKeys(const QJsonObject& object, const Path& where,
@@ -160,9 +171,9 @@ SimResult Parser::ParseResult(const QJsonValue& value, const Path& where) const 
                                    "items, found %1 items")
                         .arg(item.size()));
     SimResult result;
-    result.Name = Text(item[0], where.Index(0), false);
-    if (item.size() > 2) result.Unit = Text(item[2], where.Index(2), true);
-    if (item.size() > 3) result.ComponentID = Text(item[3], where.Index(3), false);
+    result.Name = Intern(Text(item[0], where.Index(0), false));
+    if (item.size() > 2) result.Unit = Intern(Text(item[2], where.Index(2), true));
+    if (item.size() > 3) result.ComponentID = Intern(Text(item[3], where.Index(3), false));
     const QJsonValue v = item[1];
     // A measured value carries its unit; a text value (a phase, a name)
     // has none, and units starting with "!" mark values the workspace fills.
