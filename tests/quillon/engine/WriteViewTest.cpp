@@ -137,6 +137,16 @@ TEST_F(EngineTest, UpdatingKeepsOtherValuesAndAnEmptyValueRemovesOne) {
     EXPECT_EQ(Result(oid, design, "PRES"), std::nullopt);
 }
 
+TEST_F(EngineTest, ANewObjectGivenOneAttributeTwiceKeepsTheLaterValue) {
+    const qint32 design = CaseOid("Design");
+    const qint32 oid = WriteSim("Stream", "Stream", "S1",
+                                {{"TEMP", "300", ""}, {"PRES", "5", ""}, {"TEMP", "310", ""},
+                                 {"PRES", "", ""}},
+                                design);
+    EXPECT_EQ(Result(oid, design, "TEMP"), "310");
+    EXPECT_EQ(Result(oid, design, "PRES"), std::nullopt);
+}
+
 TEST_F(EngineTest, RunDataKeepsResultsPerCaseAndNamesItsComponents) {
     const qint32 design = CaseOid("Design");
     const qint32 rating = CaseOid("Rating");
