@@ -32,7 +32,8 @@ UnitTable UnitTable::Parse(const QString& text, const QString& fileName) {
         const QStringList rest =
             equals < 0 ? QStringList()
                        : line.text.mid(equals + 1).trimmed().split(kSpaces, Qt::SkipEmptyParts);
-        if (from.isEmpty() || from.contains(kSpaces) || rest.size() < 2 || rest.size() > 3)
+        if (from.isEmpty() || from.contains(kSpaces) || rest.size() < 2 || rest.size() > 3 ||
+            rest[0].contains(QLatin1Char('=')))
             throw BadLine(fileName, line.number,
                           QStringLiteral("expected \"from-unit = to-unit factor [offset]\", "
                                          "found %1")
@@ -79,7 +80,9 @@ void UnitTable::Convert(SimResult& result, const QString& resultsFile, const QSt
                 resultsFile, where,
                 QStringLiteral("expected a number to convert from %1 to %2, found %3")
                     .arg(result.Unit, conversion->to, Quoted(result.Value)));
-        result.Value = NumberText(*value * conversion->factor + conversion->offset);
+        // 15 digits: the arithmetic's own noise (373.95 + 273.15 =
+        // 647.0999999999999) does not reach the workspace.
+        result.Value = QString::number(*value * conversion->factor + conversion->offset, 'g', 15);
     }
     result.Unit = conversion->to;
 }

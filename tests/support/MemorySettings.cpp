@@ -50,9 +50,7 @@ MemorySettingsKey::MemorySettingsKey(std::shared_ptr<MemorySettings> store, QStr
 
 std::unique_ptr<SettingsKey> MemorySettingsKey::OpenSubKey(const QString& path) {
     const QString full = Join(m_Path, Trimmed(path));
-    const QString folded = full.toCaseFolded();
-    if (!m_Store->user.keys.count(folded) && !m_Store->machine.keys.count(folded))
-        throw Failure(QStringLiteral("Settings key %1 does not exist").arg(full), -2147024894);
+    // Like the suite's store, a key no layer holds yet opens empty.
     auto key = std::make_unique<MemorySettingsKey>(m_Store, full);
     return key;
 }

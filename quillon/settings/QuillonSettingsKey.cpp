@@ -1,0 +1,81 @@
+#include "settings/QuillonSettingsKey.h"
+
+#include "external/Failure.h"
+#include "settings/SettingsStore.h"
+
+namespace quillon {
+
+QuillonSettingsKey::QuillonSettingsKey(std::shared_ptr<SettingsStore> store, QString path)
+    : m_Store(std::move(store)), m_Path(NormaliseKeyPath(path)) {}
+
+std::unique_ptr<SettingsKey> QuillonSettingsKey::OpenSubKey(const QString& path) {
+    const QString rest = NormaliseKeyPath(path);
+    const QString full = m_Path.isEmpty() ? rest : rest.isEmpty() ? m_Path : m_Path + '\\' + rest;
+    return std::make_unique<QuillonSettingsKey>(m_Store, full);
+}
+
+std::vector<IniLayer*> QuillonSettingsKey::ReadLayers() const {
+    switch (m_Scope) {
+        case 1:
+            return {&m_Store->User()};
+        case 2:
+            return {&m_Store->Machine()};
+        default:
+            return {&m_Store->User(), &m_Store->Machine()};
+    }
+}
+
+std::vector<std::unique_ptr<SettingsKey>> QuillonSettingsKey::SubKeys() {
+    std::vector<QString> names;
+    for (IniLayer* layer : ReadLayers()) {
+        for (const QString& name : layer->SubKeyNames(m_Path)) {
+            const bool known = std::any_of(names.begin(), names.end(), [&](const QString& n) {
+                return n.compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (!known) names.push_back(name);
+        }
+    }
+    std::vector<std::unique_ptr<SettingsKey>> keys;
+    for (const QString& name : names) {
+        auto key = OpenSubKey(name);
+        key->SetScope(m_Scope);
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}
+
+QString QuillonSettingsKey::KeyName() const {
+    return m_Path.section(QLatin1Char('\\'), -1);
+}
+
+void QuillonSettingsKey::SetScope(int scope) {
+    if (scope < 0 || scope > 2)
+        throw Failure(QStringLiteral("Settings scope %1 is not 0, 1 or 2").arg(scope));
+    m_Scope = scope;
+}
+
+QString QuillonSettingsKey::GetValue(const QString& name) {
+    const auto value = Values().Item(name);
+    return value ? value->Value : QString();
+}
+
+void QuillonSettingsKey::SetValue(const QString& name, const QString& value) {
+    IniLayer& layer = m_Scope == 2 ? m_Store->Machine() : m_Store->User();
+    layer.Write(m_Path, name, value);
+}
+
+SettingsValues QuillonSettingsKey::Values() {
+    std::vector<SettingsValue> values;
+    for (IniLayer* layer : ReadLayers()) {
+        for (const SettingsValue& v : layer->ValuesOf(m_Path)) {
+            const bool shadowed =
+                std::any_of(values.begin(), values.end(), [&](const SettingsValue& u) {
+                    return u.ValueName.compare(v.ValueName, Qt::CaseInsensitive) == 0;
+                });
+            if (!shadowed) values.push_back(v);
+        }
+    }
+    return SettingsValues(std::move(values));
+}
+
+}  // namespace quillon

@@ -1,0 +1,50 @@
+#include "suite/RecentWorkspaces.h"
+
+#include "external/SettingsKey.h"
+#include "settings/SettingsStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quillon {
+
+namespace {
+constexpr int kKept = 8;
+
+std::unique_ptr<SettingsKey> WorkspacesKey() {
+    auto key = OpenSettingsTop(DefaultSettingsStore())
+                   ->OpenSubKey(SettingsRootPath() + QStringLiteral("\\Quillon\\Workspaces"));
+    key->SetScope(1);
+    return key;
+}
+}  // namespace
+
+QStringList RecentWorkspaces() {
+    QStringList paths;
+    try {
+        auto key = WorkspacesKey();
+        for (int i = 1; i <= kKept; ++i) {
+            const QString path = key->GetValue(QStringLiteral("Recent%1").arg(i));
+            if (!path.isEmpty() && !paths.contains(path)) paths << path;
+        }
+    } catch (const std::exception&) {
+    }
+    return paths;
+}
+
+void RememberWorkspace(const QString& path) {
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList paths = RecentWorkspaces();
+    paths.removeAll(absolute);
+    paths.prepend(absolute);
+    try {
+        auto key = WorkspacesKey();
+        for (int i = 1; i <= kKept; ++i)
+            key->SetValue(QStringLiteral("Recent%1").arg(i),
+                          i <= paths.size() ? paths[i - 1] : QString());
+    } catch (const std::exception&) {
+        // A settings layer that cannot be written only costs the recent list.
+    }
+}
+
+}  // namespace quillon

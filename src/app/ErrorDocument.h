@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+
+class Failure;
+
+// The entity of one character that XML reserves, or the character itself.
+QString EscapeXMLChar(QChar c);
+
+// Makes a failure description safe to append to an error document. With check
+// on, a description that is not well-formed is salvaged into a KelvoError
+// record; otherwise the text is kept and only its quoted runs are escaped.
+QString ErrorToXML(const QString& text, bool check);
+
+// True when the text parses as one well-formed XML document.
+bool IsWellFormedXML(const QString& text);
+
+// The XML text of the errors and warnings that one import, transfer or
+// creation collects: "<?xml version="1.0"?><Errors>", records, "</Errors>".
+// The main window and the mapper window each keep one; they differ only in
+// how FormatXMLError builds its record.
+class ErrorDocument {
+public:
+    enum class Flavour {
+        MainWindow,  // Att only for WriteView, own end tag, description checked
+        Mapper       // always Att and </WriteView>, description not checked
+    };
+
+    explicit ErrorDocument(Flavour flavour = Flavour::MainWindow) : m_Flavour(flavour) {}
+
+    static QString OpeningText();
+    static QString ClosingText();
+
+    // ErrorXML as it stands.
+    const QString& Text() const { return m_Text; }
+
+    // Starts a new document, dropping whatever was collected before.
+    void Start() { m_Text = OpeningText(); }
+    void Close() { m_Text += ClosingText(); }
+    // Back to "" once the report has been handed on.
+    void Reset() { m_Text.clear(); }
+
+    void AddXMLErrorText(const QString& strXML) { m_Text += strXML; }
+
+    // Appends the server's own record when it gave one, else a record built
+    // from the element, OID, name and description plus the failure's own text.
+    void FormatXMLError(const QString& strServerXML, const QString& errDescription,
+                        const QString& strElement, const QString& strOID, const QString& strDbName,
+                        const QString& strDesc);
+    void FormatXMLError(const QString& strServerXML, const Failure& err, const QString& strElement,
+                        const QString& strOID, const QString& strDbName, const QString& strDesc);
+
+    // The record FormatXMLError appends when the server gave none.
+    QString BuildRecord(const QString& errDescription, const QString& strElement,
+                        const QString& strOID, const QString& strDbName,
+                        const QString& strDesc) const;
+
+private:
+    Flavour m_Flavour;
+    QString m_Text;
+};

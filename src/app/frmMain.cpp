@@ -1,0 +1,448 @@
+#include "app/frmMain.h"
+
+#include "app/CharSetUtils.h"
+#include "app/ShowError.h"
+#include "external/ExternalFactory.h"
+#include "external/SettingsKey.h"
+#include "external/SuiteServices.h"
+#include "import/DbConnection.h"
+#include "import/SimDataSource.h"
+#include "ui/BusyPointer.h"
+#include "ui/ComboItems.h"
+#include "ui/ModalUi.h"
+#include "ui/ProgramFont.h"
+#include "ui/StatusPanels.h"
+#include "ui/Twips.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+namespace {
+
+const QString kApplicationName = QStringLiteral("Simulation Importer");
+const QString kFileNameTip = QStringLiteral("Simulation file name");
+const QString kFileBoxTip = QStringLiteral("The name of the simulation file to open");
+
+// Panel widths in twips: message, file name, simulation case, process case, workspace.
+const std::vector<int> kPanelTwips = {1800, 1700, 1300, 1300, 1900};
+
+std::vector<int> PanelPixels() {
+    std::vector<int> px;
+    for (int t : kPanelTwips) px.push_back(TwipsToPixels(t));
+    return px;
+}
+
+}  // namespace
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("frmMain"));
+    setFont(ProgramFont());
+    BuildControls();
+    BuildMenus();
+    SetMainWindowHandle(this);
+}
+
+frmMain::~frmMain() {
+    if (MainWindowHandle() == this) SetMainWindowHandle(nullptr);
+}
+
+void frmMain::BuildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    m_Frame = new QGroupBox(QStringLiteral("Simulation to Equipment"), client);
+    m_Frame->setObjectName(QStringLiteral("Frame1"));
+    PlaceTwips(*m_Frame, 120, 120, 7575, 3015);
+    const struct {
+        const char* caption;
+        int top;
+    } labels[] = {
+        {"Simulation File Name:", 480}, {"Simulation Name:", 960}, {"Process Case:", 1440}};
+    int n = 1;
+    for (const auto& l : labels) {
+        auto* label = new QLabel(QString::fromLatin1(l.caption), m_Frame);
+        label->setObjectName(QStringLiteral("Label%1").arg(n++));
+        PlaceTwips(*label, 120, l.top, 1575, 255);
+    }
+    chkGraphics = new QCheckBox(QStringLiteral("Import Simulation Diagram"), m_Frame);
+    chkGraphics->setObjectName(QStringLiteral("chkGraphics"));
+    PlaceTwips(*chkGraphics, 1800, 1920, 2775, 375);
+
+    txtSimFileName = new QLineEdit(client);
+    txtSimFileName->setObjectName(QStringLiteral("txtSimFileName"));
+    txtSimFileName->setReadOnly(true);
+    txtSimFileName->setMouseTracking(true);
+    txtSimFileName->installEventFilter(this);
+    PlaceTwips(*txtSimFileName, 1920, 540, 4215, 375);
+
+    btnBrowse = new QPushButton(QStringLiteral("&Browse..."), client);
+    btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+    PlaceTwips(*btnBrowse, 6360, 540, 1215, 375);
+
+    cmbSimCase = new QComboBox(client);
+    cmbSimCase->setObjectName(QStringLiteral("cmbSimCase"));
+    cmbSimCase->setEditable(true);
+    cmbSimCase->setInsertPolicy(QComboBox::NoInsert);
+    cmbSimCase->setToolTip(QStringLiteral("The simulation case name"));
+    PlaceTwips(*cmbSimCase, 1920, 1050, 4215, 315);
+
+    cmbImportCase = new QComboBox(client);
+    cmbImportCase->setObjectName(QStringLiteral("cmbImportCase"));
+    cmbImportCase->setEditable(true);
+    cmbImportCase->setInsertPolicy(QComboBox::NoInsert);
+    cmbImportCase->setToolTip(QStringLiteral("The import case for the equipment results"));
+    PlaceTwips(*cmbImportCase, 1920, 1530, 4215, 315);
+
+    btnOpen = new QPushButton(QStringLiteral("&Open"), client);
+    btnOpen->setObjectName(QStringLiteral("btnOpen"));
+    btnOpen->setDefault(true);
+    PlaceTwips(*btnOpen, 2468, 2580, 1215, 375);
+
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), client);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    PlaceTwips(*btnCancel, 4148, 2580, 1215, 375);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{txtSimFileName, btnBrowse, cmbSimCase,
+                                                      cmbImportCase, btnOpen, btnCancel})
+        w->raise();
+    client->setMinimumSize(TwipsToPixels(7830), TwipsToPixels(3240));
+
+    m_StatusBar = new StatusPanels(PanelPixels(), this);
+    m_StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    setStatusBar(m_StatusBar);
+    m_StatusBar->SetPanelToolTip(2, kFileNameTip);
+    m_StatusBar->SetPanelToolTip(3, QStringLiteral("Simulation case"));
+    m_StatusBar->SetPanelToolTip(4, QStringLiteral("Process case"));
+    m_StatusBar->SetPanelToolTip(5, QStringLiteral("Workspace name"));
+
+    connect(btnBrowse, &QPushButton::clicked, this, &frmMain::BrowseCommand);
+    connect(btnOpen, &QPushButton::clicked, this, &frmMain::OpenCommand);
+    connect(btnCancel, &QPushButton::clicked, this, &frmMain::ShutDown);
+    connect(txtSimFileName, &QLineEdit::textChanged, this, [this] {
+        UpdateOpenButton();
+        UpdateDiagramOption();
+    });
+    connect(cmbSimCase, &QComboBox::activated, this,
+            [this] { SetStatusSimCase(cmbSimCase->currentText()); });
+    connect(cmbSimCase, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        UpdateOpenButton();
+        SetStatusSimCase(text);
+    });
+    connect(cmbImportCase, &QComboBox::activated, this,
+            [this] { SetStatusImportCase(cmbImportCase->currentText()); });
+    connect(cmbImportCase, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        UpdateOpenButton();
+        SetStatusImportCase(text);
+    });
+}
+
+void frmMain::BuildMenus() {
+    auto action = [this](QMenu* menu, const QString& caption, const char* name) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("mnuFile"));
+    mnuFileWgOpen = action(file, QStringLiteral("Open &Workspace..."), "mnuFileWgOpen");
+    mnuFileWgClose = action(file, QStringLiteral("Close Wor&kspace"), "mnuFileWgClose");
+    mnuFileWgClose->setEnabled(false);
+    file->addSeparator();
+    mnuFileExit = action(file, QStringLiteral("E&xit"), "mnuFileExit");
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("mnuTools"));
+    mnuToolsOptions = action(tools, QStringLiteral("&Options..."), "mnuToolsOptions");
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    mnuHelpContents = action(help, QStringLiteral("Simulation Importer &Help"), "mnuHelpContents");
+    mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
+    help->addSeparator();
+    action(help, QStringLiteral("&Training"), "mnuHelpTraining");
+    action(help, QStringLiteral("&Product Support on the Web"), "mnuHelpSupportWeb");
+    action(help, QStringLiteral("&Contacting Support"), "mnuHelpContactSupport");
+    help->addSeparator();
+    mnuAboutSI = action(help, QStringLiteral("&About Tarnwell"), "mnuAboutSI");
+
+    connect(mnuFileWgOpen, &QAction::triggered, this, &frmMain::OpenWorkspaceCommand);
+    connect(mnuFileWgClose, &QAction::triggered, this, &frmMain::CloseWorkspaceCommand);
+    connect(mnuFileExit, &QAction::triggered, this, &frmMain::ShutDown);
+    connect(mnuAboutSI, &QAction::triggered, this, [this] {
+        try {
+            External().CreateSuiteServices()->ShowAbout(this);
+        } catch (const std::exception& e) {
+            ShowError(e);
+        }
+    });
+}
+
+void frmMain::Load(const QString& commandLine) {
+    try {
+        InitialiseWindow();
+        ApplyFontCharset(*this);
+        SetStatusWorkspace(QString());
+        m_SimulatorsKey = OpenSimulatorsKey();
+        SimulatorFlags flags{m_Echo.Enabled(), m_ShowReportDialog};
+        m_SimulatorList = LoadSimulators(*m_SimulatorsKey, flags);
+        m_Echo.SetEnabled(flags.EchoFileEnabled);
+        m_ShowReportDialog = flags.ShowReportDialog;
+        if (!commandLine.isEmpty()) DbConnection::ConnectWorkspace(*this, commandLine);
+        if (DbConnection::IsWorkspaceOpen()) ListCases();
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+}
+
+void frmMain::InitialiseWindow() {
+    SetCaption();
+    ReleaseImportState();
+    EnableCaseLists(false);
+    RecordMinimumSize();
+}
+
+void frmMain::SetCaption() {
+    try {
+        setWindowTitle(External().CreateSuiteServices()->GetApplicationTitle(kApplicationName));
+    } catch (const std::exception&) {
+        setWindowTitle(kApplicationName);
+    }
+}
+
+void frmMain::RecordMinimumSize() {
+    adjustSize();
+    m_MinimumSize = size();
+    setMinimumSize(m_MinimumSize);
+}
+
+void frmMain::ListCases() {
+    m_SimCases = DbConnection::LoadSimulationCases(*this, *cmbSimCase);
+    DbConnection::LoadProcessCases(*this, *cmbImportCase);
+    SetWorkspaceOpen(true);
+}
+
+void frmMain::SetWorkspaceOpen(bool open) {
+    EnableWorkspaceMenus(open);
+    EnableCaseLists(open);
+}
+
+void frmMain::EnableWorkspaceMenus(bool open) {
+    mnuFileWgOpen->setEnabled(!open);
+    mnuFileWgClose->setEnabled(open);
+}
+
+void frmMain::EnableCaseLists(bool enable) {
+    UpdateOpenButton();
+    UpdateDiagramOption();
+    cmbSimCase->setEnabled(enable);
+    cmbImportCase->setEnabled(enable);
+}
+
+void frmMain::UpdateOpenButton() {
+    btnOpen->setEnabled(false);
+    if (DbConnection::IsWorkspaceOpen() && !cmbSimCase->currentText().trimmed().isEmpty() &&
+        !cmbImportCase->currentText().trimmed().isEmpty())
+        btnOpen->setEnabled(true);
+}
+
+void frmMain::UpdateDiagramOption() {
+    chkGraphics->setChecked(false);
+    chkGraphics->setEnabled(false);
+    if (!m_SimulatorsKey || m_SimulatorList.IsEmpty()) return;
+    try {
+        const QString simulator =
+            FindSimulator(txtSimFileName->text(), m_SimulatorList, *m_SimulatorsKey);
+        if (simulator == QLatin1String("Brantel") || simulator == QLatin1String("Corvane")) {
+            chkGraphics->setEnabled(true);
+            chkGraphics->setChecked(true);
+        }
+    } catch (const std::exception&) {
+    }
+}
+
+void frmMain::OpenWorkspaceCommand() {
+    try {
+        DbConnection::ConnectWorkspace(*this, QString());
+        BusyPointer busy;
+        if (DbConnection::IsWorkspaceOpen()) ListCases();
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+}
+
+void frmMain::CloseWorkspaceCommand() {
+    try {
+        DbConnection::DisconnectWorkspace(*this);
+        ReleaseObjectSets();
+        SetWorkspaceOpen(false);
+        SetStatusSimCase(QString());
+        SetStatusImportCase(QString());
+        cmbSimCase->clear();
+        cmbImportCase->clear();
+        m_SimCases.reset();
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+}
+
+void frmMain::BrowseCommand() {
+    QString filter;
+    QString folder;
+    try {
+        filter = BuildFileFilter(*m_SimulatorsKey, m_SimulatorList);
+    } catch (const std::exception&) {
+    }
+    try {
+        folder = m_SimulatorsKey->GetValue(QStringLiteral("OpenFilePath"));
+    } catch (const std::exception&) {
+    }
+    std::optional<QString> chosen;
+    try {
+        chosen = Modal().OpenFileName(this, QStringLiteral("Open Results File"), filter, folder,
+                                      QString());
+    } catch (const std::exception&) {
+    }
+    if (!chosen || chosen->isEmpty()) return;
+    try {
+        const QString name = QDir::toNativeSeparators(*chosen);
+        m_SimulatorsKey->SetValue(QStringLiteral("OpenFilePath"), FolderOf(name));
+        txtSimFileName->setText(name);
+        ShowStatusFileName(name);
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+}
+
+QString frmMain::ShortenedPath(const QString& path) {
+    const QChar sep = QDir::separator();
+    const QString fileName = path.mid(path.lastIndexOf(sep) + 1);
+    if (path.size() < 48) return path;
+    const QString dots = QStringLiteral("...") + sep;
+    if (fileName.size() < 35) return path.left(44 - fileName.size()) + dots + fileName;
+    return path.left(10) + dots + fileName;
+}
+
+void frmMain::ShowStatusFileName(const QString& path) {
+    const QString fileName = path.mid(path.lastIndexOf(QDir::separator()) + 1);
+    SetStatusFileName(fileName, ShortenedPath(path));
+}
+
+void frmMain::OpenCommand() {
+    try {
+        const QString simCaseName = SimCaseName();
+        SimCasePtr simCase;
+        if (m_SimCases) {
+            if (const SimCasePtr* found = m_SimCases->Find(simCaseName)) simCase = *found;
+        }
+        if (ImportCaseID() == -1) {
+            const QString typed = cmbImportCase->currentText();
+            const qint32 created = DbConnection::AddProcessCase(typed);
+            AppendComboItem(*cmbImportCase, typed, created);
+            cmbImportCase->setCurrentText(typed);
+            if (created == -1) return;
+        }
+        ReleaseImportState();
+        emit openCompleted();
+    } catch (const std::exception& e) {
+        ShowError(e);
+    }
+}
+
+void frmMain::ShutDown() {
+    if (m_ShuttingDown) return;
+    m_ShuttingDown = true;
+    try {
+        if (DbConnection::IsWorkspaceOpen()) DbConnection::DisconnectWorkspace(*this);
+    } catch (const std::exception&) {
+    }
+    SimDataSource::CloseResultsFile(*this);
+    QApplication::quit();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    ShutDown();
+    event->accept();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    if (isMinimized() || isMaximized() || m_MinimumSize.isEmpty()) return;
+    const QSize wanted = size().expandedTo(m_MinimumSize);
+    if (wanted != size()) resize(wanted);
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtSimFileName &&
+        (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)) {
+        const QString text = txtSimFileName->text();
+        txtSimFileName->setToolTip(text.isEmpty() ? kFileBoxTip : text);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::SetStatusFileName(const QString& strFileName, const QString& strToolTip) {
+    m_StatusBar->SetPanelText(2, strFileName + QLatin1Char(' '));
+    m_StatusBar->SetPanelToolTip(2, strToolTip);
+}
+
+void frmMain::SetStatusSimCase(const QString& strSimCaseFolder) {
+    m_StatusBar->SetPanelText(3, strSimCaseFolder);
+}
+
+qint32 frmMain::SimCaseID() const {
+    return ComboIdOfText(*cmbSimCase);
+}
+QString frmMain::SimCaseName() const {
+    return cmbSimCase->currentText();
+}
+
+void frmMain::SetStatusImportCase(const QString& strCaseName) {
+    m_StatusBar->SetPanelText(4, strCaseName);
+}
+
+qint32 frmMain::ImportCaseID() const {
+    return ComboIdOfText(*cmbImportCase);
+}
+QString frmMain::ImportCaseName() const {
+    return cmbImportCase->currentText();
+}
+
+void frmMain::SetStatusWorkspace(const QString& strWorkspaceName) {
+    if (strWorkspaceName.isEmpty()) {
+        m_StatusBar->SetPanelText(5, QStringLiteral("Server: "));
+        m_StatusBar->SetPanelToolTip(5, QStringLiteral("Workspace name"));
+    } else {
+        m_StatusBar->SetPanelText(5,
+                                  QStringLiteral("Server: ") + strWorkspaceName + QLatin1Char(' '));
+        m_StatusBar->SetPanelToolTip(5, strWorkspaceName);
+    }
+}
+
+QString frmMain::WorkspaceName() const {
+    return m_StatusBar->PanelText(5);
+}
+
+void frmMain::SetStatusMessage(const QString& strText) {
+    m_StatusBar->SetPanelText(1, strText);
+}
+
+void frmMain::ClearSimulationFile() {
+    m_Import.ReleaseReader();
+    SetStatusFileName(QString(), kFileNameTip);
+    m_SimulatorKey.clear();
+    m_SimulationFile.clear();
+}
+
+void frmMain::ReleaseImportState() {
+    m_Import.ReleaseImportState();
+}

@@ -1,0 +1,149 @@
+#include "app/frmMain.h"
+#include "import/SimDataSource.h"
+#include "support/FakeExternal.h"
+#include "support/ScriptedModal.h"
+#include "ui/StatusPanels.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSims = QStringLiteral("Software\\Tarnwell\\Simulators");
+
+class ReaderConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Simulator("Corvane", "crv,sum", "Corvane.Results");
+        Simulator("Pellora", "pel", "Pellora.Results");
+        Simulator("Quiet", "qqq", "");
+        world->makeReader = [this](const QString&) {
+            auto made = std::make_unique<FakeReader>();
+            made->openAnswer = openAnswer;
+            made->graphicsStatus = graphicsStatus;
+            made->streams.Add({"S1", "FEED"});
+            made->components.Add("WATER");
+            reader = made.get();
+            return made;
+        };
+        main.Load({});
+    }
+    void Simulator(const QString& name, const QString& ext, const QString& server) {
+        world->settings->Set(2, kSims + '\\' + name, "EXTENSION", ext);
+        if (!server.isEmpty()) world->settings->Set(2, kSims + '\\' + name, "SERVER", server);
+    }
+    QStringList ErrorMessages() {
+        QStringList out;
+        for (const auto& e : world->errors) out << e.message;
+        return out;
+    }
+
+    ScopedFakeExternal world;
+    ScopedScriptedModal modal;
+    frmMain main;
+    FakeReader* reader = nullptr;
+    bool openAnswer = true;
+    qint16 graphicsStatus = 0;
+};
+
+}  // namespace
+
+TEST_F(ReaderConnectionTest, UnknownTypesNameTheFileWithATrailingBlank) {
+    for (const QString path : {"/runs/plant.xyz", "/runs/plant.qqq", "/runs/noextension"}) {
+        world->errors.clear();
+        EXPECT_FALSE(SimDataSource::OpenResultsFile(main, path));
+        EXPECT_EQ(ErrorMessages(), QStringList{"Data source " + path + " is of unknown type "});
+        EXPECT_FALSE(main.ReaderConnected());
+        EXPECT_EQ(main.StatusBar().PanelText(1), "");
+    }
+    EXPECT_TRUE(world->readersAsked.isEmpty());
+}
+
+TEST_F(ReaderConnectionTest, AReaderThatCannotBeMadeNamesTheServer) {
+    world->makeReader = nullptr;
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/plant.pel"));
+    EXPECT_EQ(ErrorMessages(), QStringList{"No reader serves the name PELLORA.RESULTS"});
+    EXPECT_EQ(world->readersAsked, QStringList{"PELLORA.RESULTS"});
+}
+
+TEST_F(ReaderConnectionTest, ARefusedFileForgetsEverything) {
+    openAnswer = false;
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/plant.pel"));
+    EXPECT_EQ(ErrorMessages(), QStringList{"Unable to open /runs/plant.pel"});
+    EXPECT_FALSE(main.ReaderConnected());
+    EXPECT_EQ(main.SimulationFile(), "");
+    EXPECT_EQ(main.SimulatorKey(), "");
+    EXPECT_EQ(main.StatusBar().PanelText(2), " ");
+    EXPECT_EQ(main.StatusBar().PanelToolTip(2), "Simulation file name");
+}
+
+TEST_F(ReaderConnectionTest, AnOpenFileHasItsListsAndAQuietPanel) {
+    EXPECT_TRUE(SimDataSource::OpenResultsFile(main, "/runs/plant.crv"));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->openedPath, "/runs/plant.crv");
+    EXPECT_EQ(reader->openedKeyPath, kSims + "\\Corvane");
+    EXPECT_TRUE(main.ReaderConnected());
+    EXPECT_EQ(main.SimulatorKey(), "Corvane");
+    EXPECT_EQ(main.SimulationFile(), "/runs/plant.crv");
+    EXPECT_EQ(main.Import().StreamIdList.Count(), 1);
+    EXPECT_EQ(main.Import().ComponentIdList.Item(1), "WATER");
+    EXPECT_EQ(main.StatusBar().PanelText(1), "");
+    EXPECT_EQ(reader->graphicsOpened, 0);  // no diagram asked for
+    EXPECT_TRUE(world->errors.empty());
+
+    SimDataSource::CloseResultsFile(main);
+    EXPECT_FALSE(main.ReaderConnected());
+    EXPECT_EQ(main.SimulationFile(), "");
+}
+
+TEST_F(ReaderConnectionTest, ReaderFailuresWhileFetchingIdsAreShownAndTheReaderStays) {
+    world->makeReader = [this](const QString&) {
+        auto made = std::make_unique<FakeReader>();
+        made->idsFailure = "plant.pel: streams[3]: expected an object";
+        reader = made.get();
+        return made;
+    };
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/plant.pel"));
+    EXPECT_EQ(ErrorMessages(), QStringList{"plant.pel: streams[3]: expected an object"});
+    EXPECT_TRUE(main.ReaderConnected());
+}
+
+TEST_F(ReaderConnectionTest, GraphicsStatusesAreToldAndTheRunGoesOn) {
+    struct Case {
+        qint16 status;
+        QString message;
+    };
+    const QString path = "/runs/plant.crv";
+    const Case cases[] = {
+        {20, "Cannot find graphics reader file libKelvoGfxRead.so"},
+        {-8,
+         path + " was created with an unsupported version.\r\nGraphics data cannot be retrieved."},
+        {7, "Cannot retrieve graphics data from " + path + "\r\n Error Code: 7"},
+    };
+    main.setImportDiagram(true);
+    for (const Case& c : cases) {
+        modal->shown.clear();
+        graphicsStatus = c.status;
+        EXPECT_TRUE(SimDataSource::OpenResultsFile(main, path));
+        const auto shown = modal->Messages();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.message);
+        EXPECT_EQ(shown[0].title, "Error");
+        EXPECT_EQ(shown[0].icon, MsgIcon::Information);
+        EXPECT_TRUE(main.ImportDiagram());
+        EXPECT_EQ(main.StatusBar().PanelText(1), "");
+    }
+    graphicsStatus = 0;
+    modal->shown.clear();
+    EXPECT_TRUE(SimDataSource::OpenResultsFile(main, path));
+    EXPECT_TRUE(modal->Messages().empty());
+}
+
+TEST_F(ReaderConnectionTest, SummaryFilesAndOtherSimulatorsOpenNoGraphics) {
+    main.setImportDiagram(true);
+    graphicsStatus = 20;
+    for (const QString path : {"/runs/plant.sum", "/runs/PLANT.SUM", "/runs/plant.pel"}) {
+        EXPECT_TRUE(SimDataSource::OpenResultsFile(main, path)) << path.toStdString();
+        EXPECT_EQ(reader->graphicsOpened, 0) << path.toStdString();
+    }
+    EXPECT_TRUE(modal->Messages().empty());
+}

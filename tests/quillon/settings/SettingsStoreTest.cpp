@@ -1,0 +1,154 @@
+#include "external/Failure.h"
+#include "settings/SettingsStore.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+QStringList Names(const std::vector<std::unique_ptr<SettingsKey>>& keys) {
+    QStringList out;
+    for (const auto& k : keys) out << k->KeyName();
+    return out;
+}
+
+struct Layers {
+    TempDir dir;
+    QString user = dir.File("user.ini");
+    QString machine = dir.File("machine.ini");
+    std::shared_ptr<quillon::SettingsStore> Open() {
+        return std::make_shared<quillon::SettingsStore>(user, machine);
+    }
+};
+
+const QByteArray kMachine =
+    "[Software\\Tarnwell\\Simulators]\n"
+    "EquipmentFlags=12\n"
+    "[Software\\Tarnwell\\Simulators\\Corvane]\n"
+    "EXTENSION=crv, sum\n"
+    "SERVER=Corvane.Results\n"
+    "[Software\\Tarnwell\\Simulators\\Pellora]\n"
+    "EXTENSION=pel\n";
+
+}  // namespace
+
+TEST(SettingsStore, ScopesChooseTheLayers) {
+    Layers l;
+    WriteFile(l.machine, kMachine);
+    WriteFile(l.user,
+              "[software\\tarnwell\\simulators\\pellora]\nFILE=Pellora runs\n"
+              "[Software\\Tarnwell\\Simulators\\Brantel]\nEXTENSION=bxml\n");
+    auto top = quillon::OpenSettingsTop(l.Open());
+    auto sims = top->OpenSubKey("Software\\Tarnwell")->OpenSubKey("Simulators");
+    EXPECT_EQ(sims->KeyPath(), "Software\\Tarnwell\\Simulators");
+    EXPECT_EQ(sims->KeyName(), "Simulators");
+
+    sims->SetScope(1);
+    EXPECT_EQ(Names(sims->SubKeys()), (QStringList{"pellora", "Brantel"}));
+    sims->SetScope(2);
+    EXPECT_EQ(Names(sims->SubKeys()), (QStringList{"Corvane", "Pellora"}));
+    sims->SetScope(0);
+    EXPECT_EQ(Names(sims->SubKeys()), (QStringList{"pellora", "Brantel", "Corvane"}));
+
+    auto pellora = sims->OpenSubKey("PELLORA");
+    EXPECT_EQ(pellora->GetValue("file"), "Pellora runs");
+    EXPECT_EQ(pellora->GetValue("Extension"), "pel");
+    EXPECT_EQ(pellora->GetValue("Missing"), "");
+    pellora->SetScope(1);
+    EXPECT_EQ(pellora->GetValue("EXTENSION"), "");
+    EXPECT_THROW(sims->SetScope(3), Failure);
+}
+
+TEST(SettingsStore, WritesLandInTheUserFileAndSurviveARestart) {
+    Layers l;
+    WriteFile(l.machine, kMachine);
+    const QByteArray machineBefore = ReadFile(l.machine);
+    {
+        auto sims =
+            quillon::OpenSettingsTop(l.Open())->OpenSubKey("Software\\Tarnwell\\Simulators");
+        sims->SetScope(1);
+        sims->SetValue("EchoToFile", "1");
+        sims->SetScope(0);
+        sims->SetValue("OpenFilePath", "/data/runs/");
+        sims->SetValue("Note", "  padded \"quoted\"\nsecond line");
+    }
+    EXPECT_EQ(ReadFile(l.machine), machineBefore);
+    auto sims = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Software\\Tarnwell\\Simulators");
+    sims->SetScope(1);
+    EXPECT_EQ(sims->GetValue("echotofile"), "1");
+    EXPECT_EQ(sims->GetValue("OpenFilePath"), "/data/runs/");
+    EXPECT_EQ(sims->GetValue("Note"), "  padded \"quoted\"\nsecond line");
+    EXPECT_EQ(sims->GetValue("EquipmentFlags"), "");
+    sims->SetScope(0);
+    EXPECT_EQ(sims->GetValue("EquipmentFlags"), "12");
+}
+
+TEST(SettingsStore, AWriteKeepsWhatAnotherProgramWroteMeanwhile) {
+    Layers l;
+    auto first = quillon::OpenSettingsTop(l.Open())->OpenSubKey("A");
+    auto second = quillon::OpenSettingsTop(l.Open())->OpenSubKey("A");
+    first->SetValue("One", "1");
+    second->SetValue("Two", "2");
+    auto fresh = quillon::OpenSettingsTop(l.Open())->OpenSubKey("A");
+    EXPECT_EQ(fresh->GetValue("One"), "1");
+    EXPECT_EQ(fresh->GetValue("Two"), "2");
+}
+
+TEST(SettingsStore, ABrokenLayerIsNamedAndNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"truncated header", "[Software\\Tarnwell\\Simul", "line 1"},
+        {"binary",
+         QByteArray("\x7f"
+                    "ELF\x02\x01\x01\0\0\0",
+                    10),
+         "binary"},
+        {"not utf-8", "[A]\nName=\xff\xfe\n", "UTF-8"},
+        {"stray line", "[A]\nName=1\njust words\n", "line 3"},
+        {"value before key", "Name=1\n", "line 1"},
+        {"open quote", "[A]\nName=\"abc\n", "line 2"},
+    };
+    for (const Case& c : cases) {
+        Layers l;
+        WriteFile(l.machine, kMachine);
+        WriteFile(l.user, c.bytes);
+        auto store = l.Open();
+        ASSERT_EQ(store->Problems().size(), 1) << c.what;
+        const QString problem = store->Problems().front();
+        EXPECT_TRUE(problem.contains(l.user)) << c.what << ": " << problem.toStdString();
+        EXPECT_TRUE(problem.contains(c.expected)) << c.what << ": " << problem.toStdString();
+
+        auto sims = quillon::OpenSettingsTop(store)->OpenSubKey("Software\\Tarnwell\\Simulators");
+        EXPECT_EQ(Names(sims->SubKeys()), (QStringList{"Corvane", "Pellora"})) << c.what;
+        EXPECT_THROW(sims->SetValue("EchoToFile", "1"), Failure) << c.what;
+        EXPECT_EQ(ReadFile(l.user), c.bytes) << c.what;
+    }
+}
+
+TEST(SettingsStore, AnUnreadableFileIsNamed) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    Layers l;
+    WriteFile(l.user, "[A]\nB=1\n");
+    QFile::setPermissions(l.user, QFileDevice::Permissions());
+    auto store = l.Open();
+    ASSERT_EQ(store->Problems().size(), 1);
+    EXPECT_TRUE(store->Problems().front().contains(l.user));
+}
