@@ -140,11 +140,12 @@ int main(int argc, char** argv) {
     try {
         for (const ReaderRow& row : kReaders) {
             const auto& formats = PlantFormats();
-            const auto format = std::find_if(formats.begin(), formats.end(), [&](const PlantFormat& f) {
-                return qstrcmp(f.name, row.format) == 0;
-            });
-            if (format == formats.end() ||
-                ReaderRegistry::Installed().PluginFileOf(QString::fromLatin1(row.server)).isEmpty()) {
+            const auto format = std::find_if(
+                formats.begin(), formats.end(),
+                [&](const PlantFormat& f) { return qstrcmp(f.name, row.format) == 0; });
+            if (format == formats.end() || ReaderRegistry::Installed()
+                                               .PluginFileOf(QString::fromLatin1(row.server))
+                                               .isEmpty()) {
                 out << row.format << ": no writer or no plugin in this build, skipped" << Qt::endl;
                 continue;
             }
@@ -152,8 +153,9 @@ int main(int argc, char** argv) {
             format->write(plant, path);
             const double lines = BestSeconds(runs, [&] { SplitIntoLines(path); });
             const double reader = BestSeconds(runs, [&] { OpenAndWalk(row, path); });
-            out << QStringLiteral("%1: file %2 MB, split into lines %3 ms, open and walk %4 ms, "
-                                  "ratio %5 (goal <= 5)")
+            out << QStringLiteral(
+                       "%1: file %2 MB, split into lines %3 ms, open and walk %4 ms, "
+                       "ratio %5 (goal <= 5)")
                        .arg(QString::fromLatin1(row.format))
                        .arg(double(QFile(path).size()) / 1e6, 0, 'f', 1)
                        .arg(lines * 1e3, 0, 'f', 1)
