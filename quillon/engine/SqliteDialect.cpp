@@ -52,8 +52,7 @@ QStringList IntegrityCheck(QSqlDatabase& db) {
 
 QStringList ForeignKeyCheck(QSqlDatabase& db) {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA foreign_key_check")))
-        return {query.lastError().text()};
+    if (!query.exec(QStringLiteral("PRAGMA foreign_key_check"))) return {query.lastError().text()};
     QStringList messages;
     while (query.next())
         messages << QStringLiteral("row %1 of table %2 refers to a missing row of table %3")
