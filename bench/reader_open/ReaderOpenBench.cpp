@@ -41,6 +41,8 @@ struct ReaderRow {
 const ReaderRow kReaders[] = {
     {"pellora", "PELLORA.RESULTS", "readers/pellora/units.txt", "readers/pellora/properties.txt",
      &JsonParseOnly},
+    {"corvane", "CORVANE.RESULTS", "readers/corvane/units.txt", "readers/corvane/properties.txt",
+     nullptr},
 };
 
 // The one key a reader asks for: its simulator's, with fixed values.
