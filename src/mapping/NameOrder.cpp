@@ -1,0 +1,230 @@
+#include "mapping/NameOrder.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Ranges of at most this many elements beyond the first go to the
+// insertion sort (61 elements).
+constexpr int kInsertionCutOff = 60;
+
+bool IsDigit(QChar c) {
+    return c.unicode() >= u'0' && c.unicode() <= u'9';
+}
+
+bool IsBlank(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
+
+bool IsExponentMark(QChar c) {
+    const char16_t u = c.unicode();
+    return u == u'E' || u == u'e' || u == u'D' || u == u'd';
+}
+
+// A leading number as the comparison sees it: its value and its standard text.
+struct Number {
+    double value = 0;
+    char text[32] = {};
+    int length = 0;
+
+    bool SameText(const Number& other) const {
+        return length == other.length && std::equal(text, text + length, other.text);
+    }
+};
+
+void WriteText(Number& number) {
+    const auto [end, ec] = std::to_chars(number.text, number.text + sizeof number.text,
+                                         number.value, std::chars_format::general, 15);
+    number.length = ec == std::errc() ? static_cast<int>(end - number.text) : 0;
+    for (int i = 0; i < number.length; ++i)
+        if (number.text[i] == 'e') number.text[i] = 'E';
+}
+
+// Plain digit runs of up to 15 significant digits, the common case in
+// equipment and stream names, are read as integers; everything else
+// (fractions, exponents, blanks, long runs) goes through the full reading.
+bool ReadPlainInteger(QStringView name, Number& number) {
+    qsizetype i = 0;
+    std::int64_t value = 0;
+    int significant = 0;
+    for (; i < name.size() && IsDigit(name[i]); ++i) {
+        const int digit = name[i].unicode() - u'0';
+        if (significant == 0 && digit == 0) continue;
+        if (++significant > 15) return false;
+        value = value * 10 + digit;
+    }
+    if (i < name.size()) {
+        const QChar next = name[i];
+        if (next == u'.' || IsBlank(next) || IsExponentMark(next)) return false;
+    }
+    number.value = static_cast<double>(value);
+    const auto [end, ec] = std::to_chars(number.text, number.text + sizeof number.text, value);
+    number.length = ec == std::errc() ? static_cast<int>(end - number.text) : 0;
+    return true;
+}
+
+Number ReadNumber(QStringView name) {
+    Number number;
+    if (ReadPlainInteger(name, number)) return number;
+    number.value = LeadingNumber(name);
+    WriteText(number);
+    return number;
+}
+
+}  // namespace
+
+double LeadingNumber(QStringView text) {
+    std::string mantissa;
+    bool point = false;
+    int firstSignificant = -1;  // position in mantissa of the first non-zero digit
+    int pointAt = -1;
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (IsBlank(c)) continue;
+        if (IsDigit(c)) {
+            if (firstSignificant < 0 && c != u'0')
+                firstSignificant = static_cast<int>(mantissa.size());
+            mantissa.push_back(static_cast<char>(c.unicode()));
+        } else if (c == u'.' && !point) {
+            point = true;
+            pointAt = static_cast<int>(mantissa.size());
+            mantissa.push_back('.');
+        } else {
+            break;
+        }
+    }
+    if (firstSignificant < 0) return 0;  // no digits, or only zeros
+
+    // Exponent: E or D, an optional sign, digits; blanks passed over.
+    long long exponent = 0;
+    if (i < text.size() && IsExponentMark(text[i])) {
+        ++i;
+        while (i < text.size() && IsBlank(text[i])) ++i;
+        bool negative = false;
+        if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+            negative = text[i] == u'-';
+            ++i;
+        }
+        for (; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (IsBlank(c)) continue;
+            if (!IsDigit(c)) break;
+            // Far beyond the range of a double either way; stop growing.
+            if (exponent < 100000) exponent = exponent * 10 + (c.unicode() - u'0');
+        }
+        if (negative) exponent = -exponent;
+    }
+
+    std::string source = mantissa;
+    if (exponent != 0) source += 'e' + std::to_string(exponent);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(source.data(), source.data() + source.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // Decimal magnitude of the first significant digit decides overflow or underflow.
+        const int integerDigits = pointAt < 0 ? static_cast<int>(mantissa.size()) : pointAt;
+        const long long magnitude =
+            (firstSignificant < integerDigits ? integerDigits - firstSignificant
+                                              : integerDigits - firstSignificant + 1) +
+            exponent;
+        return magnitude > 0 ? DBL_MAX : 0.0;
+    }
+    return ec == std::errc() ? value : 0.0;
+}
+
+QString NumberText(double value) {
+    Number number;
+    number.value = value;
+    WriteText(number);
+    return QString::fromLatin1(number.text, number.length);
+}
+
+bool NameGreater(QStringView x, QStringView y) {
+    for (;;) {
+        if (x.isEmpty() || y.isEmpty()) return !x.isEmpty();
+        const bool xNumeric = IsDigit(x.front());
+        const bool yNumeric = IsDigit(y.front());
+        if (xNumeric && yNumeric) {
+            const Number nx = ReadNumber(x);
+            const Number ny = ReadNumber(y);
+            if (!nx.SameText(ny)) return nx.value > ny.value;
+            // The rests start after as many characters as the number's text is long.
+            x = x.mid(std::min<qsizetype>(nx.length, x.size()));
+            y = y.mid(std::min<qsizetype>(ny.length, y.size()));
+            continue;
+        }
+        if (xNumeric) return true;
+        if (yNumeric) return false;
+        if (x.front() != y.front()) return x.front().unicode() > y.front().unicode();
+        x = x.mid(1);
+        y = y.mid(1);
+    }
+}
+
+bool NaturalGreater(QStringView x, QStringView y) {
+    return NameGreater(x, y);
+}
+
+void InsertionSortRange(std::span<QString> names, int low, int high) {
+    for (int k = low + 1; k <= high; ++k) {
+        QString v = std::move(names[k]);
+        int j = k - 1;
+        for (; j >= low && NameGreater(names[j], v); --j) names[j + 1] = std::move(names[j]);
+        names[j + 1] = std::move(v);
+    }
+}
+
+int PartitionRange(std::span<QString> names, int low, int high) {
+    const int m = low + (high - low) / 2;
+    QString pivot = std::move(names[m]);
+    if (m != low) names[m] = std::move(names[low]);
+    int i = low + 1;
+    int j = high;
+    for (;;) {
+        while (i < j && NameGreater(pivot, names[i])) ++i;
+        while (j >= i && NameGreater(names[j], pivot)) --j;
+        if (i >= j) break;
+        std::swap(names[i], names[j]);
+        ++i;
+        --j;
+    }
+    if (j != low) names[low] = std::move(names[j]);
+    names[j] = std::move(pivot);
+    return j;
+}
+
+void QuickSortRange(std::span<QString> names, int low, int high) {
+    if (high - low <= kInsertionCutOff) {
+        InsertionSortRange(names, low, high);
+        return;
+    }
+    while (low < high) {
+        const int p = PartitionRange(names, low, high);
+        if (p - low > high - p) {
+            QuickSortRange(names, p + 1, high);
+            high = p - 1;
+        } else {
+            QuickSortRange(names, low, p - 1);
+            low = p + 1;
+        }
+    }
+}
+
+void SortStrings(std::span<QString> names, bool /*bRemovePrefixes*/) {
+    if (names.size() <= 1) return;
+    QuickSortRange(names, 0, static_cast<int>(names.size()) - 1);
+}
+
+void SortStrings(QStringList& names, bool bRemovePrefixes) {
+    SortStrings(std::span<QString>(names.data(), static_cast<size_t>(names.size())),
+                bRemovePrefixes);
+}
+
+void SortStrings(std::vector<QString>& names, bool bRemovePrefixes) {
+    SortStrings(std::span<QString>(names), bRemovePrefixes);
+}

@@ -1,0 +1,202 @@
+#include "transfer/WorkspaceObjectSets.h"
+
+#include "external/DataService.h"
+#include "mapping/NameOrder.h"
+#include "model/CSimCase.h"
+
+#include <QSet>
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString kUoEquipmentTransfer = QStringLiteral("Uo Equipment Transfer");
+const QString kStreamPortTransfer = QStringLiteral("Stream Port Transfer");
+const QString kObjectMappingView = QStringLiteral("ObjectMapping");
+const QString kRunData = QStringLiteral("RunData");
+const QString kBlock = QStringLiteral("Block");
+const QString kStream = QStringLiteral("Stream");
+
+QString FileSuffix(qint32 oid) {
+    return QStringLiteral("<F-") + QString::number(oid) + QLatin1Char('>');
+}
+
+// The name shown for an object: its own, or, where the set already holds
+// that name (letter case ignored), made unique by its OID.
+QString DisplayNameFor(const DbObjectSet& set, const QString& databaseName, qint32 oid) {
+    if (databaseName.isEmpty()) return FileSuffix(oid);
+    if (set.Contains(databaseName)) return databaseName + QLatin1Char(' ') + FileSuffix(oid);
+    return databaseName;
+}
+
+// With a simulation case, only its own objects and the children of its
+// objects are taken.
+bool BelongsToCase(const CSimCase& simCase, qint32 oid, qint32 parent) {
+    if (simCase.AssociationItem(OidKey(oid)) != -1) return true;
+    return parent > 0 && simCase.AssociationItem(OidKey(parent)) != -1;
+}
+
+DbObjectPtr MakeObject(const WorkspaceObjectRecord& row, const QString& displayName,
+                       bool mappingView) {
+    auto object = std::make_shared<CDbObject>();
+    object->setOID(row.OID);
+    object->setClass(row.Class);
+    object->setCanEdit(row.CanEdit);
+    object->setDatabaseName(row.Name);
+    object->setDisplayName(displayName);
+    object->setParent(row.Parent);
+    object->setClassDisplayName(row.ClassDisplayName);
+    if (mappingView) {
+        for (const qint32 mapped : row.MappedOIDs)
+            if (mapped >= 1) object->AddReference(mapped);
+    } else {
+        // Several reference names: the last one stays.
+        for (int position = 1; position <= row.SimulatorNames.Count(); ++position) {
+            const QString& name = row.SimulatorNames.Item(position);
+            if (name.isEmpty()) continue;
+            auto reference = std::make_unique<CSimObject>();
+            reference->Add(object.get(), name, position);
+            object->setSimulatorReference(std::move(reference));
+        }
+    }
+    return object;
+}
+
+// The position in the run data that a component's reference name sits at.
+qint32 ComponentPosition(const CDbObject& object) {
+    const CSimObject* reference = object.SimulatorReference();
+    return reference ? reference->Index() : object.DbIndex();
+}
+
+}  // namespace
+
+DbObjectSet ReadObjects(WorkspaceConnection& connection, DataService& data,
+                        const CSimCase* objSimCase, const QString& strView, const QString& strKind,
+                        qint32 nCaseID, const QString& strAccess, const QString& strAssociation,
+                        const QString& strSimCaseName) {
+    std::vector<QString> filter;
+    if (strAssociation == kUoEquipmentTransfer || strAssociation == kStreamPortTransfer)
+        filter.push_back(strSimCaseName);
+
+    // A failure here is the caller's; everything after it is tolerated.
+    const WorkspaceList<WorkspaceObjectRecord> rows =
+        data.GetObjects(connection, strView, strKind, strAccess, nCaseID, strAssociation, filter);
+
+    DbObjectSet set;
+    QStringList names;
+    if (rows.UpperBound() < 1) return SortObjects(set, names);
+
+    const bool filterByCase = objSimCase != nullptr && strAssociation != kStreamPortTransfer;
+    const bool mappingView = strView == kObjectMappingView;
+    const bool blocks = strKind == kBlock;
+    DbObjectSet topLevelBlocks;
+    DbObjectSet childBlocks;
+    names.resize(rows.Count());
+
+    for (int position = 1; position <= rows.UpperBound(); ++position) {
+        try {
+            const WorkspaceObjectRecord& row = rows.Item(position);
+            if (filterByCase && !BelongsToCase(*objSimCase, row.OID, row.Parent)) continue;
+
+            const QString displayName = DisplayNameFor(set, row.Name, row.OID);
+            DbObjectPtr object = MakeObject(row, displayName, mappingView);
+            if (blocks)
+                (row.Parent < 1 ? topLevelBlocks : childBlocks).Add(object, OidKey(row.OID));
+            set.Add(object, displayName);  // a name already taken leaves the object out
+            names[position - 1] = displayName;
+        } catch (const std::exception&) {
+            // A row that does not read is passed over.
+        }
+    }
+
+    childBlocks.ForEach([&](const DbObjectPtr& child) {
+        if (const DbObjectPtr* parent = topLevelBlocks.Find(OidKey(child->Parent())))
+            (*parent)->AddChild(child->OID());
+    });
+
+    return SortObjects(set, names);
+}
+
+DbObjectSet GetStreams(WorkspaceConnection& connection, DataService& data,
+                       const CSimCase* objSimCase, qint32 nCaseID, const QString& strView,
+                       const QString& strAccess, const QString& strAssociation,
+                       const QString& strSimCaseName) {
+    return ReadObjects(connection, data, objSimCase, strView, kStream, nCaseID, strAccess,
+                       strAssociation, strSimCaseName);
+}
+
+DbObjectSet GetBlocks(WorkspaceConnection& connection, DataService& data,
+                      const CSimCase* objSimCase, qint32 nCaseID, const QString& strView,
+                      const QString& strAccess, const QString& strAssociation,
+                      const QString& strSimCaseName) {
+    return ReadObjects(connection, data, objSimCase, strView, kBlock, nCaseID, strAccess,
+                       strAssociation, strSimCaseName);
+}
+
+DbObjectSet GetRunData(WorkspaceConnection& connection, DataService& data, qint32 nCaseID,
+                       const QString& strView) {
+    return ReadObjects(connection, data, nullptr, strView, kRunData, nCaseID, QString(), QString());
+}
+
+DbObjectSet SortObjects(const DbObjectSet& objSet, QStringList names) {
+    DbObjectSet sorted;
+    if (objSet.IsEmpty()) return sorted;
+    if (names.size() > 1) SortStrings(names, false);
+    for (const QString& name : names) {
+        if (name.isEmpty()) continue;
+        if (const DbObjectPtr* object = objSet.Find(name)) sorted.Add(*object, name);
+    }
+    return sorted;
+}
+
+void ClearUntransferred(WorkspaceConnection& connection, DataService& data, DbObjectSet& objSet,
+                        const QString& strView, const QString& strKind,
+                        const QString& strAssociation, qint32 nCaseID,
+                        QStringList* propertyWrites) {
+    const bool runData = strKind == kRunData;
+
+    // Positions this pass wrote a component to: clearing one of them again
+    // would blank the reference just written.
+    QSet<qint32> positionsDone;
+    if (runData) {
+        objSet.ForEach([&](const DbObjectPtr& object) {
+            if (object && object->Transferred() && object->SimulatorReference())
+                positionsDone.insert(ComponentPosition(*object));
+        });
+    }
+
+    std::vector<qint32> oidsToClear;
+    objSet.ForEach([&](const DbObjectPtr& object) {
+        if (!object) return;
+        if (!object->Transferred()) {
+            if (runData && object->SimulatorReference()) {
+                // The component's own position, not DbIndex: objects read
+                // from the workspace keep DbIndex 1.
+                const qint32 position = ComponentPosition(*object);
+                if (propertyWrites && !positionsDone.contains(position)) {
+                    *propertyWrites << QStringLiteral("RefName(%1)").arg(position) << QString();
+                    positionsDone.insert(position);
+                }
+                object->setSimulatorReference(nullptr);
+            } else if (!object->References().IsEmpty()) {
+                oidsToClear.push_back(object->OID());
+                object->ClearReferences();
+            }
+        }
+        object->setTransferred(false);
+    });
+
+    if (!oidsToClear.empty())
+        ClearMappings(connection, data, strView, strKind, nCaseID, oidsToClear, strAssociation);
+}
+
+void ClearMappings(WorkspaceConnection& connection, DataService& data, const QString& strView,
+                   const QString& strKind, qint32 nCaseID, const std::vector<qint32>& oids,
+                   const QString& strAssociation) {
+    try {
+        data.ClearObjectMappings(connection, strView, strKind, nCaseID, oids, strAssociation);
+    } catch (const std::exception&) {
+        // Passed over, like every single call at the end of a pass.
+    }
+}

@@ -1,0 +1,404 @@
+#include "transfer/WorkspaceObjectSets.h"
+
+#include "external/DataService.h"
+#include "external/Failure.h"
+#include "external/WorkspaceConnection.h"
+#include "model/CSimCase.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using ::testing::_;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::Return;
+using ::testing::Throw;
+
+class MockDataService : public DataService {
+public:
+    MOCK_METHOD(WorkspaceList<SimulationCaseRecord>, GetSimulationCases, (WorkspaceConnection&),
+                (override));
+    MOCK_METHOD(WorkspaceList<ProcessCaseRecord>, GetProcessCases, (WorkspaceConnection&),
+                (override));
+    MOCK_METHOD(qint32, CreateProcessCase, (WorkspaceConnection&, const QString&), (override));
+    MOCK_METHOD(qint32, SaveSimulationCase,
+                (WorkspaceConnection&, qint32, const QString&, const std::vector<qint32>&),
+                (override));
+    MOCK_METHOD(int, WriteMode, (), (const, override));
+    MOCK_METHOD(void, SetWriteMode, (int), (override));
+    MOCK_METHOD(qint32, WriteView,
+                (WorkspaceConnection&, const QString&, const QString&, const QString&, qint32,
+                 qint32, const std::vector<AttributeRow>&, QString&),
+                (override));
+    MOCK_METHOD(WorkspaceList<WorkspaceObjectRecord>, GetObjects,
+                (WorkspaceConnection&, const QString&, const QString&, const QString&, qint32,
+                 const QString&, const std::vector<QString>&),
+                (override));
+    MOCK_METHOD(void, ClearObjectMappings,
+                (WorkspaceConnection&, const QString&, const QString&, qint32,
+                 const std::vector<qint32>&, const QString&),
+                (override));
+    MOCK_METHOD(WorkspaceList<QString>, GetMappedClassNames,
+                (WorkspaceConnection&, const QString&, const QString&, const QString&,
+                 const QString&, const QString&),
+                (override));
+    MOCK_METHOD(WorkspaceList<ClassMappingRecord>, GetClassMappings,
+                (WorkspaceConnection&, const QString&, const QString&, const QString&,
+                 const WorkspaceList<QString>&),
+                (override));
+    MOCK_METHOD(bool, IsDerivedClass, (WorkspaceConnection&, const QString&, const QString&),
+                (override));
+    MOCK_METHOD(QString, TransferObjectResults,
+                (WorkspaceConnection&, const QString&, const QString&, const QString&, qint32,
+                 qint32, const std::vector<qint32>&, const std::vector<qint32>&),
+                (override));
+    MOCK_METHOD(qint32, CreateDiagram, (WorkspaceConnection&, const QString&, qint32, int, double),
+                (override));
+    MOCK_METHOD(qint32, CreateSymbolGraphic,
+                (WorkspaceConnection&, qint32, qint32, double, double, double, double, qint32,
+                 const QString&, double, double),
+                (override));
+    MOCK_METHOD(qint32, CreateConnectorGraphic,
+                (WorkspaceConnection&, qint32, qint32, double, double, const ConnectorPoints&),
+                (override));
+    MOCK_METHOD(void, SetConnectivity,
+                (WorkspaceConnection&, qint32, qint32, qint32, const QString&, const QString&),
+                (override));
+    MOCK_METHOD(void, LinkStreams, (WorkspaceConnection&, qint32, qint32, const QString&),
+                (override));
+};
+
+class OpenConnection : public WorkspaceConnection {
+public:
+    void SetApplicationName(const QString&) override {}
+    void OpenWorkspace() override {}
+    QString WorkspaceName() const override { return QStringLiteral("demo.qws"); }
+    int ConnectionState() const override { return kStateOpen; }
+    void CloseWorkspace() override {}
+};
+
+WorkspaceObjectRecord Row(qint32 oid, const QString& name, qint32 parent = 0,
+                          const QString& className = QStringLiteral("Process Stream")) {
+    WorkspaceObjectRecord row;
+    row.OID = oid;
+    row.Class = className;
+    row.Name = name;
+    row.CanEdit = true;
+    row.Parent = parent;
+    row.ClassDisplayName = className;
+    return row;
+}
+
+WorkspaceObjectRecord MappedRow(qint32 oid, const QString& name, std::vector<qint32> mapped) {
+    WorkspaceObjectRecord row = Row(oid, name);
+    row.MappedOIDs = WorkspaceList<qint32>(std::move(mapped));
+    return row;
+}
+
+WorkspaceObjectRecord ComponentRow(qint32 oid, const QString& name, int position) {
+    WorkspaceObjectRecord row = Row(oid, name, 0, QStringLiteral("Component"));
+    std::vector<QString> names(static_cast<size_t>(position));
+    names.back() = name;
+    row.SimulatorNames = WorkspaceList<QString>(std::move(names));
+    return row;
+}
+
+WorkspaceList<WorkspaceObjectRecord> Rows(std::vector<WorkspaceObjectRecord> rows) {
+    return WorkspaceList<WorkspaceObjectRecord>(std::move(rows));
+}
+
+QStringList DisplayNames(const DbObjectSet& set) {
+    QStringList names;
+    set.ForEach([&](const DbObjectPtr& object) { names << object->DisplayName(); });
+    return names;
+}
+
+QStringList Keys(const DbObjectSet& set) {
+    QStringList keys;
+    set.ForEachKeyed([&](const QString& key, const DbObjectPtr&) { keys << key; });
+    return keys;
+}
+
+std::vector<qint32> Oids(const OidSet& set) {
+    return set.Items();
+}
+
+class WorkspaceObjectSets : public ::testing::Test {
+protected:
+    OpenConnection connection;
+    ::testing::StrictMock<MockDataService> data;
+
+    void Answer(std::vector<WorkspaceObjectRecord> rows) {
+        EXPECT_CALL(data, GetObjects(_, _, _, _, _, _, _)).WillOnce(Return(Rows(std::move(rows))));
+    }
+};
+
+TEST_F(WorkspaceObjectSets, RepeatedNamesAreMadeUniqueByOidIgnoringCase) {
+    Answer({Row(10, "P-1"), Row(11, "P-1"), Row(12, "p-1"), Row(7, "")});
+    const DbObjectSet set = GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W",
+                                       "Uo Equipment Transfer", "DEMO-01");
+    EXPECT_EQ(DisplayNames(set), QStringList({"<F-7>", "P-1", "P-1 <F-11>", "p-1 <F-12>"}));
+    EXPECT_EQ(Keys(set), DisplayNames(set));
+    ASSERT_NE(set.Find("p-1"), nullptr);
+    EXPECT_EQ((*set.Find("p-1"))->OID(), 10);
+    EXPECT_EQ((*set.Find("P-1 <F-11>"))->DatabaseName(), "P-1");
+    const CDbObject& unnamed = **set.Find("<F-7>");
+    EXPECT_EQ(unnamed.OID(), 7);
+    EXPECT_TRUE(unnamed.DatabaseName().isEmpty());
+}
+
+TEST_F(WorkspaceObjectSets, ObjectsComeInNameOrderWithAllColumnsRead) {
+    WorkspaceObjectRecord locked = Row(30, "P-10", 0, "Pump");
+    locked.CanEdit = false;
+    locked.ClassDisplayName = "Centrifugal Pump";
+    Answer({locked, Row(31, "P-9", 0, "Pump"), Row(32, "A", 0, "Pump")});
+    const DbObjectSet set =
+        GetBlocks(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer");
+    EXPECT_EQ(DisplayNames(set), QStringList({"A", "P-9", "P-10"}));
+    const CDbObject& pump = **set.Find("P-10");
+    EXPECT_EQ(pump.OID(), 30);
+    EXPECT_EQ(pump.Class(), "Pump");
+    EXPECT_EQ(pump.ClassDisplayName(), "Centrifugal Pump");
+    EXPECT_FALSE(pump.CanEdit());
+    EXPECT_TRUE((*set.Find("A"))->CanEdit());
+    EXPECT_EQ(pump.Parent(), 0);
+    EXPECT_EQ(pump.DbIndex(), 1);
+    EXPECT_FALSE(pump.Transferred());
+}
+
+TEST_F(WorkspaceObjectSets, FilterNamesTheSimulationCaseOnlyForTheMappingAssociations) {
+    EXPECT_CALL(data, GetObjects(_, QString("ObjectMapping"), QString("Stream"), QString("R"), -1,
+                                 QString("Uo Equipment Transfer"), ElementsAre(QString("SIM-1"))))
+        .WillOnce(Return(Rows({})));
+    EXPECT_CALL(data, GetObjects(_, QString("ObjectMapping"), QString("Stream"), QString("R"), -1,
+                                 QString("Stream Port Transfer"), ElementsAre(QString("SIM-1"))))
+        .WillOnce(Return(Rows({})));
+    EXPECT_CALL(data, GetObjects(_, QString("Corvane"), QString("RunData"), QString(), 5, QString(),
+                                 IsEmpty()))
+        .WillOnce(Return(Rows({})));
+    EXPECT_CALL(data, GetObjects(_, QString("Corvane"), QString("Block"), QString(), 5, QString(),
+                                 IsEmpty()))
+        .WillOnce(Return(Rows({})));
+    EXPECT_TRUE(GetStreams(connection, data, nullptr, -1, "ObjectMapping", "R",
+                           "Uo Equipment Transfer", "SIM-1")
+                    .IsEmpty());
+    EXPECT_TRUE(GetStreams(connection, data, nullptr, -1, "ObjectMapping", "R",
+                           "Stream Port Transfer", "SIM-1")
+                    .IsEmpty());
+    EXPECT_TRUE(GetRunData(connection, data, 5, "Corvane").IsEmpty());
+    EXPECT_TRUE(GetBlocks(connection, data, nullptr, 5, "Corvane", "", "", "SIM-1").IsEmpty());
+}
+
+TEST_F(WorkspaceObjectSets, WithASimulationCaseOwnObjectsAndChildrenOfOwnObjectsAreTaken) {
+    CSimCase simCase;
+    simCase.setName("SIM-1");
+    simCase.AddAssociation(20);
+    simCase.AddAssociation(24);
+    Answer({Row(20, "T-100", 0, "Column"), Row(21, "T-100 Condenser", 20, "Heater"),
+            Row(22, "V-900", 0, "Drum"), Row(23, "Orphan", 99, "Heater"),
+            Row(24, "Sub", 20, "Heater"), Row(25, "Grandchild", 21, "Heater")});
+    const DbObjectSet set = GetBlocks(connection, data, &simCase, -1, "ObjectMapping", "R",
+                                      "Uo Equipment Transfer", "SIM-1");
+    // 21: parent associated; 22: parent 0 and not associated; 23: parent unknown;
+    // 24: associated itself although its parent is too; 25: its parent 21 is not associated.
+    EXPECT_EQ(DisplayNames(set), QStringList({"Sub", "T-100", "T-100 Condenser"}));
+    EXPECT_EQ(Oids((*set.Find("T-100"))->Children()), (std::vector<qint32>{21, 24}));
+    EXPECT_TRUE((*set.Find("T-100 Condenser"))->Children().IsEmpty());
+}
+
+TEST_F(WorkspaceObjectSets, ChildBlocksAreLinkedOnlyToTopLevelBlocksOfTheAnswer) {
+    Answer({Row(25, "Grandchild", 21, "Heater"), Row(21, "Child", 20, "Heater"),
+            Row(20, "Top", 0, "Column"), Row(26, "Stray", 77, "Heater")});
+    const DbObjectSet set = GetBlocks(connection, data, nullptr, -1, "Corvane", "", "");
+    EXPECT_EQ(Oids((*set.Find("Top"))->Children()), (std::vector<qint32>{21}));
+    EXPECT_TRUE((*set.Find("Child"))->Children().IsEmpty());
+    EXPECT_EQ(set.Count(), 4);
+}
+
+TEST_F(WorkspaceObjectSets, PortSourcesAreNeverFilteredByTheSimulationCase) {
+    CSimCase simCase;  // no associations at all
+    simCase.setName("SIM-1");
+    Answer({Row(40, "FEED"), Row(41, "GAS1", 20)});
+    const DbObjectSet set = GetStreams(connection, data, &simCase, -1, "ObjectMapping", "R",
+                                       "Stream Port Transfer", "SIM-1");
+    EXPECT_EQ(DisplayNames(set), QStringList({"FEED", "GAS1"}));
+}
+
+TEST_F(WorkspaceObjectSets, MappingViewReadsStoredMappingsOtherViewsReadSimulatorNames) {
+    WorkspaceObjectRecord mapped = MappedRow(40, "FEED", {0, 101, 101, -1, 102});
+    WorkspaceObjectRecord simulated = Row(41, "GAS1");
+    simulated.SimulatorNames = WorkspaceList<QString>({"", "GAS1", "", "GAS1-B", ""});
+    Answer({mapped, simulated});
+    DbObjectSet mappingSet =
+        GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer");
+    EXPECT_EQ(Oids((*mappingSet.Find("FEED"))->References()), (std::vector<qint32>{101, 102}));
+    EXPECT_EQ((*mappingSet.Find("FEED"))->SimulatorReference(), nullptr);
+    EXPECT_TRUE((*mappingSet.Find("GAS1"))->References().IsEmpty());
+
+    Answer({mapped, simulated});
+    DbObjectSet simulatorSet = GetStreams(connection, data, nullptr, 5, "Corvane", "", "");
+    EXPECT_EQ((*simulatorSet.Find("FEED"))->SimulatorReference(), nullptr);
+    EXPECT_TRUE((*simulatorSet.Find("FEED"))->References().IsEmpty());
+    CDbObject& gas = **simulatorSet.Find("GAS1");
+    ASSERT_NE(gas.SimulatorReference(), nullptr);
+    EXPECT_EQ(gas.SimulatorReference()->SimulatorName(), "GAS1-B");
+    EXPECT_EQ(gas.SimulatorReference()->Index(), 4);
+    EXPECT_EQ(gas.SimulatorReference()->Association(), &gas);
+}
+
+TEST_F(WorkspaceObjectSets, AFailingReadReachesTheCaller) {
+    EXPECT_CALL(data, GetObjects(_, _, _, _, _, _, _))
+        .WillOnce(Throw(Failure("<KelvoError Desc=\"Workspace is not open\"/>")));
+    EXPECT_THROW(
+        GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer"),
+        Failure);
+}
+
+TEST(SortObjects, OrdersByTheNamesAndPassesOverEmptyPlaces) {
+    DbObjectSet set;
+    for (const char* name : {"P-10", "P-9", "A"}) {
+        auto object = std::make_shared<CDbObject>();
+        object->setDisplayName(name);
+        set.Add(object, name);
+    }
+    const DbObjectSet sorted = SortObjects(set, {"P-10", "", "P-9", "Missing", "A", ""});
+    EXPECT_EQ(DisplayNames(sorted), QStringList({"A", "P-9", "P-10"}));
+    EXPECT_TRUE(SortObjects(DbObjectSet(), {"A"}).IsEmpty());
+    EXPECT_EQ(DisplayNames(SortObjects(set, {"P-9"})), QStringList({"P-9"}));
+}
+
+// One side of a mapper tab's transfer: the process streams read with their
+// stored mappings, some of them still mapped in the grid at transfer time.
+TEST_F(WorkspaceObjectSets, StreamUnmappedBeforeTheTransferLosesItsStoredMapping) {
+    Answer({MappedRow(40, "FEED", {101}), MappedRow(41, "GAS1", {102}), Row(42, "OIL1")});
+    DbObjectSet targets =
+        GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer");
+    // GAS1 is still mapped and written by the transfer; FEED's row was
+    // removed by hand; OIL1 never had a mapping.
+    (*targets.Find("GAS1"))->setTransferred(true);
+
+    EXPECT_CALL(data, ClearObjectMappings(_, QString("ObjectMapping"), QString("Stream"), 5,
+                                          ElementsAre(40), QString("Uo Equipment Transfer")));
+    ClearUntransferred(connection, data, targets, "ObjectMapping", "Stream",
+                       "Uo Equipment Transfer", 5);
+    ::testing::Mock::VerifyAndClearExpectations(&data);
+
+    EXPECT_TRUE((*targets.Find("FEED"))->References().IsEmpty());
+    EXPECT_EQ(Oids((*targets.Find("GAS1"))->References()), (std::vector<qint32>{102}));
+    targets.ForEach([](const DbObjectPtr& object) { EXPECT_FALSE(object->Transferred()); });
+
+    // The next pass with GAS1 unmapped too clears only GAS1.
+    EXPECT_CALL(data, ClearObjectMappings(_, _, _, 5, ElementsAre(41), _));
+    ClearUntransferred(connection, data, targets, "ObjectMapping", "Stream",
+                       "Uo Equipment Transfer", 5);
+}
+
+TEST_F(WorkspaceObjectSets, NothingToClearMakesNoWorkspaceCall) {
+    Answer({Row(42, "OIL1"), MappedRow(43, "BTMS", {103})});
+    DbObjectSet targets =
+        GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer");
+    (*targets.Find("BTMS"))->setTransferred(true);
+    ClearUntransferred(connection, data, targets, "ObjectMapping", "Stream",
+                       "Uo Equipment Transfer", 5);  // the strict mock refuses any call
+}
+
+TEST_F(WorkspaceObjectSets, AFailingClearIsPassedOver) {
+    Answer({MappedRow(40, "FEED", {101})});
+    DbObjectSet targets =
+        GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer");
+    auto other = std::make_shared<CDbObject>();
+    other->setOID(44);
+    other->AddReference(104);
+    targets.Add(other, "X");
+    EXPECT_CALL(data, ClearObjectMappings(_, _, _, 5, ElementsAre(40, 44), _))
+        .WillOnce(Throw(Failure("locked")));
+    EXPECT_NO_THROW(ClearUntransferred(connection, data, targets, "ObjectMapping", "Stream",
+                                       "Uo Equipment Transfer", 5));
+    EXPECT_TRUE(other->References().IsEmpty());
+}
+
+// What the import does to the components set before it clears it: every
+// component of the current results replaces the object under its name,
+// carries its 1-based position and is marked; its names go to the list.
+void WriteComponents(DbObjectSet& components, const QStringList& names, QStringList& writes) {
+    for (int i = 1; i <= names.size(); ++i) {
+        const QString& name = names[i - 1];
+        auto object = std::make_shared<CDbObject>();
+        object->setDatabaseName(name);
+        object->setDbIndex(i);
+        object->setTransferred(true);
+        auto reference = std::make_unique<CSimObject>();
+        reference->Add(object.get(), name, i);
+        object->setSimulatorReference(std::move(reference));
+        writes << QStringLiteral("RefName(%1)").arg(i) << name;
+        components.Remove(name);
+        components.Add(object, name);
+    }
+}
+
+TEST_F(WorkspaceObjectSets, LostRunDataComponentClearsItsOwnPosition) {
+    Answer({ComponentRow(201, "WATER", 1), ComponentRow(202, "METHANE", 2),
+            ComponentRow(203, "ETHANE", 3)});
+    DbObjectSet components = GetRunData(connection, data, 5, "Corvane");
+    ASSERT_EQ(components.Count(), 3);
+    DbObjectPtr ethane = *components.Find("ETHANE");
+    EXPECT_EQ(ethane->DbIndex(), 1);                      // read objects keep DbIndex 1...
+    EXPECT_EQ(ethane->SimulatorReference()->Index(), 3);  // ...their position is here
+
+    QStringList writes;
+    WriteComponents(components, {"WATER", "METHANE"}, writes);
+    ClearUntransferred(connection, data, components, "Corvane", "RunData", "", 5, &writes);
+
+    // ETHANE's own position is cleared; WATER's reference at position 1 stays.
+    EXPECT_EQ(writes,
+              QStringList({"RefName(1)", "WATER", "RefName(2)", "METHANE", "RefName(3)", ""}));
+    EXPECT_EQ(ethane->SimulatorReference(), nullptr);
+    components.ForEach([](const DbObjectPtr& object) { EXPECT_FALSE(object->Transferred()); });
+    EXPECT_NE((*components.Find("WATER"))->SimulatorReference(), nullptr);
+}
+
+TEST_F(WorkspaceObjectSets, LostComponentDoesNotBlankAPositionThisRunWrote) {
+    Answer({ComponentRow(201, "WATER", 1), ComponentRow(202, "METHANE", 2),
+            ComponentRow(203, "ETHANE", 3), ComponentRow(204, "CO2", 4)});
+    DbObjectSet components = GetRunData(connection, data, 5, "Corvane");
+    DbObjectPtr methane = *components.Find("METHANE");
+
+    QStringList writes;
+    WriteComponents(components, {"WATER", "ETHANE"}, writes);
+    ClearUntransferred(connection, data, components, "Corvane", "RunData", "", 5, &writes);
+
+    // METHANE sat at 2, which ETHANE now holds; only CO2's position is cleared.
+    EXPECT_EQ(writes,
+              QStringList({"RefName(1)", "WATER", "RefName(2)", "ETHANE", "RefName(4)", ""}));
+    EXPECT_EQ(methane->SimulatorReference(), nullptr);
+}
+
+TEST_F(WorkspaceObjectSets, WithoutAListLostComponentsStillLoseTheirReference) {
+    Answer({ComponentRow(201, "WATER", 1), ComponentRow(202, "METHANE", 2)});
+    DbObjectSet components = GetRunData(connection, data, 5, "Corvane");
+    ClearUntransferred(connection, data, components, "Corvane", "RunData", "", 5);
+    components.ForEach(
+        [](const DbObjectPtr& object) { EXPECT_EQ(object->SimulatorReference(), nullptr); });
+}
+
+// Streams read for an import carry simulator names, not mappings: only the
+// marks change.
+TEST_F(WorkspaceObjectSets, ImportedStreamsOnlyLoseTheirMarks) {
+    WorkspaceObjectRecord feed = Row(40, "FEED");
+    feed.SimulatorNames = WorkspaceList<QString>({"FEED"});
+    Answer({feed, Row(41, "GAS1")});
+    DbObjectSet streams = GetStreams(connection, data, nullptr, 5, "Corvane", "", "");
+    (*streams.Find("GAS1"))->setTransferred(true);
+    QStringList writes;
+    ClearUntransferred(connection, data, streams, "Corvane", "Stream", "", 5, &writes);
+    EXPECT_TRUE(writes.isEmpty());
+    EXPECT_NE((*streams.Find("FEED"))->SimulatorReference(), nullptr);
+    streams.ForEach([](const DbObjectPtr& object) { EXPECT_FALSE(object->Transferred()); });
+}
+
+}  // namespace
