@@ -44,8 +44,7 @@ int SheetSizeCode(const RunningMaximumX& maxX) {
     return 4;
 }
 
-QString DiagramName(const QString& runDescription, const QString& sheet,
-                    const QString& timeText) {
+QString DiagramName(const QString& runDescription, const QString& sheet, const QString& timeText) {
     QString name = runDescription.isEmpty() ? QStringLiteral("Norvik Import") : runDescription;
     if (sheet != QLatin1String("Main")) name += QLatin1Char('.') + sheet;
     return name + QStringLiteral(" -") + timeText;

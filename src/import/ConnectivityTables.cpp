@@ -4,8 +4,8 @@
 #include "external/DataService.h"
 #include "external/Failure.h"
 #include "import/DbConnection.h"
-#include "import/FailureText.h"
 #include "import/EchoTrace.h"
+#include "import/FailureText.h"
 
 namespace Connectivity {
 
@@ -76,18 +76,18 @@ void SetConnectivityRows(frmMain& main, ConnectivityTable& table, WrittenConnect
         try {
             CompleteFromEarlierSheets(row, written);
             echo::ConnectivityComment(main.Echo(), row.StreamOID, row.FromOID, row.ToOID);
-            echo::Connectivity(main.Echo(), row.StreamName, row.FromName, row.ToName,
-                               row.FromPort, row.ToPort);
+            echo::Connectivity(main.Echo(), row.StreamName, row.FromName, row.ToName, row.FromPort,
+                               row.ToPort);
             WorkspaceConnection* connection = DbConnection::Connection();
             DataService* data = DbConnection::Data();
             if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
-            data->SetConnectivity(*connection, row.StreamOID, row.FromOID, row.ToOID,
-                                  row.FromPort, row.ToPort);
+            data->SetConnectivity(*connection, row.StreamOID, row.FromOID, row.ToOID, row.FromPort,
+                                  row.ToPort);
             written[row.StreamOID] = row;
         } catch (const std::exception& failure) {
-            main.FormatXMLError(QString(), FailureText(failure),
-                                QStringLiteral("Connectivity"), QString::number(row.StreamOID),
-                                row.StreamName, QStringLiteral("Failed to set connectivity"));
+            main.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Connectivity"),
+                                QString::number(row.StreamOID), row.StreamName,
+                                QStringLiteral("Failed to set connectivity"));
         }
     }
 }

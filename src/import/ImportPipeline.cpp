@@ -52,8 +52,8 @@ void LoadSimCaseObjects(frmMain& main, const CSimCase& objSimCase, qint32 nCaseI
         GetBlocks(*connection, *data, &objSimCase, caseId, view, QString(), QString()));
     state.SimComponents =
         std::make_unique<DbObjectSet>(GetRunData(*connection, *data, caseId, view));
-    for (DbObjectSet* set : {state.SimStreams.get(), state.SimBlocks.get(),
-                             state.SimComponents.get()})
+    for (DbObjectSet* set :
+         {state.SimStreams.get(), state.SimBlocks.get(), state.SimComponents.get()})
         set->ForEach([](const DbObjectPtr& object) {
             if (object) object->setTransferred(false);
         });
@@ -135,8 +135,8 @@ void RunImport(frmMain& main, qint32 nCaseID, const SimCasePtr& objSimCase, qint
     Step([&] {
         if (simulator != QLatin1String("Corvane") || sheets.size() < 2) return;
         for (qsizetype i = 1; i < sheets.size(); ++i)
-            state.BlockIdList.Add({sheets[i], QStringLiteral("1"), QStringLiteral("HIERARCHY"),
-                                   sheets[i]});
+            state.BlockIdList.Add(
+                {sheets[i], QStringLiteral("1"), QStringLiteral("HIERARCHY"), sheets[i]});
     });
 
     ComponentObjects componentObjects;

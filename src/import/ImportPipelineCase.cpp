@@ -44,8 +44,8 @@ void SaveAssociations(frmMain& main, qint32& nSimCaseID, const QString& strName,
         if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
         nSimCaseID = data->SaveSimulationCase(*connection, nSimCaseID, strName, oids);
     } catch (const std::exception& failure) {
-        main.FormatXMLError(QString(), FailureText(failure),
-                            QStringLiteral("Association"), QString::number(nSimCaseID), strName,
+        main.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Association"),
+                            QString::number(nSimCaseID), strName,
                             QStringLiteral("Failed to create association with UO objects"));
     }
 }

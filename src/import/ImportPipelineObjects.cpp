@@ -87,8 +87,8 @@ void TransferObjects(frmMain& main, qint32 nCaseID, const QString& strSimulator,
     try {
         if (WorkspaceConnection* connection = DbConnection::Connection())
             if (DataService* data = DbConnection::Data())
-                ClearUntransferred(*connection, *data, *existing, strSimulator, strUsage,
-                                   QString(), nCaseID);
+                ClearUntransferred(*connection, *data, *existing, strSimulator, strUsage, QString(),
+                                   nCaseID);
     } catch (const std::exception&) {
     }
     main.SetStatusMessage(QString());

@@ -25,10 +25,10 @@ void ReportPreparationFailure(frmMain& main, qint32 number, const QString& descr
         }
         return;
     }
-    Modal().MessageBox(&main, description,
-                       QStringLiteral("Error(") + QString::number(number) +
-                           QStringLiteral(") from :") + kSource,
-                       MsgButtons::Ok, MsgIcon::None);
+    Modal().MessageBox(
+        &main, description,
+        QStringLiteral("Error(") + QString::number(number) + QStringLiteral(") from :") + kSource,
+        MsgButtons::Ok, MsgIcon::None);
 }
 
 }  // namespace
@@ -75,7 +75,8 @@ qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulato
     } catch (const std::exception&) {
     }
 
-    if (oid > 0 && strSimulator == QLatin1String("Corvane") && strUsage == QLatin1String("Stream")) {
+    if (oid > 0 && strSimulator == QLatin1String("Corvane") &&
+        strUsage == QLatin1String("Stream")) {
         try {
             if (ObjectService* objects = DbConnection::Objects())
                 if (WorkspaceConnection* connection = DbConnection::Connection())

@@ -45,8 +45,8 @@ public:
     qint32 WriteView(WorkspaceConnection&, const QString& view, const QString& usage,
                      const QString& appClass, qint32 oid, qint32 caseOid,
                      const std::vector<AttributeRow>& rows, QString& reply) override {
-        RecordingWorkspace::Write write{view, usage, appClass, oid, caseOid, 0,
-                                        m_Ws->writeMode, rows};
+        RecordingWorkspace::Write write{view,    usage, appClass,        oid,
+                                        caseOid, 0,     m_Ws->writeMode, rows};
         const QString key =
             oid == -1 ? write.Value(QStringLiteral("DbName")) : QStringLiteral("#%1").arg(oid);
         if (m_Ws->failWriteNames.contains(key)) {

@@ -121,8 +121,7 @@ struct ScriptedReader : ResultsReader {
                                                           const QString& sheet) override;
     std::optional<BlockGraphic> GetBlockGraphic(const QString& id, const QString& subId,
                                                 const QString& sheet) override;
-    std::optional<StreamGraphic> GetStreamGraphic(const QString& id,
-                                                  const QString& sheet) override;
+    std::optional<StreamGraphic> GetStreamGraphic(const QString& id, const QString& sheet) override;
     std::optional<std::vector<StreamLink>> StreamLinks() override { return links; }
 };
 

@@ -21,9 +21,8 @@ protected:
     void DemoComponents() {
         for (const char* c : {"A", "B", "C"}) {
             reader->components.Add(QString::fromLatin1(c));
-            reader->componentResults.insert(QString::fromLatin1(c),
-                                            {{Result(QStringLiteral("MW"), QStringLiteral("18"))},
-                                             {}});
+            reader->componentResults.insert(
+                QString::fromLatin1(c), {{Result(QStringLiteral("MW"), QStringLiteral("18"))}, {}});
         }
     }
 };
@@ -38,15 +37,16 @@ TEST_F(ImportPipelineTest, RunDataListsRunInfoThenEachComponentInOrder) {
     EXPECT_EQ(w.appClass, QStringLiteral("Global"));
     EXPECT_EQ(w.view, QStringLiteral("Brantel"));
     EXPECT_EQ(w.caseOid, 7);
-    EXPECT_EQ(w.Names(), Strings({"RunName", "RunDate", "RunDescription", "MW(1)", "RefName(1)",
-                                  "DbName(1)", "MW(2)", "RefName(2)", "DbName(2)", "MW(3)",
-                                  "RefName(3)", "DbName(3)"}));
+    EXPECT_EQ(w.Names(),
+              Strings({"RunName", "RunDate", "RunDescription", "MW(1)", "RefName(1)", "DbName(1)",
+                       "MW(2)", "RefName(2)", "DbName(2)", "MW(3)", "RefName(3)", "DbName(3)"}));
     EXPECT_EQ(w.Value(QStringLiteral("RunName")), QStringLiteral("DEMO-01"));
     EXPECT_EQ(w.Value(QStringLiteral("DbName(2)")), QStringLiteral("B"));
 }
 
 TEST_F(ImportPipelineTest, NewCaseCreatesEveryObjectAndSavesTheirOidsAsTheCase) {
-    reader->AddStream(QStringLiteral("FEED"), {Result(QStringLiteral("TEMP"), QStringLiteral("300"))});
+    reader->AddStream(QStringLiteral("FEED"),
+                      {Result(QStringLiteral("TEMP"), QStringLiteral("300"))});
     reader->AddStream(QStringLiteral("GAS1"));
     reader->AddBlock(QStringLiteral("V-100"), QStringLiteral("DRUM3"));
     Run();
@@ -206,7 +206,8 @@ TEST_F(ImportPipelineTest, ReportDialogGetsTheResultsFileAfterTheReaderClosed) {
 
 TEST_F(ImportPipelineTest, EchoTraceFramesTheRunAndListsNewObjectsWithTheirClass) {
     const QString path = EnableEcho();
-    reader->AddStream(QStringLiteral("FEED"), {Result(QStringLiteral("TEMP"), QStringLiteral("300"))});
+    reader->AddStream(QStringLiteral("FEED"),
+                      {Result(QStringLiteral("TEMP"), QStringLiteral("300"))});
     Run();
     EXPECT_FALSE(main->Echo().IsOpen());
     const QStringList lines = EchoLines(path);
@@ -216,7 +217,8 @@ TEST_F(ImportPipelineTest, EchoTraceFramesTheRunAndListsNewObjectsWithTheirClass
     EXPECT_EQ(lines[2], QStringLiteral("  <!-- Results file /plant/demo.run -->"));
     EXPECT_EQ(lines[3], QStringLiteral("  <!-- Results for object 1 -->"));
     EXPECT_EQ(lines.last(), QStringLiteral("</BatchData>"));
-    const qsizetype stream = lines.indexOf(QStringLiteral("  <!-- Creating new object of type Stream -->"));
+    const qsizetype stream =
+        lines.indexOf(QStringLiteral("  <!-- Creating new object of type Stream -->"));
     ASSERT_GT(stream, 0);
     EXPECT_EQ(lines[stream + 1],
               QStringLiteral("  <Stream Name=\"FEED\" ClassView=\"\" Application=\"Brantel\" "
