@@ -1,0 +1,78 @@
+#include "quillon/engine/ClassCatalog.h"
+
+#include "quillon/engine/WorkspaceDatabase.h"
+
+#include <algorithm>
+
+namespace quillon {
+
+ClassCatalog ClassCatalog::Load(WorkspaceDatabase& db) {
+    ClassCatalog catalog;
+    for (const auto& row : db.Rows(QStringLiteral(
+             "SELECT name, display_name, base_class, usage FROM classes ORDER BY name"))) {
+        ClassInfo info;
+        info.Name = row[0].toString();
+        info.DisplayName = row[1].toString();
+        info.BaseClass = row[2].toString();
+        info.Usage = row[3].toString();
+        catalog.m_Classes.insert(info.Name, info);
+    }
+    for (const auto& row : db.Rows(
+             QStringLiteral("SELECT class_name, name, type, unit, enum_values FROM attribute_defs"
+                            " ORDER BY class_name, name"))) {
+        auto it = catalog.m_Classes.find(row[0].toString());
+        if (it == catalog.m_Classes.end()) continue;
+        AttributeDef def;
+        def.Name = row[1].toString();
+        def.Type = row[2].toString();
+        def.Unit = row[3].toString();
+        const QString values = row[4].toString();
+        if (!values.isEmpty()) def.EnumValues = values.split(QLatin1Char('\n'));
+        it->Attributes.push_back(def);
+    }
+    return catalog;
+}
+
+const ClassInfo* ClassCatalog::Find(const QString& name) const {
+    auto it = m_Classes.constFind(name);
+    return it == m_Classes.constEnd() ? nullptr : &*it;
+}
+
+bool ClassCatalog::IsDerived(const QString& className, const QString& baseName) const {
+    const ClassInfo* info = Find(className);
+    // The step limit guards against a cycle a damaged file might hold.
+    for (int steps = 0; info && steps < 1000; ++steps) {
+        if (info->BaseClass.isEmpty()) return false;
+        if (info->BaseClass == baseName) return true;
+        info = Find(info->BaseClass);
+    }
+    return false;
+}
+
+QStringList ClassCatalog::DerivedClasses(const QString& baseName) const {
+    QStringList names;
+    for (const auto& info : m_Classes)
+        if (IsDerived(info.Name, baseName)) names << info.Name;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const AttributeDef* ClassCatalog::Attribute(const QString& className,
+                                            const QString& attribute) const {
+    const ClassInfo* info = Find(className);
+    for (int steps = 0; info && steps < 1000; ++steps) {
+        for (const auto& def : info->Attributes)
+            if (def.Name == attribute) return &def;
+        if (info->BaseClass.isEmpty()) return nullptr;
+        info = Find(info->BaseClass);
+    }
+    return nullptr;
+}
+
+QStringList ClassCatalog::ClassNames() const {
+    QStringList names = m_Classes.keys();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace quillon

@@ -1,0 +1,138 @@
+#include "external/Failure.h"
+#include "quillon/engine/ObjectStore.h"
+#include "quillon/engine/QuillonConnection.h"
+#include "quillon/engine/QuillonDataService.h"
+#include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/WorkspaceDatabase.h"
+
+#include <cmath>
+
+namespace quillon {
+
+namespace {
+void RequireDiagram(WorkspaceDatabase& db, qint32 diagramOid) {
+    if (!db.Scalar(QStringLiteral("SELECT oid FROM diagrams WHERE oid = ?"), {diagramOid})
+             .isValid())
+        throw Failure(KelvoError(QStringLiteral("Diagram %1 does not exist").arg(diagramOid)));
+}
+
+void RequireFinite(std::initializer_list<double> values, const QString& what) {
+    for (double value : values)
+        if (!std::isfinite(value))
+            throw Failure(
+                KelvoError(QStringLiteral("%1 has a coordinate that is not a number").arg(what)));
+}
+
+QVariant BlockOrNull(WorkspaceDatabase& db, qint32 oid) {
+    if (oid <= 0) return {};
+    RequireObject(db, oid);
+    return oid;
+}
+}  // namespace
+
+qint32 QuillonDataService::CreateDiagram(WorkspaceConnection& connection, const QString& name,
+                                         qint32 caseOid, int sheetSizeCode, double value) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    if (sheetSizeCode < 0 || sheetSizeCode > 4)
+        throw Failure(KelvoError(QStringLiteral("Sheet size code %1 is not one of 0 (A0) to 4 (A4)")
+                                     .arg(sheetSizeCode)));
+    SqlTransaction transaction(db.Handle());
+    if (caseOid > 0) RequireProcessCase(db, caseOid);
+    const qint32 oid = db.NextOid();
+    db.Execute(QStringLiteral("INSERT INTO diagrams (oid, name, case_oid, sheet_size,"
+                              " diagram_value) VALUES (?, ?, ?, ?, ?)"),
+               {oid, name, caseOid > 0 ? QVariant(caseOid) : QVariant(), sheetSizeCode,
+                std::isfinite(value) ? value : 0.0});
+    db.Audit(quillon.ApplicationName(), QStringLiteral("CreateDiagram"), oid, m_WriteMode);
+    transaction.Commit();
+    return oid;
+}
+
+qint32 QuillonDataService::CreateSymbolGraphic(WorkspaceConnection& connection, qint32 diagramOid,
+                                               qint32 objectOid, double x, double y, double scale,
+                                               double rotate, qint32 flags, const QString& symbol,
+                                               double labelX, double labelY) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    RequireFinite({x, y, scale, rotate, labelX, labelY}, QStringLiteral("The symbol"));
+    SqlTransaction transaction(db.Handle());
+    RequireDiagram(db, diagramOid);
+    RequireObject(db, objectOid);
+    const qint32 oid = db.NextOid();
+    db.Execute(QStringLiteral("INSERT INTO diagram_symbols (oid, diagram_oid, object_oid, x, y,"
+                              " scale, rotate, flags, symbol, label_x, label_y)"
+                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+               {oid, diagramOid, objectOid, x, y, scale, rotate, flags, symbol, labelX, labelY});
+    db.Audit(quillon.ApplicationName(), QStringLiteral("CreateSymbolGraphic"), objectOid,
+             m_WriteMode);
+    transaction.Commit();
+    return oid;
+}
+
+qint32 QuillonDataService::CreateConnectorGraphic(WorkspaceConnection& connection,
+                                                  qint32 diagramOid, qint32 objectOid,
+                                                  double labelX, double labelY,
+                                                  const ConnectorPoints& points) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    RequireFinite({labelX, labelY}, QStringLiteral("The connector"));
+    for (const auto& point : points)
+        if (point) RequireFinite({point->X, point->Y}, QStringLiteral("The connector"));
+    SqlTransaction transaction(db.Handle());
+    RequireDiagram(db, diagramOid);
+    RequireObject(db, objectOid);
+    const qint32 oid = db.NextOid();
+    db.Execute(QStringLiteral("INSERT INTO diagram_connectors (oid, diagram_oid, object_oid,"
+                              " label_x, label_y) VALUES (?, ?, ?, ?, ?)"),
+               {oid, diagramOid, objectOid, labelX, labelY});
+    int position = 0;
+    for (const auto& point : points) {
+        db.Execute(QStringLiteral("INSERT INTO connector_points (connector_oid, position, x, y)"
+                                  " VALUES (?, ?, ?, ?)"),
+                   {oid, position++, point ? QVariant(double(point->X)) : QVariant(),
+                    point ? QVariant(double(point->Y)) : QVariant()});
+    }
+    db.Audit(quillon.ApplicationName(), QStringLiteral("CreateConnectorGraphic"), objectOid,
+             m_WriteMode);
+    transaction.Commit();
+    return oid;
+}
+
+void QuillonDataService::SetConnectivity(WorkspaceConnection& connection, qint32 streamOid,
+                                         qint32 fromBlockOid, qint32 toBlockOid,
+                                         const QString& fromPort, const QString& toPort) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    SqlTransaction transaction(db.Handle());
+    RequireObject(db, streamOid);
+    const QVariant from = BlockOrNull(db, fromBlockOid);
+    const QVariant to = BlockOrNull(db, toBlockOid);
+    db.Execute(QStringLiteral("DELETE FROM stream_connectivity WHERE stream_oid = ?"), {streamOid});
+    db.Execute(QStringLiteral("INSERT INTO stream_connectivity (stream_oid, from_oid, to_oid,"
+                              " from_port, to_port) VALUES (?, ?, ?, ?, ?)"),
+               {streamOid, from, to, fromPort, toPort});
+    db.Audit(quillon.ApplicationName(), QStringLiteral("SetConnectivity"), streamOid, m_WriteMode);
+    transaction.Commit();
+}
+
+void QuillonDataService::LinkStreams(WorkspaceConnection& connection, qint32 firstStreamOid,
+                                     qint32 secondStreamOid, const QString& kind) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    if (firstStreamOid == secondStreamOid)
+        throw Failure(KelvoError(QStringLiteral("A stream cannot be linked to itself")));
+    SqlTransaction transaction(db.Handle());
+    RequireObject(db, firstStreamOid);
+    RequireObject(db, secondStreamOid);
+    db.Execute(QStringLiteral("DELETE FROM stream_links WHERE first_oid = ? AND second_oid = ?"),
+               {firstStreamOid, secondStreamOid});
+    db.Execute(QStringLiteral("INSERT INTO stream_links (first_oid, second_oid, kind) VALUES"
+                              " (?, ?, ?)"),
+               {firstStreamOid, secondStreamOid, kind});
+    db.Audit(quillon.ApplicationName(), QStringLiteral("LinkStreams"), firstStreamOid, m_WriteMode);
+    transaction.Commit();
+}
+
+}  // namespace quillon

@@ -1,0 +1,125 @@
+#include "external/Failure.h"
+#include "quillon/engine/ObjectStore.h"
+#include "quillon/engine/QuillonConnection.h"
+#include "quillon/engine/QuillonDataService.h"
+#include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/WorkspaceDatabase.h"
+#include "quillon/engine/WorkspaceSchema.h"
+
+#include <QDateTime>
+
+namespace quillon {
+
+namespace {
+const QString kDbName = QStringLiteral("DbName");
+const QString kRefName = QStringLiteral("RefName");
+
+// The workspace class of a new simulation object: the application's class
+// when the workspace knows the pair, else the generic class of the usage.
+QString ClassForNewObject(WorkspaceDatabase& db, const QString& application, const QString& usage,
+                          const QString& applicationClass) {
+    const QVariant mapped = db.Scalar(QStringLiteral("SELECT class_name FROM simulation_classes"
+                                                     " WHERE application = ? AND"
+                                                     " application_class = ?"),
+                                      {application, applicationClass});
+    if (mapped.isValid()) return mapped.toString();
+    if (usage == QLatin1String("Stream")) return QString::fromLatin1(kGenericStreamClass);
+    if (usage == QLatin1String("Block")) return QString::fromLatin1(kGenericBlockClass);
+    if (usage == QLatin1String("RunData")) return QString::fromLatin1(kRunDataClass);
+    throw Failure(KelvoError(QStringLiteral("Usage %1 is not one the workspace knows (Stream, "
+                                            "Block or RunData)")
+                                 .arg(usage)));
+}
+
+// The component at a position of the run data, created on first mention.
+qint32 ComponentAt(WorkspaceDatabase& db, int position, const QString& name) {
+    const QVariant oid =
+        db.Scalar(QStringLiteral("SELECT oid FROM run_components WHERE position = ?"), {position});
+    if (oid.isValid()) return oid.toInt();
+    StoredObject component;
+    component.Class = QString::fromLatin1(kComponentClass);
+    component.Name = name;
+    component.Parent = kRunDataOid;
+    component.Usage = QStringLiteral("Component");
+    const qint32 created = InsertObject(db, component);
+    db.Execute(QStringLiteral("INSERT INTO run_components (position, oid, ref_name) VALUES"
+                              " (?, ?, ?)"),
+               {position, created, QString()});
+    return created;
+}
+
+// DbName(n) and RefName(n) of the run data name component n.
+QString WriteComponentName(WorkspaceDatabase& db, const AttributeName& name,
+                           const QString& attribute, const QString& value) {
+    const qint32 oid = ComponentAt(db, name.ComponentIndex, value);
+    if (name.Base == kDbName)
+        db.Execute(QStringLiteral("UPDATE objects SET name = ? WHERE oid = ?"), {value, oid});
+    else
+        db.Execute(QStringLiteral("UPDATE run_components SET ref_name = ? WHERE position = ?"),
+                   {value, name.ComponentIndex});
+    return AttElement(attribute, QStringLiteral("String"), XmlEscape(value));
+}
+}  // namespace
+
+qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QString& view,
+                                     const QString& usage, const QString& applicationClass,
+                                     qint32 oid, qint32 caseOid,
+                                     const std::vector<AttributeRow>& attributes, QString& reply) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    reply.clear();
+    SqlTransaction transaction(db.Handle());
+    RequireProcessCase(db, caseOid);
+
+    StoredObject object;
+    const bool create = oid == -1;
+    if (create) {
+        object.Name = QString();
+        for (const auto& row : attributes)
+            if (row.Name == kDbName) object.Name = row.Value;
+        object.Class = ClassForNewObject(db, view, usage, applicationClass);
+        object.Usage = usage;
+        object.Application = view;
+        object.ApplicationClass = applicationClass;
+        object.OID = InsertObject(db, object);
+    } else {
+        object = RequireObject(db, oid);
+        if (!object.Editable)
+            throw Failure(
+                KelvoError(QStringLiteral("Object %1 (%2) is locked and cannot be written")
+                               .arg(oid)
+                               .arg(object.Name)));
+    }
+
+    QString body;
+    for (const auto& row : attributes) {
+        if (row.Name.isEmpty()) continue;
+        const AttributeName name = ParseAttributeName(row.Name);
+        if (row.Name == kDbName) {
+            if (!create)
+                db.Execute(QStringLiteral("UPDATE objects SET name = ? WHERE oid = ?"),
+                           {row.Value, object.OID});
+            object.Name = row.Value;
+            body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
+        } else if (row.Name == kRefName) {
+            db.Execute(QStringLiteral("UPDATE objects SET ref_name = ? WHERE oid = ?"),
+                       {row.Value, object.OID});
+            body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
+        } else if (object.OID == kRunDataOid && name.ComponentIndex > 0 &&
+                   (name.Base == kDbName || name.Base == kRefName)) {
+            body += WriteComponentName(db, name, row.Name, row.Value);
+        } else {
+            body += StoreResult(db, object, caseOid, row.Name, row.Value, create);
+        }
+    }
+    if (m_WriteMode != 0)
+        db.Execute(QStringLiteral("UPDATE objects SET modified_at = ? WHERE oid = ?"),
+                   {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), object.OID});
+    db.Audit(quillon.ApplicationName(), QStringLiteral("WriteView"), object.OID, m_WriteMode);
+    transaction.Commit();
+    reply = WriteViewRecord(object.OID, object.Name, body);
+    return object.OID;
+}
+
+}  // namespace quillon

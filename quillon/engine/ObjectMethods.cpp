@@ -1,0 +1,117 @@
+#include "quillon/engine/ObjectMethods.h"
+
+#include "external/Failure.h"
+#include "quillon/engine/AttributeTypes.h"
+#include "quillon/engine/ObjectStore.h"
+#include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/WorkspaceDatabase.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace quillon {
+
+namespace {
+QString Number(double value) {
+    return QLocale::c().toString(value, 'g', 15);
+}
+
+StoredObject WritableObject(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
+    RequireProcessCase(db, caseOid);
+    StoredObject object = RequireObject(db, oid);
+    if (!object.Editable)
+        throw Failure(KelvoError(QStringLiteral("Object %1 (%2) is locked and cannot be written")
+                                     .arg(oid)
+                                     .arg(object.Name)));
+    return object;
+}
+
+// Writes the value; a refusal by the class's attribute type is raised.
+void Write(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
+           const QString& attribute, const QString& value) {
+    const QString att = StoreResult(db, object, caseOid, attribute, value);
+    if (att.contains(QLatin1String("<KelvoError")))
+        throw Failure(KelvoError(QStringLiteral("Attribute %1 of %2 refused the value %3")
+                                     .arg(attribute, object.Name, value)));
+}
+}  // namespace
+
+QString SumComponents(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
+    const StoredObject stream = WritableObject(db, oid, caseOid);
+    std::map<int, double> flows;
+    for (const StoredResult& result : ReadResults(db, oid, caseOid)) {
+        if (result.Attribute != QLatin1String("COMPFLOW") || result.ComponentIndex < 1) continue;
+        if (auto number = NumberValue(result.Value)) flows[result.ComponentIndex] = *number;
+    }
+    if (flows.empty()) return QStringLiteral("%1 has no component flows").arg(stream.Name);
+    double total = 0;
+    for (const auto& [index, flow] : flows) total += flow;
+    Write(db, stream, caseOid, QStringLiteral("TOTALCOMPFLOW"), Number(total));
+    if (total > 0)
+        for (const auto& [index, flow] : flows)
+            Write(db, stream, caseOid, QStringLiteral("MOLEFRAC(%1)").arg(index),
+                  Number(flow / total));
+    return QStringLiteral("%1: %2 component flows total %3")
+        .arg(stream.Name)
+        .arg(flows.size())
+        .arg(Number(total));
+}
+
+QString ConditionCurves(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
+    const StoredObject equipment = WritableObject(db, oid, caseOid);
+    std::vector<qint32> holders = {oid};
+    for (const auto& row : db.Rows(QStringLiteral("SELECT DISTINCT c.stream_oid FROM"
+                                                  " stream_connectivity c JOIN object_mappings m"
+                                                  " ON (m.source_oid = c.from_oid OR"
+                                                  " m.source_oid = c.to_oid) WHERE"
+                                                  " m.association = ? AND m.target_oid = ?"
+                                                  " ORDER BY c.stream_oid"),
+                                   {QStringLiteral("Uo Equipment Transfer"), oid}))
+        holders.push_back(row[0].toInt());
+    std::vector<double> temperatures, pressures;
+    for (qint32 holder : holders) {
+        if (auto t = ReadResult(db, holder, caseOid, QStringLiteral("TEMP"), 0))
+            if (auto number = NumberValue(*t)) temperatures.push_back(*number);
+        if (auto p = ReadResult(db, holder, caseOid, QStringLiteral("PRES"), 0))
+            if (auto number = NumberValue(*p)) pressures.push_back(*number);
+    }
+    QStringList written;
+    if (!temperatures.empty()) {
+        const auto [low, high] = std::minmax_element(temperatures.begin(), temperatures.end());
+        Write(db, equipment, caseOid, QStringLiteral("OPTEMPMIN"), Number(*low));
+        Write(db, equipment, caseOid, QStringLiteral("OPTEMPMAX"), Number(*high));
+        Write(db, equipment, caseOid, QStringLiteral("DESIGNTEMP"), Number(*high + 28.0));
+        written << QStringLiteral("temperatures");
+    }
+    if (!pressures.empty()) {
+        const auto [low, high] = std::minmax_element(pressures.begin(), pressures.end());
+        Write(db, equipment, caseOid, QStringLiteral("OPPRESMIN"), Number(*low));
+        Write(db, equipment, caseOid, QStringLiteral("OPPRESMAX"), Number(*high));
+        Write(db, equipment, caseOid, QStringLiteral("DESIGNPRES"),
+              Number(std::max(*high * 1.1, *high + 170.0)));
+        written << QStringLiteral("pressures");
+    }
+    if (written.isEmpty())
+        return QStringLiteral("%1: no temperatures or pressures to derive conditions from")
+            .arg(equipment.Name);
+    return QStringLiteral("%1: conditions from %2").arg(equipment.Name, written.join(" and "));
+}
+
+QString CopyLiqToLiq1(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
+    const StoredObject stream = WritableObject(db, oid, caseOid);
+    int copied = 0;
+    for (const StoredResult& result : ReadResults(db, oid, caseOid)) {
+        const QString& name = result.Attribute;
+        if (!name.startsWith(QLatin1String("LIQ")) || name.size() < 4 || name.at(3).isDigit())
+            continue;
+        const AttributeName target{QStringLiteral("LIQ1") + name.mid(3), result.ComponentIndex};
+        Write(db, stream, caseOid, target.Text(), result.Value);
+        ++copied;
+    }
+    return QStringLiteral("%1: %2 liquid-phase results copied").arg(stream.Name).arg(copied);
+}
+
+}  // namespace quillon

@@ -1,0 +1,187 @@
+#include "quillon/engine/ObjectStore.h"
+
+#include "external/Failure.h"
+#include "quillon/engine/AttributeTypes.h"
+#include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/WorkspaceDatabase.h"
+#include "quillon/engine/WorkspaceSchema.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace quillon {
+
+QString AttributeName::Text() const {
+    return ComponentIndex > 0 ? QStringLiteral("%1(%2)").arg(Base).arg(ComponentIndex) : Base;
+}
+
+AttributeName ParseAttributeName(const QString& name) {
+    static const QRegularExpression numbered(QStringLiteral("^(.+)\\(([1-9][0-9]{0,8})\\)$"));
+    const auto match = numbered.match(name);
+    if (match.hasMatch()) return {match.captured(1), match.captured(2).toInt()};
+    return {name, 0};
+}
+
+namespace {
+StoredObject FromRow(const SqlRow& row) {
+    StoredObject object;
+    object.OID = row[0].toInt();
+    object.Class = row[1].toString();
+    object.Name = row[2].toString();
+    object.Parent = row[3].isNull() ? 0 : row[3].toInt();
+    object.Editable = row[4].toInt() != 0;
+    object.Usage = row[5].toString();
+    object.Application = row[6].toString();
+    object.ApplicationClass = row[7].toString();
+    object.RefName = row[8].toString();
+    return object;
+}
+}  // namespace
+
+std::optional<StoredObject> FindObject(WorkspaceDatabase& db, qint32 oid) {
+    auto row = db.Row(QStringLiteral("SELECT oid, class_name, name, parent_oid, editable, usage,"
+                                     " application, application_class, ref_name FROM objects"
+                                     " WHERE oid = ?"),
+                      {oid});
+    if (!row) return std::nullopt;
+    return FromRow(*row);
+}
+
+StoredObject RequireObject(WorkspaceDatabase& db, qint32 oid) {
+    auto object = FindObject(db, oid);
+    if (!object)
+        throw Failure(
+            KelvoError(QStringLiteral("Object %1 does not exist in the workspace").arg(oid)));
+    return *object;
+}
+
+void RequireProcessCase(WorkspaceDatabase& db, qint32 caseOid) {
+    if (!db.Scalar(QStringLiteral("SELECT oid FROM process_cases WHERE oid = ?"), {caseOid})
+             .isValid())
+        throw Failure(KelvoError(QStringLiteral("Process case %1 does not exist").arg(caseOid)));
+}
+
+qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
+    if (!db.Catalog().Find(object.Class))
+        throw Failure(KelvoError(QStringLiteral("Class %1 does not exist").arg(object.Class)));
+    const qint32 oid = db.NextOid();
+    db.Execute(
+        QStringLiteral("INSERT INTO objects (oid, class_name, name, parent_oid, editable,"
+                       " usage, application, application_class, ref_name, modified_at)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {oid, object.Class, object.Name, object.Parent > 0 ? QVariant(object.Parent) : QVariant(),
+         object.Editable ? 1 : 0, object.Usage, object.Application, object.ApplicationClass,
+         object.RefName, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    return oid;
+}
+
+QString AttElement(const QString& name, const QString& type, const QString& body) {
+    return QStringLiteral("<Att Name=\"%1\" Type=\"%2\">%3</Att>")
+        .arg(XmlEscape(name), XmlEscape(type), body);
+}
+
+QString WriteViewRecord(qint32 oid, const QString& name, const QString& body) {
+    return QStringLiteral("<WriteView OID=\"%1\" Name=\"%2\">%3</WriteView>")
+        .arg(oid)
+        .arg(XmlEscape(name), body);
+}
+
+QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
+                    const QString& attribute, const QString& value, bool objectIsNew) {
+    const AttributeName parsed = ParseAttributeName(attribute);
+    const AttributeDef* def = db.Catalog().Attribute(object.Class, parsed.Base);
+    QString body;
+    QString type = QStringLiteral("String");
+    if (def) {
+        type = def->Type;
+        if (!value.isEmpty()) {
+            if (auto problem = CheckAttributeValue(*def, value))
+                return AttElement(attribute, type, KelvoError(*problem));
+        }
+    } else {
+        body = QStringLiteral("<KelvoWarning Desc=\"%1\"/>")
+                   .arg(XmlEscape(QStringLiteral("Class %1 does not define attribute %2; the "
+                                                 "value is stored as text")
+                                      .arg(object.Class, parsed.Base)));
+    }
+    if (value.isEmpty()) {
+        if (!objectIsNew)
+            db.Execute(QStringLiteral("DELETE FROM results WHERE oid = ? AND case_oid = ? AND"
+                                      " attribute = ? AND component_index = ?"),
+                       {object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
+    } else {
+        bool stored = false;
+        if (!objectIsNew) {
+            db.Execute(QStringLiteral("UPDATE results SET value = ? WHERE oid = ? AND case_oid = ?"
+                                      " AND attribute = ? AND component_index = ?"),
+                       {value, object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
+            stored = db.ChangedRows() > 0;
+        }
+        if (!stored)
+            db.Execute(QStringLiteral("INSERT INTO results (oid, case_oid, attribute,"
+                                      " component_index, value) VALUES (?, ?, ?, ?, ?)"),
+                       {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
+    }
+    return AttElement(attribute, type, body + XmlEscape(value));
+}
+
+std::optional<QString> ReadResult(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,
+                                  const QString& attribute, int componentIndex) {
+    const QVariant value = db.Scalar(QStringLiteral("SELECT value FROM results WHERE oid = ? AND"
+                                                    " case_oid = ? AND attribute = ? AND"
+                                                    " component_index = ?"),
+                                     {oid, caseOid, attribute, componentIndex});
+    if (!value.isValid()) return std::nullopt;
+    return value.toString();
+}
+
+std::vector<StoredResult> ReadResults(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
+    std::vector<StoredResult> results;
+    for (const auto& row : db.Rows(QStringLiteral("SELECT attribute, component_index, value FROM"
+                                                  " results WHERE oid = ? AND case_oid = ?"
+                                                  " ORDER BY attribute, component_index"),
+                                   {oid, caseOid}))
+        results.push_back({row[0].toString(), row[1].toInt(), row[2].toString()});
+    return results;
+}
+
+void DeleteStoredObjects(WorkspaceDatabase& db, const std::vector<qint32>& oids) {
+    for (qint32 oid : oids) {
+        if (oid < 1) continue;
+        if (oid == kRunDataOid)
+            throw Failure(KelvoError(QStringLiteral("The run-data object cannot be deleted")));
+        db.Execute(QStringLiteral("DELETE FROM simulation_case_members WHERE member_oid = ?"),
+                   {oid});
+        // Diagrams share the OID space; their graphics go with them.
+        db.Execute(QStringLiteral("DELETE FROM connector_points WHERE connector_oid IN"
+                                  " (SELECT oid FROM diagram_connectors WHERE diagram_oid = ?"
+                                  " OR object_oid = ?)"),
+                   {oid, oid});
+        db.Execute(QStringLiteral("DELETE FROM diagram_connectors WHERE diagram_oid = ? OR"
+                                  " object_oid = ?"),
+                   {oid, oid});
+        db.Execute(QStringLiteral("DELETE FROM diagram_symbols WHERE diagram_oid = ? OR"
+                                  " object_oid = ?"),
+                   {oid, oid});
+        db.Execute(QStringLiteral("DELETE FROM diagrams WHERE oid = ?"), {oid});
+        db.Execute(QStringLiteral("DELETE FROM results WHERE oid = ?"), {oid});
+        db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE source_oid = ? OR"
+                                  " target_oid = ?"),
+                   {oid, oid});
+        db.Execute(QStringLiteral("DELETE FROM stream_connectivity WHERE stream_oid = ?"), {oid});
+        db.Execute(QStringLiteral("UPDATE stream_connectivity SET from_oid = NULL WHERE"
+                                  " from_oid = ?"),
+                   {oid});
+        db.Execute(QStringLiteral("UPDATE stream_connectivity SET to_oid = NULL WHERE to_oid = ?"),
+                   {oid});
+        db.Execute(QStringLiteral("DELETE FROM stream_links WHERE first_oid = ? OR second_oid = ?"),
+                   {oid, oid});
+        db.Execute(QStringLiteral("DELETE FROM run_components WHERE oid = ?"), {oid});
+        // Children stay, without a parent.
+        db.Execute(QStringLiteral("UPDATE objects SET parent_oid = NULL WHERE parent_oid = ?"),
+                   {oid});
+        db.Execute(QStringLiteral("DELETE FROM objects WHERE oid = ?"), {oid});
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace quillon {
+
+class WorkspaceDatabase;
+
+// One row of the objects table.
+struct StoredObject {
+    qint32 OID = -1;
+    QString Class;
+    QString Name;
+    qint32 Parent = 0;  // 0: none
+    bool Editable = true;
+    QString Usage;
+    QString Application;
+    QString ApplicationClass;
+    QString RefName;
+};
+
+// An attribute name as the program writes it: "MW(3)" is attribute MW of
+// component 3; a name without a numbered suffix has component index 0.
+struct AttributeName {
+    QString Base;
+    int ComponentIndex = 0;
+    QString Text() const;
+};
+AttributeName ParseAttributeName(const QString& name);
+
+// The object, or nullopt.
+std::optional<StoredObject> FindObject(WorkspaceDatabase& db, qint32 oid);
+// Raises a KelvoError Failure when the object does not exist.
+StoredObject RequireObject(WorkspaceDatabase& db, qint32 oid);
+void RequireProcessCase(WorkspaceDatabase& db, qint32 caseOid);
+
+qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object);
+
+// Checks a value against the object's class and stores it for the case
+// (an empty value removes it). Answers the Att element of the reply:
+// KelvoError when the value is refused (nothing stored), KelvoWarning when
+// the class does not define the attribute (stored as text).
+QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
+                    const QString& attribute, const QString& value, bool objectIsNew = false);
+
+// The stored value, or nullopt.
+std::optional<QString> ReadResult(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,
+                                  const QString& attribute, int componentIndex);
+
+struct StoredResult {
+    QString Attribute;
+    int ComponentIndex = 0;
+    QString Value;
+};
+std::vector<StoredResult> ReadResults(WorkspaceDatabase& db, qint32 oid, qint32 caseOid);
+
+// The reply element of one object: <WriteView OID=".." Name="..">body</WriteView>.
+QString WriteViewRecord(qint32 oid, const QString& name, const QString& body);
+QString AttElement(const QString& name, const QString& type, const QString& body);
+
+// Removes objects or diagrams with everything that hangs on them. Unknown
+// OIDs and OIDs below 1 are passed over; the run-data object is refused.
+void DeleteStoredObjects(WorkspaceDatabase& db, const std::vector<qint32>& oids);
+
+}  // namespace quillon

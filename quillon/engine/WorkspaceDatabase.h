@@ -1,0 +1,64 @@
+#pragma once
+
+#include "quillon/engine/ClassCatalog.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QSqlQuery;
+
+namespace quillon {
+
+using SqlRow = std::vector<QVariant>;
+
+// One open workspace file: its own database handle under a unique
+// connection name, statements prepared once and reused, and the helpers
+// every call uses (bound parameters only; any error raised as Failure).
+class WorkspaceDatabase {
+public:
+    // Opens an existing workspace (after CheckWorkspaceFile) or, with
+    // create, makes a new empty one; raises Failure naming the file.
+    static std::unique_ptr<WorkspaceDatabase> Open(const QString& path, bool create);
+    ~WorkspaceDatabase();
+    WorkspaceDatabase(const WorkspaceDatabase&) = delete;
+    WorkspaceDatabase& operator=(const WorkspaceDatabase&) = delete;
+
+    const QString& Path() const { return m_Path; }
+    QSqlDatabase& Handle() { return m_Db; }
+
+    void Execute(const QString& sql, const SqlRow& values = {});
+    std::vector<SqlRow> Rows(const QString& sql, const SqlRow& values = {});
+    std::optional<SqlRow> Row(const QString& sql, const SqlRow& values = {});
+    // The first column of the first row; an invalid QVariant when no row.
+    QVariant Scalar(const QString& sql, const SqlRow& values = {});
+    // Rows changed by the last Execute.
+    int ChangedRows() const { return m_Changed; }
+
+    // A fresh OID from the workspace's one OID space (inside a transaction).
+    qint32 NextOid();
+    // Records who wrote what (inside the call's transaction).
+    void Audit(const QString& application, const QString& call, qint32 oid, int writeMode);
+
+    // The classes, loaded on first use and kept for the connection.
+    const ClassCatalog& Catalog();
+    void InvalidateCatalog() { m_Catalog.reset(); }
+
+private:
+    WorkspaceDatabase(QString path, QString connectionName);
+    QSqlQuery& Prepared(const QString& sql, const SqlRow& values);
+
+    QString m_Path;
+    QString m_ConnectionName;
+    QSqlDatabase m_Db;
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_Statements;
+    int m_Changed = 0;
+    std::optional<ClassCatalog> m_Catalog;
+};
+
+}  // namespace quillon

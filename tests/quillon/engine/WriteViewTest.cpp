@@ -1,0 +1,223 @@
+#include "EngineFixture.h"
+
+#include <QDomDocument>
+
+namespace {
+
+QDomElement ParseReply(const QString& reply) {
+    QDomDocument doc;
+    const auto parsed = doc.setContent(reply);
+    EXPECT_TRUE(bool(parsed)) << reply.toStdString();
+    return doc.documentElement();
+}
+
+QDomElement AttNamed(const QDomElement& view, const QString& name) {
+    for (auto att = view.firstChildElement("Att"); !att.isNull();
+         att = att.nextSiblingElement("Att"))
+        if (att.attribute("Name") == name) return att;
+    return {};
+}
+
+TEST_F(EngineTest, WriteViewCreatesAnObjectOfTheApplicationsClassAndStoresItsResults) {
+    const qint32 design = CaseOid("Design");
+    QString reply;
+    const qint32 oid = WriteSim("Block", "DRUM3", "V-100",
+                                {{"DUTY", "125.5", ""}, {"RefName", "V-100", ""}}, design, &reply);
+    ASSERT_GT(oid, 1);
+    const auto row = Db().Row(
+        "SELECT class_name, name, application, ref_name, usage FROM objects"
+        " WHERE oid = ?",
+        {oid});
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)[0].toString(), "Sim Flash Drum");
+    EXPECT_EQ((*row)[1].toString(), "V-100");
+    EXPECT_EQ((*row)[2].toString(), "Corvane");
+    EXPECT_EQ((*row)[3].toString(), "V-100");
+    EXPECT_EQ(Result(oid, design, "DUTY"), "125.5");
+    EXPECT_EQ(Result(oid, CaseOid("Rating"), "DUTY"), std::nullopt);
+
+    const QDomElement view = ParseReply(reply);
+    EXPECT_EQ(view.tagName(), "WriteView");
+    EXPECT_EQ(view.attribute("OID"), QString::number(oid));
+    EXPECT_EQ(view.attribute("Name"), "V-100");
+    EXPECT_EQ(view.elementsByTagName("Att").count(), 3);
+    EXPECT_EQ(AttNamed(view, "DUTY").attribute("Type"), "Real");
+    EXPECT_EQ(AttNamed(view, "DUTY").text(), "125.5");
+    EXPECT_EQ(view.elementsByTagName("KelvoError").count(), 0);
+    ExpectClean();
+}
+
+TEST_F(EngineTest, UnknownApplicationClassFallsBackToTheGenericClassOfItsUsage) {
+    const qint32 design = CaseOid("Design");
+    const qint32 block = WriteSim("Block", "NOSUCHMODEL", "B9", {{"DUTY", "1", ""}}, design);
+    const qint32 stream =
+        WriteSim("Stream", "Stream", "S9", {{"TEMP", "300", ""}}, design, nullptr, -1, "Unheard");
+    EXPECT_EQ(Db().Scalar("SELECT class_name FROM objects WHERE oid = ?", {block}).toString(),
+              "Simulation Block");
+    EXPECT_EQ(Db().Scalar("SELECT class_name FROM objects WHERE oid = ?", {stream}).toString(),
+              "Simulation Stream");
+}
+
+struct TypeCase {
+    const char* attribute;
+    const char* value;
+    bool accepted;
+};
+
+class WriteViewTypes : public EngineTest, public ::testing::WithParamInterface<TypeCase> {};
+
+TEST_P(WriteViewTypes, ValuesAreCheckedAgainstTheAttributeType) {
+    const TypeCase& c = GetParam();
+    const qint32 design = CaseOid("Rating");  // the seed gives V-100 no Rating values
+    const qint32 oid = ObjectOid("V-100");    // class Vessel
+    QString reply;
+    data->WriteView(*connection, "ObjectMapping", "Block", "", oid, design,
+                    {{c.attribute, c.value, ""}}, reply);
+    const QDomElement att = AttNamed(ParseReply(reply), c.attribute);
+    ASSERT_FALSE(att.isNull()) << reply.toStdString();
+    const QDomElement error = att.firstChildElement("KelvoError");
+    EXPECT_EQ(error.isNull(), c.accepted) << reply.toStdString();
+    if (!c.accepted) {
+        EXPECT_FALSE(error.attribute("Desc").isEmpty());
+    }
+    EXPECT_EQ(Result(oid, design, c.attribute).has_value(), c.accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, WriteViewTypes,
+    ::testing::Values(TypeCase{"DUTY", "12.5", true}, TypeCase{"DUTY", "-1e3", true},
+                      TypeCase{"DUTY", "abc", false}, TypeCase{"DUTY", "nan", false},
+                      TypeCase{"DUTY", "1,5", false}, TypeCase{"ORIENTATION", "Vertical", true},
+                      TypeCase{"ORIENTATION", "Diagonal", false},
+                      TypeCase{"INSERVICE", "2026-11-30", true},
+                      TypeCase{"INSERVICE", "2026-11-30T14:05:00", true},
+                      TypeCase{"INSERVICE", "yesterday", false},
+                      TypeCase{"SERVICE", "anything; at all", true}));
+
+TEST_F(EngineTest, IntegerAndBooleanTypesRefuseOtherText) {
+    const qint32 design = CaseOid("Design");
+    QString reply;
+    data->WriteView(*connection, "ObjectMapping", "Block", "", ObjectOid("T-100"), design,
+                    {{"NSTAGES", "18.5", ""}, {"NSTAGES", "20", ""}}, reply);
+    EXPECT_EQ(ParseReply(reply).elementsByTagName("KelvoError").count(), 1);
+    EXPECT_EQ(Result(ObjectOid("T-100"), design, "NSTAGES"), "20");
+    data->WriteView(*connection, "ObjectMapping", "Block", "", ObjectOid("P-102"), design,
+                    {{"SPARE", "maybe", ""}, {"SPARE", "no", ""}}, reply);
+    EXPECT_EQ(ParseReply(reply).elementsByTagName("KelvoError").count(), 1);
+    EXPECT_EQ(Result(ObjectOid("P-102"), design, "SPARE"), "no");
+}
+
+TEST_F(EngineTest, AnAttributeTheClassDoesNotDefineIsStoredAsTextWithAWarning) {
+    const qint32 design = CaseOid("Design");
+    QString reply;
+    const qint32 oid = WriteSim("Stream", "Stream", "S1", {{"COLOUR", "blue", ""}}, design, &reply);
+    const QDomElement att = AttNamed(ParseReply(reply), "COLOUR");
+    EXPECT_EQ(att.attribute("Type"), "String");
+    EXPECT_FALSE(att.firstChildElement("KelvoWarning").attribute("Desc").isEmpty());
+    EXPECT_EQ(Result(oid, design, "COLOUR"), "blue");
+}
+
+TEST_F(EngineTest, ComponentIndexedAttributesAreStoredPerComponent) {
+    const qint32 design = CaseOid("Design");
+    const qint32 oid = WriteSim("Stream", "Stream", "S1",
+                                {{"COMPFLOW(1)", "2.5", ""}, {"COMPFLOW(3)", "x", ""}}, design);
+    EXPECT_EQ(Result(oid, design, "COMPFLOW", 1), "2.5");
+    EXPECT_EQ(Result(oid, design, "COMPFLOW", 3), std::nullopt);  // refused: not a number
+}
+
+TEST_F(EngineTest, UpdatingKeepsOtherValuesAndAnEmptyValueRemovesOne) {
+    const qint32 design = CaseOid("Design");
+    const qint32 oid =
+        WriteSim("Stream", "Stream", "S1", {{"TEMP", "300", ""}, {"PRES", "101", ""}}, design);
+    QString reply;
+    EXPECT_EQ(data->WriteView(*connection, "Corvane", "Stream", "Stream", oid, design,
+                              {{"TEMP", "310", ""}, {"PRES", "", ""}}, reply),
+              oid);
+    EXPECT_EQ(Result(oid, design, "TEMP"), "310");
+    EXPECT_EQ(Result(oid, design, "PRES"), std::nullopt);
+}
+
+TEST_F(EngineTest, RunDataKeepsResultsPerCaseAndNamesItsComponents) {
+    const qint32 design = CaseOid("Design");
+    const qint32 rating = CaseOid("Rating");
+    QString reply;
+    const std::vector<AttributeRow> rows = {
+        {"RunName", "DEMO-01", ""},  {"MW(1)", "18.015", ""}, {"RefName(1)", "WATER", ""},
+        {"DbName(1)", "WATER", ""},  {"MW(2)", "16.043", ""}, {"RefName(2)", "METHANE", ""},
+        {"DbName(2)", "Methane", ""}};
+    EXPECT_EQ(data->WriteView(*connection, "Corvane", "RunData", "Global", 1, design, rows, reply),
+              1);
+    data->WriteView(*connection, "Corvane", "RunData", "Global", 1, rating,
+                    {{"RunName", "DEMO-02", ""}}, reply);
+    EXPECT_EQ(Result(1, design, "RunName"), "DEMO-01");
+    EXPECT_EQ(Result(1, rating, "RunName"), "DEMO-02");
+    EXPECT_EQ(Result(1, design, "MW", 2), "16.043");
+
+    const auto components = data->GetObjects(*connection, "Corvane", "RunData", "", design, "", {});
+    ASSERT_EQ(components.Count(), 2);
+    EXPECT_EQ(components.Item(2).Name, "Methane");
+    ASSERT_EQ(components.Item(2).SimulatorNames.Count(), 2);
+    EXPECT_EQ(components.Item(2).SimulatorNames.Item(2), "METHANE");
+    EXPECT_EQ(components.Item(2).SimulatorNames.Item(1), "");
+    EXPECT_EQ(components.Item(2).Parent, 1);
+
+    // An empty reference name clears it; the component stays.
+    data->WriteView(*connection, "Corvane", "RunData", "Global", 1, design,
+                    {{"RefName(2)", "", ""}}, reply);
+    EXPECT_EQ(data->GetObjects(*connection, "Corvane", "RunData", "", design, "", {})
+                  .Item(2)
+                  .SimulatorNames.Item(2),
+              "");
+    ExpectClean();
+}
+
+TEST_F(EngineTest, WriteViewFailuresCarryAKelvoErrorDescription) {
+    const qint32 design = CaseOid("Design");
+    QString reply = "stale";
+    const QString missingCase = FailureOf([&] {
+        data->WriteView(*connection, "Corvane", "Stream", "Stream", -1, 9999, {{"DbName", "S", ""}},
+                        reply);
+    });
+    EXPECT_TRUE(missingCase.startsWith("<KelvoError Desc=\"")) << missingCase.toStdString();
+    EXPECT_TRUE(reply.isEmpty());
+    const QString missingObject = FailureOf([&] {
+        data->WriteView(*connection, "Corvane", "Stream", "Stream", 99999, design,
+                        {{"TEMP", "1", ""}}, reply);
+    });
+    EXPECT_TRUE(missingObject.contains("Desc=\"Object 99999 does not exist"));
+    const QString locked = FailureOf([&] {
+        data->WriteView(*connection, "ObjectMapping", "Stream", "", ObjectOid("Steam Supply"),
+                        design, {{"TEMP", "400", ""}}, reply);
+    });
+    EXPECT_TRUE(locked.contains("locked"));
+    EXPECT_EQ(Result(ObjectOid("Steam Supply"), design, "TEMP"), std::nullopt);
+    const QString badUsage = FailureOf([&] {
+        data->WriteView(*connection, "Corvane", "Widget", "X", -1, design, {{"DbName", "W", ""}},
+                        reply);
+    });
+    EXPECT_TRUE(badUsage.startsWith("<KelvoError"));
+    EXPECT_EQ(ObjectOid("W"), -1);
+}
+
+TEST_F(EngineTest, EveryWriteIsAudited) {
+    const qint32 design = CaseOid("Design");
+    const qint32 oid = WriteSim("Stream", "Stream", "S1", {{"TEMP", "1", ""}}, design);
+    const auto row = Db().Row(
+        "SELECT application, call_name, write_mode FROM audit_log WHERE"
+        " oid = ? ORDER BY entry DESC",
+        {oid});
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)[0].toString(), "KelvoSimImporter");
+    EXPECT_EQ((*row)[1].toString(), "WriteView");
+    EXPECT_EQ((*row)[2].toInt(), 1);
+    data->SetWriteMode(0);
+    EXPECT_EQ(data->WriteMode(), 0);
+    QString reply;
+    data->WriteView(*connection, "Corvane", "RunData", "Global", 1, design,
+                    {{"TransferComplete", "now", ""}}, reply);
+    EXPECT_EQ(
+        Db().Scalar("SELECT write_mode FROM audit_log WHERE oid = 1 ORDER BY entry DESC").toInt(),
+        0);
+}
+
+}  // namespace
