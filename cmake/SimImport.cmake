@@ -26,8 +26,25 @@ function(simimport_add_test)
     if(T_DATA)
         list(APPEND env "SIMIMPORT_TEST_DATA=${T_DATA}")
     endif()
+    # gtest_discover_tests flattens a list-valued ENVIRONMENT property into
+    # separate arguments, so the variables are set by a launcher instead.
+    set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${CMAKE_COMMAND} -E env ${env})
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+        PROPERTIES TIMEOUT 600)
+endfunction()
+
+# A test executable of every .cpp in the calling folder that tests the
+# program's own code (and libquillon, where it is built).
+function(simimport_add_program_test name)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT sources)
+        return()
+    endif()
+    set(libs simprogram)
+    if(TARGET quillon)
+        list(APPEND libs quillon)
+    endif()
+    simimport_add_test(NAME ${name} SOURCES ${sources} LIBS ${libs} ${ARGN})
 endfunction()

@@ -105,15 +105,16 @@ std::optional<QString> PropertySelection::ExportName(ObjectKind kind,
 
 void PropertySelection::Apply(ObjectKind kind, std::vector<SimResult>& results) const {
     if (!m_Sections[static_cast<int>(kind)].present) return;
-    std::vector<SimResult> kept;
-    kept.reserve(results.size());
-    for (SimResult& result : results) {
-        if (auto name = ExportName(kind, result.Name)) {
-            result.Name = std::move(*name);
-            kept.push_back(std::move(result));
-        }
+    // Compacted in place: big files carry hundreds of thousands of results.
+    size_t kept = 0;
+    for (size_t i = 0; i < results.size(); ++i) {
+        auto name = ExportName(kind, results[i].Name);
+        if (!name) continue;
+        if (kept != i) results[kept] = std::move(results[i]);
+        if (*name != results[kept].Name) results[kept].Name = std::move(*name);
+        ++kept;
     }
-    results = std::move(kept);
+    results.resize(kept);
 }
 
 void PropertySelection::Apply(simdata::Simulation& simulation) const {

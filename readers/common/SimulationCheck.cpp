@@ -105,7 +105,16 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
     }
 
     UniqueNames blockKeys(false);
-    QHash<QString, QString> leaves, enters;  // stream id -> "block, port"
+    // stream index -> (block, port) that it leaves / enters
+    struct PortRef {
+        size_t block = 0, port = 0;
+        bool used = false;
+    };
+    std::vector<PortRef> leaves(sim.streams.size()), enters(sim.streams.size());
+    auto portText = [&](size_t block, size_t port) {
+        return QStringLiteral("%1 port %2").arg(sim.blocks[block].id,
+                                                 sim.blocks[block].ports[port].PortName);
+    };
     for (size_t i = 0; i < sim.blocks.size(); ++i) {
         const simdata::Block& block = sim.blocks[i];
         if (block.id.isEmpty())
@@ -120,22 +129,21 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
             if (port.PortName.isEmpty())
                 throw fail(SourcePart::Port, i, p,
                            QStringLiteral("expected a port name on block %1").arg(block.id));
-            if (!streamById.contains(port.StreamName))
+            const auto stream = streamById.constFind(port.StreamName);
+            if (stream == streamById.constEnd())
                 throw fail(SourcePart::Port, i, p,
                            QStringLiteral("block %1 port %2 is connected to stream %3, which does "
                                           "not exist")
                                .arg(block.id, port.PortName, Quoted(port.StreamName)));
-            QHash<QString, QString>& side = port.IsInlet ? enters : leaves;
-            const QString here = QStringLiteral("%1 port %2").arg(block.id, port.PortName);
-            const auto earlier = side.constFind(port.StreamName);
-            if (earlier != side.constEnd())
-                throw fail(
-                    SourcePart::Port, i, p,
-                    QStringLiteral("stream %1 %2 both %3 and %4")
-                        .arg(port.StreamName,
-                             port.IsInlet ? QStringLiteral("enters") : QStringLiteral("leaves"),
-                             earlier.value(), here));
-            side.insert(port.StreamName, here);
+            PortRef& side = (port.IsInlet ? enters : leaves)[stream.value()];
+            if (side.used)
+                throw fail(SourcePart::Port, i, p,
+                           QStringLiteral("stream %1 %2 both %3 and %4")
+                               .arg(port.StreamName,
+                                    port.IsInlet ? QStringLiteral("enters")
+                                                 : QStringLiteral("leaves"),
+                                    portText(side.block, side.port), portText(i, p)));
+            side = {i, p, true};
         }
     }
 

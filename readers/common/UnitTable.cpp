@@ -79,7 +79,9 @@ void UnitTable::Convert(SimResult& result, const QString& resultsFile, const QSt
                 resultsFile, where,
                 QStringLiteral("expected a number to convert from %1 to %2, found %3")
                     .arg(result.Unit, conversion->to, Quoted(result.Value)));
-        result.Value = NumberText(*value * conversion->factor + conversion->offset);
+        // 15 digits: the arithmetic's own noise (373.95 + 273.15 =
+        // 647.0999999999999) does not reach the workspace.
+        result.Value = QString::number(*value * conversion->factor + conversion->offset, 'g', 15);
     }
     result.Unit = conversion->to;
 }

@@ -12,6 +12,7 @@
 #include "ui/BusyPointer.h"
 #include "ui/ComboItems.h"
 #include "ui/ModalUi.h"
+#include "ui/ProgramFont.h"
 #include "ui/StatusPanels.h"
 #include "ui/Twips.h"
 
@@ -46,9 +47,7 @@ std::vector<int> PanelPixels() {
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("frmMain"));
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(ProgramFont());
     BuildControls();
     BuildMenus();
     SetMainWindowHandle(this);

@@ -3,6 +3,7 @@
 #include "app/CharSetUtils.h"
 #include "app/SimulatorRegistry.h"
 #include "ui/ModalUi.h"
+#include "ui/ProgramFont.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -132,9 +133,7 @@ int frmReport::Pixels(int twips) const {
 void frmReport::BuildControls() {
     setWindowTitle(QStringLiteral("Report"));
     setSizeGripEnabled(true);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSizeF(8.25);
-    setFont(font);
+    setFont(ProgramFont());
     resize(Pixels(4815), Pixels(3465));
 
     Picture1 = new QLabel(this);

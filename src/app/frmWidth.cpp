@@ -1,12 +1,12 @@
 #include "app/frmWidth.h"
 
+#include "ui/ProgramFont.h"
 #include "ui/Twips.h"
 
 #include <QFontMetrics>
 
-frmWidth::frmWidth(QWidget* parent) : QWidget(parent), m_Font(QStringLiteral("Tahoma")) {
+frmWidth::frmWidth(QWidget* parent) : QWidget(parent), m_Font(ProgramFont()) {
     setObjectName(QStringLiteral("frmWidth"));
-    m_Font.setPointSizeF(8.25);
     setFont(m_Font);
 }
 

@@ -299,3 +299,12 @@ TEST_F(MainWindowTest, AboutGoesToTheSuite) {
     Child<QAction>("mnuAboutSI").trigger();
     EXPECT_EQ(world->aboutShown, 1);
 }
+
+// Saves the window as a picture when SIMIMPORT_GRAB_DIR names a folder.
+TEST_F(MainWindowTest, GrabWhenAsked) {
+    const QString folder = qEnvironmentVariable("SIMIMPORT_GRAB_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set SIMIMPORT_GRAB_DIR to save a picture";
+    Start("ws");
+    main->show();
+    EXPECT_TRUE(main->grab().save(folder + "/frmMain.png"));
+}

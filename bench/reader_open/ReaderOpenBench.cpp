@@ -1,0 +1,178 @@
+// Opening a generated plant of 10,000 streams and 3,000 blocks through each
+// installed reader and walking every result, against reading the same file
+// into memory and splitting it into lines. Prints each reader's ratio; the
+// goal is 5 or less.
+//
+// To add a format: give it a writer (see readers/common/PlantWriter.h, so
+// plantgen and this benchmark write it) and a row in kReaders below.
+
+#include "PlantFormats.h"
+#include "PlantGenerator.h"
+
+#include "external/ReaderRegistry.h"
+#include "external/SettingsKey.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// Parsing alone with the format's own parser (QJsonDocument, the Qt Xml
+// DOM): what no reader of that format can go below. Optional.
+void JsonParseOnly(const QString& path);
+
+struct ReaderRow {
+    const char* format;  // as PlantFormats names it
+    const char* server;
+    // Settings values of the simulator key (relative to the share folder).
+    const char* units;
+    const char* properties;
+    void (*parseOnly)(const QString& path);
+};
+
+const ReaderRow kReaders[] = {
+    {"pellora", "PELLORA.RESULTS", "readers/pellora/units.txt", "readers/pellora/properties.txt",
+     &JsonParseOnly},
+};
+
+// The one key a reader asks for: its simulator's, with fixed values.
+class FixedKey : public SettingsKey {
+public:
+    explicit FixedKey(QHash<QString, QString> values) : m_Values(std::move(values)) {}
+    std::unique_ptr<SettingsKey> OpenSubKey(const QString&) override {
+        return std::make_unique<FixedKey>(m_Values);
+    }
+    std::vector<std::unique_ptr<SettingsKey>> SubKeys() override { return {}; }
+    QString KeyName() const override { return QStringLiteral("Bench"); }
+    QString KeyPath() const override { return QStringLiteral("Simulators\\Bench"); }
+    void SetScope(int) override {}
+    int Scope() const override { return 0; }
+    QString GetValue(const QString& name) override { return m_Values.value(name.toLower()); }
+    void SetValue(const QString&, const QString&) override {}
+    SettingsValues Values() override { return SettingsValues({}); }
+
+private:
+    QHash<QString, QString> m_Values;
+};
+
+// Keeps the compiler from dropping the work.
+qsizetype g_Sink = 0;
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw Failure("Cannot read " + path);
+    return file.readAll();
+}
+
+void JsonParseOnly(const QString& path) {
+    const QJsonDocument doc = QJsonDocument::fromJson(ReadAll(path));
+    g_Sink += doc.isObject();
+}
+
+void SplitIntoLines(const QString& path) {
+    const QString text = QString::fromUtf8(ReadAll(path));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    g_Sink += lines.size();
+}
+
+void OpenAndWalk(const ReaderRow& row, const QString& path) {
+    QHash<QString, QString> values{{"units", QString::fromLatin1(row.units)},
+                                   {"properties", QString::fromLatin1(row.properties)}};
+    auto reader = ReaderRegistry::Installed().CreateReader(
+        QString::fromLatin1(row.server),
+        [values](const QString&) { return std::make_unique<FixedKey>(values); });
+    if (!reader->OpenResults(path, QStringLiteral("Simulators\\Bench")))
+        throw Failure("The reader did not open " + path);
+    const QStringList sheets = reader->SheetNames();
+    auto walk = [](const SimObjectResults& object) {
+        for (const SimResult& result : object.Results) g_Sink += result.Value.size();
+        g_Sink += object.ErrorKeys.size();
+    };
+    const auto components = reader->ComponentIds();
+    for (const QString& name : components.Items()) walk(reader->GetComponent(name));
+    const auto streams = reader->StreamIds();
+    for (const auto& entry : streams.Items()) walk(reader->GetStream(entry.id));
+    const auto blocks = reader->BlockIds();
+    for (const auto& entry : blocks.Items()) {
+        walk(reader->GetBlock(entry.id, entry.SubID, entry.BlockType));
+        for (const QString& sheet : sheets)
+            if (auto ports = reader->GetBlockConnectivity(entry.id, entry.SubID, sheet))
+                g_Sink += qsizetype(ports->Ports.size());
+    }
+    if (auto links = reader->StreamLinks()) g_Sink += qsizetype(links->size());
+    reader->CloseResults();
+}
+
+template <typename Work>
+double BestSeconds(int runs, Work&& work) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    PlantSize size;
+    size.streams = 10000;
+    size.blocks = 3000;
+    const simdata::Simulation plant = GeneratePlant(size, 7);
+    out << "Plant: " << size.streams << " streams, " << size.blocks << " blocks, "
+        << size.components << " components; best of " << runs << " runs" << Qt::endl;
+    int measured = 0;
+    try {
+        for (const ReaderRow& row : kReaders) {
+            const auto& formats = PlantFormats();
+            const auto format = std::find_if(formats.begin(), formats.end(), [&](const PlantFormat& f) {
+                return qstrcmp(f.name, row.format) == 0;
+            });
+            if (format == formats.end() ||
+                ReaderRegistry::Installed().PluginFileOf(QString::fromLatin1(row.server)).isEmpty()) {
+                out << row.format << ": no writer or no plugin in this build, skipped" << Qt::endl;
+                continue;
+            }
+            const QString path = dir.filePath(QStringLiteral("plant.") + format->extension);
+            format->write(plant, path);
+            const double lines = BestSeconds(runs, [&] { SplitIntoLines(path); });
+            const double reader = BestSeconds(runs, [&] { OpenAndWalk(row, path); });
+            out << QStringLiteral("%1: file %2 MB, split into lines %3 ms, open and walk %4 ms, "
+                                  "ratio %5 (goal <= 5)")
+                       .arg(QString::fromLatin1(row.format))
+                       .arg(double(QFile(path).size()) / 1e6, 0, 'f', 1)
+                       .arg(lines * 1e3, 0, 'f', 1)
+                       .arg(reader * 1e3, 0, 'f', 1)
+                       .arg(reader / lines, 0, 'f', 2)
+                << Qt::endl;
+            if (row.parseOnly) {
+                const double parse = BestSeconds(runs, [&] { row.parseOnly(path); });
+                out << QStringLiteral("%1: the format's parser alone %2 ms, ratio %3")
+                           .arg(QString::fromLatin1(row.format))
+                           .arg(parse * 1e3, 0, 'f', 1)
+                           .arg(parse / lines, 0, 'f', 2)
+                    << Qt::endl;
+            }
+            ++measured;
+        }
+    } catch (const Failure& failure) {
+        out << "reader_open: " << failure.Description() << Qt::endl;
+        return 1;
+    }
+    return measured > 0 ? 0 : 1;
+}

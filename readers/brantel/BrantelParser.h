@@ -1,0 +1,39 @@
+#pragma once
+
+#include "BrantelModels.h"
+#include "BrantelSchema.h"
+
+#include "common/SimulationCheck.h"
+#include "common/SimulationData.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+// Parsing a Brantel case file (.bxml) into a simdata::Simulation.
+namespace brantel {
+
+// An item's place in the file: its start tag's line and its element path.
+struct Place {
+    int line = 0;
+    QString path;
+};
+
+struct ParsedCase {
+    simdata::Simulation simulation;
+    // Places in the order of the simulation's vectors; ports per block.
+    std::vector<Place> sheets, components, streams, blocks, links, symbols, lines;
+    std::vector<std::vector<Place>> ports;
+
+    // "line 40, BrantelCase/Streams/Stream[3]" for the checks' messages.
+    QString Locate(simreaders::SourcePart part, size_t index, size_t item) const;
+};
+
+// Raises Failure naming file, the line and the element path, and what was
+// expected there, for anything the schema or the models refuse. The
+// cross-references (ports, links, graphics) are left to CheckSimulation.
+ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
+                            const BrantelSchema& schema, const BrantelModels& models);
+
+}  // namespace brantel

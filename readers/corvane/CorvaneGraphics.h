@@ -1,0 +1,36 @@
+#pragma once
+
+#include "common/SimulationData.h"
+
+#include <QLibrary>
+#include <QString>
+
+#include <memory>
+
+// Reads a Corvane graphics file (.crg) through the graphics reader library,
+// which is loaded at run time from the plugin folder. Answers the status
+// codes of OpenGraphics: 0 ready, 20 library missing (or not usable), -8 a
+// graphics file of an unsupported version, any other code the library's
+// own fault code (see KelvoGfxRead.h).
+class CorvaneGraphics {
+public:
+    static constexpr const char* kLibraryFile = "libKelvoGfxRead.so";
+
+    explicit CorvaneGraphics(QString pluginFolder);
+    ~CorvaneGraphics();
+
+    // Replaces the symbols and lines of sim with those of the file; leaves
+    // them empty on any status but 0. message gets the library's text.
+    qint16 Read(const QString& graphicsPath, simdata::Simulation& sim, QString& message);
+
+    // The graphics file beside a results file: same base name, ".crg".
+    static QString GraphicsPathFor(const QString& resultsPath);
+
+private:
+    struct Api;
+    bool Load(QString& message);
+
+    QString m_Folder;
+    QLibrary m_Library;
+    std::unique_ptr<Api> m_Api;
+};

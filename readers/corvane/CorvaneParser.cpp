@@ -1,0 +1,425 @@
+#include "CorvaneParser.h"
+
+#include "CorvaneLines.h"
+#include "InputFailure.h"
+#include "NumberText.h"
+#include "external/Failure.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+constexpr int kMaxObjects = 1000000;
+
+struct PendingPort {
+    int line;
+    QString block;
+    QString stream;
+};
+
+struct PendingLink {
+    int line;
+    StreamLink link;
+};
+
+struct PendingComponentRef {
+    int line;
+    QString component;
+};
+
+enum class Section { None, Run, Sheets, Component, Stream, Block, Links, End };
+
+class CorvaneParser {
+public:
+    CorvaneParser(const QByteArray& bytes, const QString& fileName, CorvaneFileKind kind,
+                  const CorvaneModels& models, const CorvaneSchema& schema)
+        : m_Lines(bytes, fileName),
+          m_File(fileName),
+          m_Kind(kind),
+          m_Models(models),
+          m_Schema(schema) {}
+
+    simdata::Simulation Run(CorvaneLocations* locations) {
+        ReadHeader();
+        while (auto line = m_Lines.Next()) {
+            m_Line = line->number;
+            if (line->text.startsWith(QLatin1Char('['))) {
+                OpenSection(line->text);
+                if (m_Section == Section::End) {
+                    ExpectNothingMore();
+                    break;
+                }
+                continue;
+            }
+            ReadLine(line->text);
+        }
+        if (m_Section != Section::End)
+            Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
+        CheckReferences();
+        if (locations) *locations = std::move(m_Where);
+        return std::move(m_Sim);
+    }
+
+private:
+    [[noreturn]] void Fail(const QString& what) const { m_Lines.Fail(m_Line, what); }
+    [[noreturn]] void FailAt(int line, const QString& what) const { m_Lines.Fail(line, what); }
+
+    bool IsRun() const { return m_Kind == CorvaneFileKind::Run; }
+    QString KindWord() const { return IsRun() ? QStringLiteral("RUN") : QStringLiteral("SUMMARY"); }
+
+    void ReadHeader() {
+        auto line = m_Lines.Next();
+        if (!line) {
+            m_Line = 1;
+            Fail(QStringLiteral("expected the header \"CORVANE %1 <version>\", the file is empty")
+                     .arg(KindWord()));
+        }
+        m_Line = line->number;
+        const QStringList words = line->text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() != 3 || words[0] != QLatin1String("CORVANE") || words[1] != KindWord()) {
+            QString hint;
+            if (words.size() == 3 && words[0] == QLatin1String("CORVANE"))
+                hint = IsRun() ? QStringLiteral(" (a summary belongs in a .sum file)")
+                               : QStringLiteral(" (a run file belongs in a .crv file)");
+            Fail(QStringLiteral("expected the header \"CORVANE %1 <version>\"%2")
+                     .arg(KindWord(), hint));
+        }
+        const QStringList& accepted = IsRun() ? m_Schema.runVersions : m_Schema.summaryVersions;
+        if (!accepted.contains(words[2]))
+            Fail(QStringLiteral("format version %1 is not supported (accepted: %2)")
+                     .arg(Clip(words[2]), accepted.join(QStringLiteral(", "))));
+    }
+
+    static QString Clip(const QString& text) {
+        const QString quoted = simreaders::Quoted(text);
+        return quoted.mid(1, quoted.size() - 2);
+    }
+
+    void OpenSection(const QString& text) {
+        if (m_Section == Section::None && !m_SawRun && text != QLatin1String("[RUN]"))
+            Fail(QStringLiteral("expected the [RUN] section first"));
+        if (!text.endsWith(QLatin1Char(']')))
+            Fail(QStringLiteral("expected a section header \"[NAME]\" closed by \"]\""));
+        CloseObject();
+        const QString inner = text.mid(1, text.size() - 2).trimmed();
+        const int space = inner.indexOf(QLatin1Char(' '));
+        const QString word = space < 0 ? inner : inner.left(space);
+        const QString id = space < 0 ? QString() : inner.mid(space + 1).trimmed();
+
+        auto needId = [&](const char* what) {
+            if (id.isEmpty())
+                Fail(QStringLiteral("expected [%1 <id>]: the %2 has no id")
+                         .arg(word, QLatin1String(what)));
+            if (id.contains(QLatin1Char(' ')) || id.contains(QLatin1Char('\t')))
+                Fail(QStringLiteral("%1 id \"%2\" holds a space")
+                         .arg(QLatin1String(what), Clip(id)));
+            if (++m_Objects > kMaxObjects) Fail(QStringLiteral("more than a million objects"));
+        };
+        auto noId = [&] {
+            if (!id.isEmpty()) Fail(QStringLiteral("expected [%1] without an id").arg(word));
+        };
+        if (word == QLatin1String("RUN")) {
+            noId();
+            if (m_SawRun) Fail(QStringLiteral("[RUN] is given twice"));
+            m_SawRun = true;
+            m_Section = Section::Run;
+        } else if (word == QLatin1String("SHEETS") && IsRun()) {
+            noId();
+            if (m_SawSheets) Fail(QStringLiteral("[SHEETS] is given twice"));
+            m_SawSheets = true;
+            m_Sim.sheets.clear();
+            m_SheetSet.clear();
+            m_Where.sheets.clear();
+            m_Section = Section::Sheets;
+        } else if (word == QLatin1String("LINKS") && IsRun()) {
+            noId();
+            if (m_SawLinks) Fail(QStringLiteral("[LINKS] is given twice"));
+            m_SawLinks = true;
+            m_Section = Section::Links;
+        } else if (word == QLatin1String("COMPONENT")) {
+            needId("component");
+            if (m_ComponentLine.contains(id))
+                Fail(QStringLiteral("component %1 is given twice (first on line %2)")
+                         .arg(id)
+                         .arg(m_ComponentLine.value(id)));
+            m_ComponentLine.insert(id, m_Line);
+            m_Sim.components.push_back(simdata::Component{id, {}});
+            m_Where.components.push_back(m_Line);
+            m_Section = Section::Component;
+        } else if (word == QLatin1String("STREAM")) {
+            needId("stream");
+            if (m_StreamLine.contains(id))
+                Fail(QStringLiteral("stream %1 is given twice (first on line %2)")
+                         .arg(id)
+                         .arg(m_StreamLine.value(id)));
+            m_StreamLine.insert(id, m_Line);
+            m_Sim.streams.push_back(simdata::Stream{id, id, QStringLiteral("Main"), {}});
+            m_Where.streams.push_back(m_Line);
+            m_Section = Section::Stream;
+        } else if (word == QLatin1String("BLOCK")) {
+            needId("block");
+            if (m_BlockLine.contains(id))
+                Fail(QStringLiteral("block %1 is given twice (first on line %2)")
+                         .arg(id)
+                         .arg(m_BlockLine.value(id)));
+            m_BlockLine.insert(id, m_Line);
+            simdata::Block block;
+            block.id = id;
+            block.name = id;
+            block.sheet = QStringLiteral("Main");
+            m_Sim.blocks.push_back(std::move(block));
+            m_Where.blocks.push_back(m_Line);
+            m_Where.ports.emplace_back();
+            m_BlockHasModel = false;
+            m_BlockPorts.clear();
+            m_Section = Section::Block;
+        } else if (word == QLatin1String("END")) {
+            noId();
+            m_Section = Section::End;
+            return;
+        } else if (!IsRun() &&
+                   (word == QLatin1String("SHEETS") || word == QLatin1String("LINKS"))) {
+            Fail(QStringLiteral("[%1] belongs in the run file (.crv), not in a summary").arg(word));
+        } else {
+            Fail(QStringLiteral(
+                     "unknown section [%1], expected RUN, %2COMPONENT, STREAM, BLOCK%3 or END")
+                     .arg(Clip(word), IsRun() ? QStringLiteral("SHEETS, ") : QString(),
+                          IsRun() ? QStringLiteral(", LINKS") : QString()));
+        }
+    }
+
+    // A block needs its model before the next section starts.
+    void CloseObject() {
+        if (m_Section == Section::Block && !m_BlockHasModel)
+            FailAt(m_BlockLine.value(m_Sim.blocks.back().id),
+                   QStringLiteral("block %1 has no \"model\" line").arg(m_Sim.blocks.back().id));
+    }
+
+    void ReadLine(const QString& text) {
+        if (m_Section == Section::None) Fail(QStringLiteral("expected the [RUN] section first"));
+        switch (m_Section) {
+            case Section::Run:
+                return ReadRun(text);
+            case Section::Sheets:
+                return ReadSheet(text);
+            case Section::Links:
+                return ReadLink(text);
+            case Section::Component:
+                return ReadResult(text, m_Sim.components.back().results, false);
+            case Section::Stream:
+                return ReadStream(text);
+            case Section::Block:
+                return ReadBlock(text);
+            default:
+                Fail(QStringLiteral("unexpected line"));
+        }
+    }
+
+    // "word rest of line"
+    static std::pair<QString, QString> Directive(const QString& text) {
+        const int space = text.indexOf(QLatin1Char(' '));
+        if (space < 0) return {text, QString()};
+        return {text.left(space), text.mid(space + 1).trimmed()};
+    }
+
+    void ReadRun(const QString& text) {
+        const auto [word, rest] = Directive(text);
+        if (word == QLatin1String("name")) {
+            m_Sim.runName = rest;
+        } else if (word == QLatin1String("date")) {
+            m_Sim.runDate = rest;
+        } else if (word == QLatin1String("description")) {
+            m_Sim.runDescription = rest;
+        } else if (word == QLatin1String("diagram")) {
+            m_Sim.diagramValue = Number(rest, QStringLiteral("the diagram value"));
+        } else {
+            Fail(QStringLiteral(
+                     "unknown line \"%1\" in [RUN], expected name, date, description or diagram")
+                     .arg(Clip(word)));
+        }
+    }
+
+    void ReadSheet(const QString& text) {
+        if (m_Sim.sheets.isEmpty() && text != QLatin1String("Main"))
+            Fail(QStringLiteral("expected the top sheet \"Main\" first in [SHEETS]"));
+        if (m_SheetSet.contains(text))
+            Fail(QStringLiteral("sheet %1 is given twice").arg(Clip(text)));
+        m_SheetSet.insert(text);
+        m_Sim.sheets << text;
+        m_Where.sheets.push_back(m_Line);
+    }
+
+    void ReadLink(const QString& text) {
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() < 3) Fail(QStringLiteral("expected a link \"<stream> <stream> <kind>\""));
+        StreamLink link{words[0], words[1], words.mid(2).join(QLatin1Char(' '))};
+        m_Links.push_back({m_Line, link});
+    }
+
+    void ReadSheetDirective(QString& sheet, const QString& rest) {
+        if (!IsRun())
+            Fail(QStringLiteral("\"sheet\" lines belong in the run file (.crv), not in a summary"));
+        if (rest.isEmpty()) Fail(QStringLiteral("expected \"sheet <name>\""));
+        sheet = rest;
+    }
+
+    void ReadStream(const QString& text) {
+        auto& stream = m_Sim.streams.back();
+        const auto [word, rest] = Directive(text);
+        if (word == QLatin1String("name")) {
+            if (rest.isEmpty()) Fail(QStringLiteral("expected \"name <display name>\""));
+            stream.name = rest;
+        } else if (word == QLatin1String("sheet")) {
+            ReadSheetDirective(stream.sheet, rest);
+            m_SheetRefs.push_back({m_Line, rest});
+        } else {
+            ReadResult(text, stream.results, true);
+        }
+    }
+
+    void ReadBlock(const QString& text) {
+        auto& block = m_Sim.blocks.back();
+        const auto [word, rest] = Directive(text);
+        if (word == QLatin1String("model")) {
+            if (m_BlockHasModel)
+                Fail(QStringLiteral("block %1 has a second \"model\" line").arg(block.id));
+            if (!m_Models.Knows(rest))
+                Fail(QStringLiteral("block %1: unknown model code \"%2\", expected one of %3")
+                         .arg(block.id, Clip(rest), m_Models.Codes().join(QStringLiteral(", "))));
+            block.type = rest;
+            m_BlockHasModel = true;
+        } else if (word == QLatin1String("name")) {
+            if (rest.isEmpty()) Fail(QStringLiteral("expected \"name <display name>\""));
+            block.name = rest;
+        } else if (word == QLatin1String("subid")) {
+            if (rest.isEmpty() || rest.contains(QLatin1Char(' ')))
+                Fail(QStringLiteral("expected \"subid <word>\""));
+            block.subId = rest;
+        } else if (word == QLatin1String("sheet")) {
+            ReadSheetDirective(block.sheet, rest);
+            m_SheetRefs.push_back({m_Line, rest});
+        } else if (word == QLatin1String("error")) {
+            if (rest.isEmpty()) Fail(QStringLiteral("expected \"error <text>\""));
+            block.errors << rest;
+        } else if (word == QLatin1String("port")) {
+            ReadPort(block, rest);
+        } else {
+            ReadResult(text, block.results, true);
+        }
+    }
+
+    void ReadPort(simdata::Block& block, const QString& rest) {
+        if (!IsRun())
+            Fail(QStringLiteral("\"port\" lines belong in the run file (.crv), not in a summary"));
+        const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() != 3 ||
+            (words[1] != QLatin1String("in") && words[1] != QLatin1String("out")))
+            Fail(QStringLiteral("expected \"port <port> in|out <stream>\""));
+        const QString key = words[0] + QChar(0x1f) + words[2];
+        if (m_BlockPorts.contains(key))
+            Fail(QStringLiteral("block %1 connects stream %2 to port %3 twice")
+                     .arg(block.id, words[2], words[0]));
+        m_BlockPorts.insert(key);
+        block.ports.push_back(PortConnection{words[2], words[1] == QLatin1String("in"), words[0]});
+        m_Ports.push_back({m_Line, block.id, words[2]});
+        m_Where.ports.back().push_back(m_Line);
+    }
+
+    // "NAME = value [unit]" or "NAME[COMPONENT] = value [unit]"
+    void ReadResult(const QString& text, std::vector<SimResult>& results, bool perComponent) {
+        static const QRegularExpression pattern(QStringLiteral(
+            R"(^([A-Za-z][A-Za-z0-9_]*)(?:\[([^\]\s]+)\])?\s*=\s*(\S+)(?:\s+(\S+))?\s*$)"));
+        const auto match = pattern.match(text);
+        if (!match.hasMatch()) {
+            const QString expected =
+                m_Section == Section::Stream ? QStringLiteral("name, sheet or a result")
+                : m_Section == Section::Block
+                    ? QStringLiteral("model, name, subid, sheet, port, error or a result")
+                    : QStringLiteral("a result");
+            Fail(QStringLiteral("expected %1 \"NAME = <number> [unit]\", found \"%2\"")
+                     .arg(expected, Clip(text)));
+        }
+        SimResult result;
+        result.Name = match.captured(1);
+        result.ComponentID = match.captured(2);
+        result.Value = match.captured(3);
+        result.Unit = match.captured(4);
+        if (!result.ComponentID.isEmpty()) {
+            if (!perComponent) Fail(QStringLiteral("a component's result cannot name a component"));
+            m_ComponentRefs.push_back({m_Line, result.ComponentID});
+        }
+        Number(result.Value, QStringLiteral("result %1").arg(result.Name));
+        results.push_back(std::move(result));
+    }
+
+    double Number(const QString& text, const QString& what) const {
+        const auto value = simreaders::ParseNumber(text);
+        if (!value)
+            Fail(QStringLiteral("expected a number for %1, found \"%2\"").arg(what, Clip(text)));
+        return *value;
+    }
+
+    void ExpectNothingMore() {
+        if (auto line = m_Lines.Next())
+            FailAt(line->number, QStringLiteral("expected nothing after [END]"));
+    }
+
+    void CheckReferences() {
+        for (const auto& [line, sheet] : m_SheetRefs)
+            if (!m_SheetSet.contains(sheet))
+                FailAt(line, QStringLiteral("sheet %1 is not listed in [SHEETS]").arg(sheet));
+        for (const auto& port : m_Ports)
+            if (!m_StreamLine.contains(port.stream))
+                FailAt(
+                    port.line,
+                    QStringLiteral("block %1 is connected to stream %2, which is not in the file")
+                        .arg(port.block, port.stream));
+        for (const auto& ref : m_ComponentRefs)
+            if (!m_ComponentLine.contains(ref.component))
+                FailAt(ref.line,
+                       QStringLiteral("component %1 is not in the file").arg(ref.component));
+        for (const auto& pending : m_Links) {
+            for (const QString& stream : {pending.link.FirstStream, pending.link.SecondStream})
+                if (!m_StreamLine.contains(stream))
+                    FailAt(pending.line,
+                           QStringLiteral("link names stream %1, which is not in the file")
+                               .arg(stream));
+            m_Sim.links.push_back(pending.link);
+            m_Where.links.push_back(pending.line);
+        }
+    }
+
+    CorvaneLines m_Lines;
+    QString m_File;
+    CorvaneFileKind m_Kind;
+    const CorvaneModels& m_Models;
+    const CorvaneSchema& m_Schema;
+    simdata::Simulation m_Sim;
+    CorvaneLocations m_Where{{1}, {}, {}, {}, {}, {}};
+
+    int m_Line = 0;
+    Section m_Section = Section::None;
+    bool m_SawRun = false, m_SawSheets = false, m_SawLinks = false, m_BlockHasModel = false;
+    int m_Objects = 0;
+    QHash<QString, int> m_ComponentLine, m_StreamLine, m_BlockLine;
+    QSet<QString> m_SheetSet{QStringLiteral("Main")}, m_BlockPorts;
+    std::vector<std::pair<int, QString>> m_SheetRefs;
+    std::vector<PendingPort> m_Ports;
+    std::vector<PendingLink> m_Links;
+    std::vector<PendingComponentRef> m_ComponentRefs;
+};
+
+}  // namespace
+
+simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileName,
+                                 CorvaneFileKind kind, const CorvaneModels& models,
+                                 const CorvaneSchema& schema, CorvaneLocations* locations) {
+    return CorvaneParser(bytes, fileName, kind, models, schema).Run(locations);
+}
+
+CorvaneFileKind CorvaneKindOf(const QString& fileName) {
+    return fileName.endsWith(QLatin1String(".sum"), Qt::CaseInsensitive) ? CorvaneFileKind::Summary
+                                                                         : CorvaneFileKind::Run;
+}

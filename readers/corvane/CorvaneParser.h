@@ -1,0 +1,30 @@
+#pragma once
+
+#include "CorvaneModels.h"
+#include "CorvaneSchema.h"
+#include "common/SimulationData.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The two Corvane results files: a run file (.crv) with connectivity and
+// sheets, and a summary (.sum) with results only.
+enum class CorvaneFileKind { Run, Summary };
+
+// The line each item of a parsed file stands on, in the order of the
+// simdata vectors (ports per block), for messages about them.
+struct CorvaneLocations {
+    std::vector<int> sheets, components, streams, blocks, links;
+    std::vector<std::vector<int>> ports;
+};
+
+// Parses a whole Corvane file into the shared simulation model. Raises
+// Failure "<file>, line <n>: <what was expected>" at the first fault.
+// Values are kept as the file writes them; units are converted later.
+simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileName,
+                                 CorvaneFileKind kind, const CorvaneModels& models,
+                                 const CorvaneSchema& schema,
+                                 CorvaneLocations* locations = nullptr);
+
+// The kind a file name stands for: ".sum" (any case) is a summary.
+CorvaneFileKind CorvaneKindOf(const QString& fileName);

@@ -1,0 +1,79 @@
+#include "CorvaneReader.h"
+
+#include "InputFailure.h"
+
+#include <QFile>
+
+CorvaneReader::CorvaneReader(SettingsOpener openKey, QString pluginFolder)
+    : SimulationReader(std::move(openKey)), m_Graphics(std::move(pluginFolder)) {}
+
+simdata::Simulation CorvaneReader::Parse(const QString& path,
+                                         const simreaders::ReaderSettings& settings) {
+    const CorvaneModels models = settings.ConfigFile().isEmpty()
+                                     ? CorvaneModels::Builtin()
+                                     : CorvaneModels::Load(settings.ConfigFile());
+    const CorvaneSchema schema = settings.SchemaFile().isEmpty()
+                                     ? CorvaneSchema::Builtin()
+                                     : CorvaneSchema::Load(settings.SchemaFile());
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw simreaders::InputFailure(path, QString(), file.errorString());
+    m_Kind = CorvaneKindOf(path);
+    m_Where = CorvaneLocations();
+    return ParseCorvane(file.readAll(), path, m_Kind, models, schema, &m_Where);
+}
+
+QString CorvaneReader::Locate(simreaders::SourcePart part, size_t index, size_t item) const {
+    auto at = [&](const std::vector<int>& lines) {
+        return index < lines.size() ? simreaders::LineWhere(lines[index])
+                                    : simreaders::DefaultLocation(part, index, item);
+    };
+    switch (part) {
+        case simreaders::SourcePart::Sheet:
+            return at(m_Where.sheets);
+        case simreaders::SourcePart::Component:
+            return at(m_Where.components);
+        case simreaders::SourcePart::Stream:
+            return at(m_Where.streams);
+        case simreaders::SourcePart::Block:
+            return at(m_Where.blocks);
+        case simreaders::SourcePart::Link:
+            return at(m_Where.links);
+        case simreaders::SourcePart::Port:
+            if (index < m_Where.ports.size() && item < m_Where.ports[index].size())
+                return simreaders::LineWhere(m_Where.ports[index][item]);
+            break;
+        default:
+            break;
+    }
+    return simreaders::DefaultLocation(part, index, item);
+}
+
+qint16 CorvaneReader::OpenGraphics(const QString& path) {
+    const simdata::Simulation& sim = Simulation();  // raises while no file is open
+    if (m_Kind == CorvaneFileKind::Summary) {
+        m_GraphicsMessage = QStringLiteral("%1 is a summary: it has no graphics").arg(path);
+        return kGraphicsOfSummary;
+    }
+    simdata::Simulation drawn;
+    drawn.streams = sim.streams;
+    drawn.blocks = sim.blocks;
+    const qint16 status =
+        m_Graphics.Read(CorvaneGraphics::GraphicsPathFor(path), drawn, m_GraphicsMessage);
+    if (status != kGraphicsReady) {
+        ReplaceGraphics({}, {});
+        return status;
+    }
+    try {
+        ReplaceGraphics(std::move(drawn.symbols), std::move(drawn.lines));
+    } catch (const Failure& failure) {
+        m_GraphicsMessage = failure.Description();
+        ReplaceGraphics({}, {});
+        return kGraphicsDoNotMatch;
+    }
+    return kGraphicsReady;
+}
+
+void CorvaneReader::CloseGraphics() {
+    if (IsOpen()) ReplaceGraphics({}, {});
+}

@@ -1,0 +1,29 @@
+// Feeds arbitrary bytes to the Corvane parser: a run file (fuzz_corvane_crv)
+// or a summary (fuzz_corvane_sum). Failure is the expected refusal; any
+// other exception, a crash or a hang is a finding.
+#include "CorvaneParser.h"
+#include "SimulationCheck.h"
+#include "external/Failure.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const CorvaneModels models = CorvaneModels::Builtin();
+    static const CorvaneSchema schema = CorvaneSchema::Builtin();
+#if defined(FUZZ_KIND_sum)
+    constexpr auto kind = CorvaneFileKind::Summary;
+#else
+    constexpr auto kind = CorvaneFileKind::Run;
+#endif
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    try {
+        const auto sim = ParseCorvane(bytes, QStringLiteral("fuzz"), kind, models, schema);
+        if (sim.sheets.isEmpty() || sim.sheets.front() != QLatin1String("Main")) std::abort();
+        // What the reader checks next must hold or fail cleanly as well.
+        simreaders::CheckSimulation(sim, QStringLiteral("fuzz"));
+    } catch (const Failure& failure) {
+        if (!failure.Description().startsWith(QLatin1String("fuzz"))) std::abort();
+    }
+    return 0;
+}
