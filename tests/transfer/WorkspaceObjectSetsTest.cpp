@@ -4,6 +4,11 @@
 #include "external/Failure.h"
 #include "external/WorkspaceConnection.h"
 #include "model/CSimCase.h"
+#include "support/TempDir.h"
+
+#include "quillon/engine/EngineFactory.h"
+#include "quillon/engine/QuillonConnection.h"
+#include "quillon/engine/WorkspaceDatabase.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -399,6 +404,92 @@ TEST_F(WorkspaceObjectSets, ImportedStreamsOnlyLoseTheirMarks) {
     EXPECT_TRUE(writes.isEmpty());
     EXPECT_NE((*streams.Find("FEED"))->SimulatorReference(), nullptr);
     streams.ForEach([](const DbObjectPtr& object) { EXPECT_FALSE(object->Transferred()); });
+}
+
+// The same passes on a real workspace file.
+class WorkspaceObjectSetsOnWorkspace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = folder.File("objsets.qws");
+        quillon::WorkspaceDatabase::Open(path, true);
+        auto quillonConnection = std::make_unique<quillon::QuillonConnection>();
+        quillonConnection->SetWorkspacePath(path);
+        quillonConnection->SetApplicationName("Simulation Importer");
+        quillonConnection->OpenWorkspace();
+        connection = std::move(quillonConnection);
+        data = CreateQuillonDataService();
+        processCase = data->CreateProcessCase(*connection, "Design");
+    }
+    void TearDown() override {
+        if (connection) connection->CloseWorkspace();
+    }
+
+    qint32 Write(const QString& usage, qint32 oid, const QStringList& pairs) {
+        std::vector<AttributeRow> rows;
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            rows.push_back(AttributeRow{pairs[i], pairs[i + 1], QString()});
+        QString reply;
+        return data->WriteView(*connection, "Corvane", usage, usage == "RunData" ? "Global" : usage,
+                               oid, processCase, rows, reply);
+    }
+
+    qint32 WriteStream(const QString& name) {
+        return Write("Stream", -1, {"RefName", name, "TEMP", "300", "DbName", name});
+    }
+
+    TempDir folder;
+    std::unique_ptr<WorkspaceConnection> connection;
+    std::unique_ptr<DataService> data;
+    qint32 processCase = -1;
+};
+
+TEST_F(WorkspaceObjectSetsOnWorkspace, LostComponentLeavesTheOtherReferencesInPlace) {
+    Write("RunData", 1,
+          {"RefName(1)", "WATER", "DbName(1)", "WATER", "RefName(2)", "METHANE", "DbName(2)",
+           "METHANE", "RefName(3)", "ETHANE", "DbName(3)", "ETHANE"});
+    DbObjectSet components = GetRunData(*connection, *data, processCase, "Corvane");
+    ASSERT_EQ(DisplayNames(components), QStringList({"ETHANE", "METHANE", "WATER"}));
+
+    // The next results no longer have ETHANE.
+    QStringList writes;
+    WriteComponents(components, {"WATER", "METHANE"}, writes);
+    ClearUntransferred(*connection, *data, components, "Corvane", "RunData", "", processCase,
+                       &writes);
+    Write("RunData", 1, writes);
+
+    const DbObjectSet after = GetRunData(*connection, *data, processCase, "Corvane");
+    ASSERT_EQ(after.Count(), 3);
+    const CSimObject* water = (*after.Find("WATER"))->SimulatorReference();
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(water->SimulatorName(), "WATER");
+    EXPECT_EQ(water->Index(), 1);
+    ASSERT_NE((*after.Find("METHANE"))->SimulatorReference(), nullptr);
+    EXPECT_EQ((*after.Find("ETHANE"))->SimulatorReference(), nullptr);
+}
+
+TEST_F(WorkspaceObjectSetsOnWorkspace, SimulationCaseStreamsWithRepeatedNames) {
+    const qint32 feed = WriteStream("FEED");
+    const qint32 feedAgain = WriteStream("feed");
+    const qint32 gas = WriteStream("GAS1");
+    const qint32 other = WriteStream("OIL1");  // another case's stream
+    ASSERT_GT(other, 0);
+    CSimCase simCase;
+    simCase.setName("SIM-1");
+    simCase.setOID(data->SaveSimulationCase(*connection, -1, "SIM-1", {feed, feedAgain, gas}));
+    for (qint32 member : {feed, feedAgain, gas}) simCase.AddAssociation(member);
+
+    const DbObjectSet streams =
+        GetStreams(*connection, *data, &simCase, processCase, "Corvane", "", "", "SIM-1");
+    EXPECT_EQ(DisplayNames(streams),
+              QStringList({"FEED", "GAS1", QStringLiteral("feed <F-%1>").arg(feedAgain)}));
+    const CDbObject& first = **streams.Find("FEED");
+    EXPECT_EQ(first.OID(), feed);
+    ASSERT_NE(first.SimulatorReference(), nullptr);
+    EXPECT_EQ(first.SimulatorReference()->SimulatorName(), "FEED");
+    EXPECT_EQ(first.SimulatorReference()->Index(), 1);
+
+    const DbObjectSet all = GetStreams(*connection, *data, nullptr, processCase, "Corvane", "", "");
+    EXPECT_EQ(all.Count(), 4);
 }
 
 }  // namespace
