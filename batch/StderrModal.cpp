@@ -40,8 +40,9 @@ std::optional<QString> StderrModal::OpenFileName(QWidget*, const QString& title,
     return std::nullopt;
 }
 
-std::optional<QString> StderrModal::SaveFileName(QWidget*, const QString&, const QString&,
+std::optional<QString> StderrModal::SaveFileName(QWidget*, const QString& title, const QString&,
                                                  const QString&, const QString&, bool) {
+    if (title == QLatin1String("Echo file name") && !m_EchoFile.isEmpty()) return m_EchoFile;
     return std::nullopt;
 }
 
