@@ -6,8 +6,8 @@
 
 #include <QApplication>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     // No windows are shown: the import runs on a hidden main window.
