@@ -5,10 +5,10 @@
 #include "app/frmMain.h"
 #include "import/DbConnection.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QXmlStreamReader>
 
 #include <cstdio>
 #include <memory>
@@ -36,9 +36,15 @@ QString CommandLineOf(const QString& path) {
 }  // namespace
 
 int CountRecordedErrors(const QString& errorXml) {
-    QDomDocument doc;
-    if (!doc.setContent(errorXml)) return -1;
-    return doc.elementsByTagName(QStringLiteral("KelvoError")).count();
+    // Streamed: the document of a large plant is tens of megabytes.
+    QXmlStreamReader xml(errorXml);
+    int errors = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement &&
+            xml.name() == QLatin1String("KelvoError"))
+            ++errors;
+    }
+    return xml.hasError() ? -1 : errors;
 }
 
 int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
