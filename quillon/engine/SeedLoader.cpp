@@ -311,7 +311,7 @@ private:
                     else
                         Fault(valueAt, QStringLiteral("expected a number or a text"));
                     const QString att =
-                        StoreResult(m_Db, object, m_Cases.value(it.key()), v.key(), text, false);
+                        StoreResult(m_Db, object, m_Cases.value(it.key()), v.key(), text);
                     if (att.contains(QLatin1String("<KelvoError")))
                         Fault(valueAt, QStringLiteral("value %1 does not fit attribute %2 of "
                                                       "class %3")
