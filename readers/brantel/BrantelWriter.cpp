@@ -2,6 +2,7 @@
 
 #include "common/NumberText.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QSaveFile>
 #include <QXmlStreamWriter>
@@ -175,4 +176,12 @@ void WriteBrantel(const simdata::Simulation& simulation, const QString& path) {
     CaseWriter(&file, path).Write(simulation);
     if (!file.commit())
         throw Failure(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+}
+
+QByteArray BrantelText(const simdata::Simulation& simulation, const QString& path) {
+    QByteArray text;
+    QBuffer buffer(&text);
+    buffer.open(QIODevice::WriteOnly);
+    CaseWriter(&buffer, path).Write(simulation);
+    return text;
 }

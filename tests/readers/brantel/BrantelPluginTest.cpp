@@ -32,3 +32,15 @@ TEST(BrantelPlugin, IsFoundByItsServerName) {
     reader->CloseGraphics();
     reader->CloseResults();
 }
+
+TEST(BrantelPlugin, CarriesItsBuiltInSchema) {
+    const ReaderRegistry registry(PluginFolder());
+    const std::unique_ptr<ResultsReader> reader =
+        registry.CreateReader(QStringLiteral("BRANTEL.CASE"), SettingsOpener());
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->OpenResults(Fixture(QStringLiteral("tiny.bxml")), QString()));
+    EXPECT_EQ(reader->BlockIds().Item(1).BlockType, "Separator2");
+    EXPECT_TRUE(FailureOf([&] {
+                    reader->OpenResults(Fixture(QStringLiteral("wrong-version.bxml")), QString());
+                }).contains("format version \"2.0\" is not supported"));
+}

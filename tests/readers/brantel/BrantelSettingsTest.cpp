@@ -108,3 +108,15 @@ TEST(BrantelConfigSetting, AMissingFileIsAFailureNamingIt) {
     });
     EXPECT_TRUE(failure.contains("no-such-models.txt")) << failure.toStdString();
 }
+
+// Plants written from other simulators' models (the generator uses the
+// common model codes) read under the shipped model list.
+TEST(BrantelConfigSetting, TheShippedListTakesEveryCommonModelCode) {
+    const brantel::BrantelModels models = brantel::BrantelModels::Load(
+        simreaders::ReaderSettings::ResolveFile(QStringLiteral("readers/brantel/models.txt")));
+    for (const char* code : {"TRAYCOL", "PACKCOL", "SHORTCUT", "SIDECOL", "MULTICOL", "CRUDECOL",
+                             "NONEQCOL", "LLECOL", "HXSIMPLE", "HXSHELL", "HXMULTI", "CMPSINGLE",
+                             "CMPMULTI", "DRUM2", "DRUM3", "CENTPUMP", "CENTRIF"})
+        EXPECT_EQ(models.BlockType(QString::fromLatin1(code)), QString::fromLatin1(code)) << code;
+    EXPECT_EQ(models.BlockType("Separator3"), "DRUM3");
+}
