@@ -35,12 +35,18 @@ struct ReaderRow {
     // Settings values of the simulator key (relative to the share folder).
     const char* units;
     const char* properties;
+    const char* config;
+    const char* schema;
     void (*parseOnly)(const QString& path);
 };
 
 const ReaderRow kReaders[] = {
     {"pellora", "PELLORA.RESULTS", "readers/pellora/units.txt", "readers/pellora/properties.txt",
-     &JsonParseOnly},
+     "", "readers/pellora/schema.json", &JsonParseOnly},
+    {"corvane", "CORVANE.RESULTS", "readers/corvane/units.txt", "readers/corvane/properties.txt",
+     "readers/corvane/models.json", "readers/corvane/schema.json", nullptr},
+    {"brantel", "BRANTEL.CASE", "readers/brantel/units.txt", "readers/brantel/properties.txt",
+     "readers/brantel/models.txt", "readers/brantel/schema.xml", nullptr},
 };
 
 // The one key a reader asks for: its simulator's, with fixed values.
@@ -85,7 +91,9 @@ void SplitIntoLines(const QString& path) {
 
 void OpenAndWalk(const ReaderRow& row, const QString& path) {
     QHash<QString, QString> values{{"units", QString::fromLatin1(row.units)},
-                                   {"properties", QString::fromLatin1(row.properties)}};
+                                   {"properties", QString::fromLatin1(row.properties)},
+                                   {"config", QString::fromLatin1(row.config)},
+                                   {"schema", QString::fromLatin1(row.schema)}};
     auto reader = ReaderRegistry::Installed().CreateReader(
         QString::fromLatin1(row.server),
         [values](const QString&) { return std::make_unique<FixedKey>(values); });
@@ -140,11 +148,12 @@ int main(int argc, char** argv) {
     try {
         for (const ReaderRow& row : kReaders) {
             const auto& formats = PlantFormats();
-            const auto format = std::find_if(formats.begin(), formats.end(), [&](const PlantFormat& f) {
-                return qstrcmp(f.name, row.format) == 0;
-            });
-            if (format == formats.end() ||
-                ReaderRegistry::Installed().PluginFileOf(QString::fromLatin1(row.server)).isEmpty()) {
+            const auto format = std::find_if(
+                formats.begin(), formats.end(),
+                [&](const PlantFormat& f) { return qstrcmp(f.name, row.format) == 0; });
+            if (format == formats.end() || ReaderRegistry::Installed()
+                                               .PluginFileOf(QString::fromLatin1(row.server))
+                                               .isEmpty()) {
                 out << row.format << ": no writer or no plugin in this build, skipped" << Qt::endl;
                 continue;
             }
@@ -152,8 +161,9 @@ int main(int argc, char** argv) {
             format->write(plant, path);
             const double lines = BestSeconds(runs, [&] { SplitIntoLines(path); });
             const double reader = BestSeconds(runs, [&] { OpenAndWalk(row, path); });
-            out << QStringLiteral("%1: file %2 MB, split into lines %3 ms, open and walk %4 ms, "
-                                  "ratio %5 (goal <= 5)")
+            out << QStringLiteral(
+                       "%1: file %2 MB, split into lines %3 ms, open and walk %4 ms, "
+                       "ratio %5 (goal <= 5)")
                        .arg(QString::fromLatin1(row.format))
                        .arg(double(QFile(path).size()) / 1e6, 0, 'f', 1)
                        .arg(lines * 1e3, 0, 'f', 1)

@@ -112,8 +112,8 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
     };
     std::vector<PortRef> leaves(sim.streams.size()), enters(sim.streams.size());
     auto portText = [&](size_t block, size_t port) {
-        return QStringLiteral("%1 port %2").arg(sim.blocks[block].id,
-                                                 sim.blocks[block].ports[port].PortName);
+        return QStringLiteral("%1 port %2")
+            .arg(sim.blocks[block].id, sim.blocks[block].ports[port].PortName);
     };
     for (size_t i = 0; i < sim.blocks.size(); ++i) {
         const simdata::Block& block = sim.blocks[i];
@@ -137,12 +137,12 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
                                .arg(block.id, port.PortName, Quoted(port.StreamName)));
             PortRef& side = (port.IsInlet ? enters : leaves)[stream.value()];
             if (side.used)
-                throw fail(SourcePart::Port, i, p,
-                           QStringLiteral("stream %1 %2 both %3 and %4")
-                               .arg(port.StreamName,
-                                    port.IsInlet ? QStringLiteral("enters")
-                                                 : QStringLiteral("leaves"),
-                                    portText(side.block, side.port), portText(i, p)));
+                throw fail(
+                    SourcePart::Port, i, p,
+                    QStringLiteral("stream %1 %2 both %3 and %4")
+                        .arg(port.StreamName,
+                             port.IsInlet ? QStringLiteral("enters") : QStringLiteral("leaves"),
+                             portText(side.block, side.port), portText(i, p)));
             side = {i, p, true};
         }
     }

@@ -32,7 +32,8 @@ UnitTable UnitTable::Parse(const QString& text, const QString& fileName) {
         const QStringList rest =
             equals < 0 ? QStringList()
                        : line.text.mid(equals + 1).trimmed().split(kSpaces, Qt::SkipEmptyParts);
-        if (from.isEmpty() || from.contains(kSpaces) || rest.size() < 2 || rest.size() > 3)
+        if (from.isEmpty() || from.contains(kSpaces) || rest.size() < 2 || rest.size() > 3 ||
+            rest[0].contains(QLatin1Char('=')))
             throw BadLine(fileName, line.number,
                           QStringLiteral("expected \"from-unit = to-unit factor [offset]\", "
                                          "found %1")

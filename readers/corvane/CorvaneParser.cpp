@@ -129,6 +129,7 @@ private:
             noId();
             if (m_SawSheets) Fail(QStringLiteral("[SHEETS] is given twice"));
             m_SawSheets = true;
+            m_SheetsLine = m_Line;
             m_Sim.sheets.clear();
             m_SheetSet.clear();
             m_Where.sheets.clear();
@@ -192,6 +193,9 @@ private:
 
     // A block needs its model before the next section starts.
     void CloseObject() {
+        if (m_Section == Section::Sheets && m_Sim.sheets.isEmpty())
+            FailAt(m_SheetsLine,
+                   QStringLiteral("[SHEETS] lists no sheet, expected \"Main\" first"));
         if (m_Section == Section::Block && !m_BlockHasModel)
             FailAt(m_BlockLine.value(m_Sim.blocks.back().id),
                    QStringLiteral("block %1 has no \"model\" line").arg(m_Sim.blocks.back().id));
@@ -403,6 +407,7 @@ private:
     Section m_Section = Section::None;
     bool m_SawRun = false, m_SawSheets = false, m_SawLinks = false, m_BlockHasModel = false;
     int m_Objects = 0;
+    int m_SheetsLine = 0;
     QHash<QString, int> m_ComponentLine, m_StreamLine, m_BlockLine;
     QSet<QString> m_SheetSet{QStringLiteral("Main")}, m_BlockPorts;
     std::vector<std::pair<int, QString>> m_SheetRefs;

@@ -54,13 +54,14 @@ const BlockKind kKinds[] = {
     {"CENTRIF", "X", 1, 2, false, false, false},
 };
 
-const char* const kComponentNames[] = {"WATER",    "METHANE", "ETHANE", "PROPANE",
+const char* const kComponentNames[] = {"WATER",    "METHANE",  "ETHANE",  "PROPANE",
                                        "NBUTANE",  "NPENTANE", "NHEXANE", "CO2",
-                                       "NITROGEN", "H2S",     "IBUTANE", "IPENTANE"};
+                                       "NITROGEN", "H2S",      "IBUTANE", "IPENTANE"};
 
 QStringList SheetNames(int count) {
     QStringList sheets{QStringLiteral("Main")};
-    for (int i = 2; i <= count; ++i) sheets << QStringLiteral("Area-%1").arg(i, 2, 10, QLatin1Char('0'));
+    for (int i = 2; i <= count; ++i)
+        sheets << QStringLiteral("Area-%1").arg(i, 2, 10, QLatin1Char('0'));
     return sheets;
 }
 
@@ -108,13 +109,17 @@ simdata::Simulation GeneratePlant(const PlantSize& size, std::uint64_t seed) {
     for (int i = 0; i < size.blocks; ++i) {
         const BlockKind& kind = kKinds[random.Below(int(std::size(kKinds)))];
         simdata::Block block;
-        block.id = QStringLiteral("%1-%2").arg(QLatin1String(kind.prefix)).arg(i + 1, 4, 10, QLatin1Char('0'));
+        block.id = QStringLiteral("%1-%2")
+                       .arg(QLatin1String(kind.prefix))
+                       .arg(i + 1, 4, 10, QLatin1Char('0'));
         block.type = QString::fromLatin1(kind.type);
         block.name = block.id;
         const int sheet = int(std::int64_t(i) * sheetCount / std::max(1, size.blocks));
         block.sheet = sim.sheets[sheet];
-        if (kind.duty) block.results.push_back({"DUTY", Value(random.Between(-8000, 8000)), "kW", ""});
-        if (kind.power) block.results.push_back({"POWER", Value(random.Between(5, 5000)), "kW", ""});
+        if (kind.duty)
+            block.results.push_back({"DUTY", Value(random.Between(-8000, 8000)), "kW", ""});
+        if (kind.power)
+            block.results.push_back({"POWER", Value(random.Between(5, 5000)), "kW", ""});
         block.results.push_back({"PDROP", Value(random.Between(0, 150)), "kPa", ""});
         if (kind.column) {
             block.results.push_back({"NSTAGES", QString::number(5 + random.Below(60)), "", ""});
@@ -156,7 +161,8 @@ simdata::Simulation GeneratePlant(const PlantSize& size, std::uint64_t seed) {
             const double role = random.Unit();
             if (role >= 0.1) from = random.Below(blockCount);
             if (role < 0.1 || role >= 0.2) to = random.Below(blockCount);
-            if (from >= 0 && to >= 0 && sim.blocks[size_t(from)].sheet != sim.blocks[size_t(to)].sheet &&
+            if (from >= 0 && to >= 0 &&
+                sim.blocks[size_t(from)].sheet != sim.blocks[size_t(to)].sheet &&
                 random.Chance(0.9))
                 to = std::min(blockCount - 1, from + 1 + random.Below(3));
         }
@@ -179,9 +185,9 @@ simdata::Simulation GeneratePlant(const PlantSize& size, std::uint64_t seed) {
         stream.results.push_back({"MOLEFLOW", Value(moles), "kmol/h", ""});
         stream.results.push_back({"ENTHALPY", Value(random.Between(-50000, 20000)), "kW", ""});
         for (const auto& component : sim.components)
-            stream.results.push_back(
-                {"COMPFLOW", Value(moles * random.Unit() / double(sim.components.size())), "kmol/h",
-                 component.name});
+            stream.results.push_back({"COMPFLOW",
+                                      Value(moles * random.Unit() / double(sim.components.size())),
+                                      "kmol/h", component.name});
         if (vfrac < 1) {
             stream.results.push_back({"LIQDENS", Value(random.Between(450, 1050)), "kg/m3", ""});
             stream.results.push_back({"LIQVISC", Value(random.Between(0.1, 40), 4), "cP", ""});
@@ -191,7 +197,8 @@ simdata::Simulation GeneratePlant(const PlantSize& size, std::uint64_t seed) {
         line.objectId = stream.id;
         line.sheet = stream.sheet;
         line.graphic.Name = stream.name;
-        const Placed start = from >= 0 ? placed[size_t(from)] : Placed{20, float(40 + 10 * (i % 50))};
+        const Placed start =
+            from >= 0 ? placed[size_t(from)] : Placed{20, float(40 + 10 * (i % 50))};
         const Placed end = to >= 0 && sim.blocks[size_t(to)].sheet == stream.sheet
                                ? placed[size_t(to)]
                                : Placed{start.x + 80, start.y};

@@ -14,9 +14,9 @@ struct PlantSize {
     int streams = 19;
     int blocks = 9;
     int components = 8;
-    int sheets = 2;           // "Main" and sheets below it
-    double linkShare = 0.01;  // stream links per stream
-    double errorShare = 0.02; // blocks reporting errors
+    int sheets = 2;            // "Main" and sheets below it
+    double linkShare = 0.01;   // stream links per stream
+    double errorShare = 0.02;  // blocks reporting errors
 };
 
 simdata::Simulation GeneratePlant(const PlantSize& size, std::uint64_t seed);

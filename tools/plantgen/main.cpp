@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
         size.sheets = Count(parser, "sheets", 1);
         bool ok = false;
         const quint64 seed = parser.value("seed").toULongLong(&ok);
-        if (!ok) throw Failure("--seed expects a whole number, not \"" + parser.value("seed") + "\"");
+        if (!ok)
+            throw Failure("--seed expects a whole number, not \"" + parser.value("seed") + "\"");
         QStringList wanted = parser.values("format");
         for (const QString& name : wanted)
             if (!known.contains(name))
@@ -67,8 +68,8 @@ int main(int argc, char** argv) {
         const simdata::Simulation plant = GeneratePlant(size, seed);
         for (const auto& format : PlantFormats()) {
             if (!wanted.contains(QString::fromLatin1(format.name))) continue;
-            const QString path = QDir(parser.value("out"))
-                                     .filePath(parser.value("name") + '.' + format.extension);
+            const QString path =
+                QDir(parser.value("out")).filePath(parser.value("name") + '.' + format.extension);
             format.write(plant, path);
             out << path << Qt::endl;
         }

@@ -11,21 +11,22 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray text = QByteArray::fromRawData(reinterpret_cast<const char*>(data),
-                                                    static_cast<qsizetype>(size));
+    const QByteArray text =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString file = QStringLiteral("fuzz.pel");
     try {
         simdata::Simulation sim = pellora::ParsePellora(text, file);
-        simreaders::CheckSimulation(sim, file, [](simreaders::SourcePart part, size_t index,
-                                                  size_t item) {
-            return pellora::PelloraItemPath(int(part), index, item);
-        });
+        simreaders::CheckSimulation(sim, file,
+                                    [](simreaders::SourcePart part, size_t index, size_t item) {
+                                        return pellora::PelloraItemPath(int(part), index, item);
+                                    });
         static const simreaders::UnitTable units =
             simreaders::UnitTable::Parse(QStringLiteral("C = K 1 273.15\nbar = kPa 100\n"), file);
         units.Apply(sim, file);
     } catch (const Failure&) {
     }
     // Every offset of the text must locate, whatever the text holds.
-    if (size > 0) pellora::LocateJsonOffset(text, static_cast<qsizetype>(data[0]) * 97 % (size + 1));
+    if (size > 0)
+        pellora::LocateJsonOffset(text, static_cast<qsizetype>(data[0]) * 97 % (size + 1));
     return 0;
 }

@@ -71,6 +71,7 @@ TEST(UnitTable, BadLinesNameFileAndLine) {
         {"C = K 1 x", "units.txt, line 1: expected a number as the offset of C, found \"x\""},
         {"C = K 1 2 3", "units.txt, line 1: expected \"from-unit"},
         {"a b = K 1", "units.txt, line 1: expected \"from-unit"},
+        {"C = K=1 1", "units.txt, line 1: expected \"from-unit"},
         {"C = K 1\n#\nC = F 1.8 32", "units.txt, line 3: unit C is already converted at line 1"},
     };
     for (const Case& c : cases)

@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"summary-header.crv", 1, "belongs in a .sum file"},
         BrokenCase{"block-without-model.crv", 15, "has no \"model\" line"},
         BrokenCase{"empty.crv", 1, "the file is empty"},
+        BrokenCase{"empty-sheets.crv", 4, "[SHEETS] lists no sheet"},
         BrokenCase{"binary.crv", 1, "binary content"},
         BrokenCase{"summary-with-sheet.sum", 7, "belong in the run file"}),
     [](const auto& row) {

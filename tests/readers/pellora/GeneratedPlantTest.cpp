@@ -21,8 +21,8 @@ TEST(GeneratedPlant, PassesTheChecksAtEverySize) {
     struct Case {
         int streams, blocks, components, sheets;
     };
-    const Case cases[] = {{0, 0, 0, 1}, {1, 0, 1, 1}, {5, 1, 2, 1}, {40, 30, 8, 4}, {2000, 600, 12, 5},
-                          {500, 10, 30, 2}};
+    const Case cases[] = {{0, 0, 0, 1},   {1, 0, 1, 1},       {5, 1, 2, 1},
+                          {40, 30, 8, 4}, {2000, 600, 12, 5}, {500, 10, 30, 2}};
     for (const Case& c : cases) {
         PlantSize size;
         size.streams = c.streams;
@@ -65,5 +65,6 @@ TEST(GeneratedPlant, ReadsBackThroughPellora) {
     EXPECT_EQ(ports, expected);  // Pellora puts every block on Main
     const auto last = reader.GetStream(plant.streams.back().id).Results;
     ASSERT_EQ(last.size(), plant.streams.back().results.size());
-    for (size_t i = 0; i < last.size(); ++i) EXPECT_EQ(last[i].Value, plant.streams.back().results[i].Value);
+    for (size_t i = 0; i < last.size(); ++i)
+        EXPECT_EQ(last[i].Value, plant.streams.back().results[i].Value);
 }

@@ -123,3 +123,19 @@ TEST_F(PelloraDemo, FailureFromThePluginIsCaughtHere) {
     EXPECT_TRUE(
         FailureOf([&] { reader->RunName(); }).contains("No simulation results file is open"));
 }
+
+// The example of docs/formats/pellora.md, as that page says it reads.
+TEST_F(PelloraDemo, TheFormatPagesExample) {
+    ASSERT_TRUE(reader->OpenResults(FixturePath("doc-example.pel"), "Simulators\\Pellora"));
+    const auto feed = reader->GetStream("FEED").Results;
+    ASSERT_EQ(feed.size(), 4u);
+    EXPECT_EQ(feed[0].Value, "318.15");
+    EXPECT_EQ(feed[1].Value, "3200");
+    EXPECT_EQ(feed[1].Unit, "kPa");
+    EXPECT_EQ(feed[2].Value, "0.38");
+    EXPECT_EQ(feed[3].ComponentID, "WATER");
+    EXPECT_EQ(feed[3].Value, "462.5");
+    const auto gas = reader->GetStream("GAS1").Results;
+    ASSERT_EQ(gas.size(), 1u);  // PHASE is not exported
+    EXPECT_EQ(reader->GetComponent("WATER").Results.at(1).Value, "647.1");
+}
