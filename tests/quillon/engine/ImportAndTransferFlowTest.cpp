@@ -27,15 +27,17 @@ TEST_F(EngineTest, AnImportThenAMappedTransferOfTheDemoPlant) {
 
     // Streams and blocks of a new simulation case.
     const qint32 feed = WriteSim("Stream", "Stream", "FEED",
-                                 {{"TEMP", "313.15", ""}, {"PRES", "3500", ""},
-                                  {"COMPFLOW(1)", "40", ""}, {"COMPFLOW(2)", "60", ""},
+                                 {{"TEMP", "313.15", ""},
+                                  {"PRES", "3500", ""},
+                                  {"COMPFLOW(1)", "40", ""},
+                                  {"COMPFLOW(2)", "60", ""},
                                   {"RefName", "FEED", ""}},
                                  design);
-    const qint32 gas1 = WriteSim("Stream", "Stream", "GAS1",
-                                 {{"TEMP", "308", ""}, {"PRES", "3400", ""}, {"RefName", "GAS1", ""}},
-                                 design);
-    const qint32 v100 = WriteSim("Block", "DRUM3", "V-100", {{"PDROP", "100", ""}, {"RefName", "V-100", ""}},
-                                 design);
+    const qint32 gas1 =
+        WriteSim("Stream", "Stream", "GAS1",
+                 {{"TEMP", "308", ""}, {"PRES", "3400", ""}, {"RefName", "GAS1", ""}}, design);
+    const qint32 v100 = WriteSim("Block", "DRUM3", "V-100",
+                                 {{"PDROP", "100", ""}, {"RefName", "V-100", ""}}, design);
     const qint32 x100 = WriteSim("Block", "CENTRIF", "X-100", {{"POWER", "15", ""}}, design);
     objects->RunObjectMethod(*connection, "CopyLiqToLiq1", feed, nullptr, design, 0, {});
 
@@ -79,18 +81,18 @@ TEST_F(EngineTest, AnImportThenAMappedTransferOfTheDemoPlant) {
     // Transfer: stream, block, port; the follow-up calculations.
     const qint32 pFeed = ObjectOid("FEED");  // the seed's process stream comes first
     EXPECT_NE(pFeed, feed);
-    QString document = data->TransferObjectResults(*connection, "ObjectMapping", "Stream",
-                                                   "Uo Equipment Transfer", design, design,
-                                                   {feed}, {pFeed});
+    QString document =
+        data->TransferObjectResults(*connection, "ObjectMapping", "Stream", "Uo Equipment Transfer",
+                                    design, design, {feed}, {pFeed});
     objects->RunObjectMethod(*connection, "SumComponents", pFeed, nullptr, design, 0, {});
     const qint32 vessel = ObjectOid("V-100");
-    document += data->TransferObjectResults(*connection, "ObjectMapping", "Block",
-                                            "Uo Equipment Transfer", design, design, {v100},
-                                            {vessel});
+    document +=
+        data->TransferObjectResults(*connection, "ObjectMapping", "Block", "Uo Equipment Transfer",
+                                    design, design, {v100}, {vessel});
     objects->RunObjectMethod(*connection, "ConditionCurves", vessel, nullptr, design, 0, {});
-    document += data->TransferObjectResults(*connection, "ObjectMapping", "Stream",
-                                            "Stream Port Transfer", design, design, {pFeed},
-                                            {ObjectOid("V-100 IN")});
+    document +=
+        data->TransferObjectResults(*connection, "ObjectMapping", "Stream", "Stream Port Transfer",
+                                    design, design, {pFeed}, {ObjectOid("V-100 IN")});
     QDomDocument doc;
     ASSERT_TRUE(bool(doc.setContent("<?xml version=\"1.0\"?><Errors>" + document + "</Errors>")));
     EXPECT_EQ(doc.elementsByTagName("KelvoError").count(), 0) << document.toStdString();
@@ -105,10 +107,10 @@ TEST_F(EngineTest, AnImportThenAMappedTransferOfTheDemoPlant) {
     objects->DeleteWorkspaceObjects(*connection, {x100});
     EXPECT_EQ(data->GetSimulationCases(*connection).Item(1).Associations.Count(), 4);
     ExpectClean();
-    EXPECT_GT(Db().Scalar("SELECT COUNT(*) FROM audit_log WHERE application = ?",
-                          {"KelvoSimImporter"})
-                  .toInt(),
-              15);
+    EXPECT_GT(
+        Db().Scalar("SELECT COUNT(*) FROM audit_log WHERE application = ?", {"KelvoSimImporter"})
+            .toInt(),
+        15);
 }
 
 }  // namespace
