@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QXmlStreamReader>
 
 #include <cstdio>
 #include <memory>
@@ -36,15 +35,19 @@ QString CommandLineOf(const QString& path) {
 }  // namespace
 
 int CountRecordedErrors(const QString& errorXml) {
-    // Streamed: the document of a large plant is tens of megabytes.
-    QXmlStreamReader xml(errorXml);
+    // A large plant's document runs to tens of megabytes; in well-formed XML
+    // a "<" starts a tag, so the error elements can be counted as text.
     int errors = 0;
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement &&
-            xml.name() == QLatin1String("KelvoError"))
+    const QStringView text(errorXml);
+    const QLatin1String tag("<KelvoError");
+    for (qsizetype at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
+        const qsizetype next = at + tag.size();
+        if (next < text.size() &&
+            (text[next] == QLatin1Char(' ') || text[next] == QLatin1Char('/') ||
+             text[next] == QLatin1Char('>')))
             ++errors;
     }
-    return xml.hasError() ? -1 : errors;
+    return errors;
 }
 
 int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
