@@ -43,6 +43,8 @@ struct ReaderRow {
 const ReaderRow kReaders[] = {
     {"pellora", "PELLORA.RESULTS", "readers/pellora/units.txt", "readers/pellora/properties.txt",
      &JsonParseOnly},
+    {"corvane", "CORVANE.RESULTS", "readers/corvane/units.txt", "readers/corvane/properties.txt",
+     nullptr},
     {"brantel", "BRANTEL.CASE", "readers/brantel/units.txt", "readers/brantel/properties.txt",
      &XmlParseOnly},
 };

@@ -5,14 +5,26 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include <charconv>
 #include <cmath>
 
 namespace quillon {
 
 std::optional<double> NumberValue(const QString& value) {
-    bool ok = false;
-    const double number = QLocale::c().toDouble(value.trimmed(), &ok);
-    if (!ok || !std::isfinite(number)) return std::nullopt;
+    const QString text = value.trimmed();
+    if (text.isEmpty() || text.size() > 64) return std::nullopt;
+    char buffer[65];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c > 0x7F) return std::nullopt;
+        buffer[i] = static_cast<char>(c);
+    }
+    const char* begin = buffer;
+    const char* end = buffer + text.size();
+    if (*begin == '+') ++begin;  // from_chars takes no plus sign
+    double number = 0;
+    const auto [stop, error] = std::from_chars(begin, end, number);
+    if (error != std::errc() || stop != end || !std::isfinite(number)) return std::nullopt;
     return number;
 }
 

@@ -30,7 +30,16 @@ ClassCatalog ClassCatalog::Load(WorkspaceDatabase& db) {
         if (!values.isEmpty()) def.EnumValues = values.split(QLatin1Char('\n'));
         it->Attributes.push_back(def);
     }
+    for (const auto& row : db.Rows(QStringLiteral(
+             "SELECT application, application_class, class_name FROM simulation_classes")))
+        catalog.m_SimulationClasses.insert(
+            row[0].toString() + QLatin1Char('\n') + row[1].toString(), row[2].toString());
     return catalog;
+}
+
+QString ClassCatalog::SimulationClass(const QString& application,
+                                      const QString& applicationClass) const {
+    return m_SimulationClasses.value(application + QLatin1Char('\n') + applicationClass);
 }
 
 const ClassInfo* ClassCatalog::Find(const QString& name) const {

@@ -50,9 +50,12 @@ public:
     // defines it; nullptr when none does.
     const AttributeDef* Attribute(const QString& className, const QString& attribute) const;
     QStringList ClassNames() const;
+    // The class an application's class maps to; empty when none does.
+    QString SimulationClass(const QString& application, const QString& applicationClass) const;
 
 private:
     QHash<QString, ClassInfo> m_Classes;
+    QHash<QString, QString> m_SimulationClasses;  // key: application + '\n' + class
 };
 
 }  // namespace quillon

@@ -19,11 +19,8 @@ const QString kRefName = QStringLiteral("RefName");
 // when the workspace knows the pair, else the generic class of the usage.
 QString ClassForNewObject(WorkspaceDatabase& db, const QString& application, const QString& usage,
                           const QString& applicationClass) {
-    const QVariant mapped = db.Scalar(QStringLiteral("SELECT class_name FROM simulation_classes"
-                                                     " WHERE application = ? AND"
-                                                     " application_class = ?"),
-                                      {application, applicationClass});
-    if (mapped.isValid()) return mapped.toString();
+    const QString mapped = db.Catalog().SimulationClass(application, applicationClass);
+    if (!mapped.isEmpty()) return mapped;
     if (usage == QLatin1String("Stream")) return QString::fromLatin1(kGenericStreamClass);
     if (usage == QLatin1String("Block")) return QString::fromLatin1(kGenericBlockClass);
     if (usage == QLatin1String("RunData")) return QString::fromLatin1(kRunDataClass);
@@ -93,6 +90,7 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
     }
 
     QString body;
+    NewResults pending;
     for (const auto& row : attributes) {
         if (row.Name.isEmpty()) continue;
         const AttributeName name = ParseAttributeName(row.Name);
@@ -110,10 +108,12 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
                    (name.Base == kDbName || name.Base == kRefName)) {
             body += WriteComponentName(db, name, row.Name, row.Value);
         } else {
-            body += StoreResult(db, object, caseOid, row.Name, row.Value, create);
+            body +=
+                StoreResult(db, object, caseOid, row.Name, row.Value, create ? &pending : nullptr);
         }
     }
-    if (m_WriteMode != 0)
+    if (create) pending.InsertAll(db, object.OID, caseOid);
+    if (m_WriteMode != 0 && !create)
         db.Execute(QStringLiteral("UPDATE objects SET modified_at = ? WHERE oid = ?"),
                    {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), object.OID});
     db.Audit(quillon.ApplicationName(), QStringLiteral("WriteView"), object.OID, m_WriteMode);

@@ -7,7 +7,8 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace quillon {
 
@@ -16,10 +17,18 @@ QString AttributeName::Text() const {
 }
 
 AttributeName ParseAttributeName(const QString& name) {
-    static const QRegularExpression numbered(QStringLiteral("^(.+)\\(([1-9][0-9]{0,8})\\)$"));
-    const auto match = numbered.match(name);
-    if (match.hasMatch()) return {match.captured(1), match.captured(2).toInt()};
-    return {name, 0};
+    // "NAME(n)" with n a whole number from 1 to 999999999.
+    const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+    if (open < 1 || !name.endsWith(QLatin1Char(')'))) return {name, 0};
+    const qsizetype digits = name.size() - open - 2;
+    if (digits < 1 || digits > 9 || name.at(open + 1) == QLatin1Char('0')) return {name, 0};
+    int index = 0;
+    for (qsizetype i = open + 1; i < name.size() - 1; ++i) {
+        const char16_t c = name.at(i).unicode();
+        if (c < '0' || c > '9') return {name, 0};
+        index = index * 10 + (c - '0');
+    }
+    return {name.left(open), index};
 }
 
 namespace {
@@ -56,8 +65,7 @@ StoredObject RequireObject(WorkspaceDatabase& db, qint32 oid) {
 }
 
 void RequireProcessCase(WorkspaceDatabase& db, qint32 caseOid) {
-    if (!db.Scalar(QStringLiteral("SELECT oid FROM process_cases WHERE oid = ?"), {caseOid})
-             .isValid())
+    if (!db.IsProcessCase(caseOid))
         throw Failure(KelvoError(QStringLiteral("Process case %1 does not exist").arg(caseOid)));
 }
 
@@ -86,8 +94,43 @@ QString WriteViewRecord(qint32 oid, const QString& name, const QString& body) {
         .arg(XmlEscape(name), body);
 }
 
+void NewResults::Set(const QString& attribute, int componentIndex, const QString& value) {
+    for (auto& entry : m_Values)
+        if (entry.first.first == attribute && entry.first.second == componentIndex) {
+            entry.second = value;
+            return;
+        }
+    m_Values.push_back({{attribute, componentIndex}, value});
+}
+
+void NewResults::Remove(const QString& attribute, int componentIndex) {
+    std::erase_if(m_Values, [&](const auto& entry) {
+        return entry.first.first == attribute && entry.first.second == componentIndex;
+    });
+}
+
+void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) const {
+    // Rows go in groups of up to 32 per statement; the statement text
+    // depends only on the group's size, every value is bound.
+    constexpr size_t kGroup = 32;
+    for (size_t first = 0; first < m_Values.size(); first += kGroup) {
+        const size_t count = std::min(kGroup, m_Values.size() - first);
+        QString sql = QStringLiteral(
+            "INSERT INTO results (oid, case_oid, attribute, component_index, value) VALUES ");
+        SqlRow values;
+        values.reserve(count * 5);
+        for (size_t i = 0; i < count; ++i) {
+            sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
+            const auto& entry = m_Values[first + i];
+            values.insert(values.end(),
+                          {oid, caseOid, entry.first.first, entry.first.second, entry.second});
+        }
+        db.Execute(sql, values);
+    }
+}
+
 QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
-                    const QString& attribute, const QString& value, bool objectIsNew) {
+                    const QString& attribute, const QString& value, NewResults* pending) {
     const AttributeName parsed = ParseAttributeName(attribute);
     const AttributeDef* def = db.Catalog().Attribute(object.Class, parsed.Base);
     QString body;
@@ -104,20 +147,20 @@ QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 ca
                                                  "value is stored as text")
                                       .arg(object.Class, parsed.Base)));
     }
-    if (value.isEmpty()) {
-        if (!objectIsNew)
-            db.Execute(QStringLiteral("DELETE FROM results WHERE oid = ? AND case_oid = ? AND"
-                                      " attribute = ? AND component_index = ?"),
-                       {object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
+    if (pending) {
+        if (value.isEmpty())
+            pending->Remove(parsed.Base, parsed.ComponentIndex);
+        else
+            pending->Set(parsed.Base, parsed.ComponentIndex, value);
+    } else if (value.isEmpty()) {
+        db.Execute(QStringLiteral("DELETE FROM results WHERE oid = ? AND case_oid = ? AND"
+                                  " attribute = ? AND component_index = ?"),
+                   {object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
     } else {
-        bool stored = false;
-        if (!objectIsNew) {
-            db.Execute(QStringLiteral("UPDATE results SET value = ? WHERE oid = ? AND case_oid = ?"
-                                      " AND attribute = ? AND component_index = ?"),
-                       {value, object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
-            stored = db.ChangedRows() > 0;
-        }
-        if (!stored)
+        db.Execute(QStringLiteral("UPDATE results SET value = ? WHERE oid = ? AND case_oid = ?"
+                                  " AND attribute = ? AND component_index = ?"),
+                   {value, object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
+        if (db.ChangedRows() == 0)
             db.Execute(QStringLiteral("INSERT INTO results (oid, case_oid, attribute,"
                                       " component_index, value) VALUES (?, ?, ?, ?, ?)"),
                        {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});

@@ -39,12 +39,26 @@ void RequireProcessCase(WorkspaceDatabase& db, qint32 caseOid);
 
 qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object);
 
+// Values of an object created in the current call, written together by
+// InsertResults; a later value of the same attribute replaces an earlier one.
+class NewResults {
+public:
+    void Set(const QString& attribute, int componentIndex, const QString& value);
+    void Remove(const QString& attribute, int componentIndex);
+    // Writes them all for the case with as few statements as it can.
+    void InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) const;
+
+private:
+    std::vector<std::pair<std::pair<QString, int>, QString>> m_Values;
+};
+
 // Checks a value against the object's class and stores it for the case
-// (an empty value removes it). Answers the Att element of the reply:
-// KelvoError when the value is refused (nothing stored), KelvoWarning when
-// the class does not define the attribute (stored as text).
+// (an empty value removes it); with pending, a new object's value is only
+// collected. Answers the Att element of the reply: KelvoError when the value
+// is refused (nothing stored), KelvoWarning when the class does not define
+// the attribute (stored as text).
 QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
-                    const QString& attribute, const QString& value, bool objectIsNew = false);
+                    const QString& attribute, const QString& value, NewResults* pending = nullptr);
 
 // The stored value, or nullopt.
 std::optional<QString> ReadResult(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,

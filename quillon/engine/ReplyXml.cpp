@@ -1,7 +1,5 @@
 #include "quillon/engine/ReplyXml.h"
 
-#include <QList>
-
 namespace quillon {
 
 namespace {
@@ -12,12 +10,27 @@ bool IsXmlChar(char32_t c) {
 }  // namespace
 
 QString XmlEscape(const QString& text) {
+    // Most texts need nothing; copy those as they are.
+    bool plain = true;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == '<' || u == '>' || u == '&' || u == '"' || u == '\'' ||
+            (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return text;
     QString out;
-    out.reserve(text.size() + 8);
-    const auto codes = text.toUcs4();
-    for (uint code : codes) {
-        const char32_t c = code;
-        switch (c) {
+    out.reserve(text.size() + 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out += c;
+            out += text.at(++i);
+            continue;
+        }
+        switch (c.unicode()) {
             case '<':
                 out += QLatin1String("&lt;");
                 break;
@@ -34,8 +47,8 @@ QString XmlEscape(const QString& text) {
                 out += QLatin1String("&apos;");
                 break;
             default:
-                if (IsXmlChar(c))
-                    out += QString::fromUcs4(&c, 1);
+                if (IsXmlChar(c.unicode()))
+                    out += c;
                 else
                     out += QChar(0xFFFD);
         }

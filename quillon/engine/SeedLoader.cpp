@@ -8,10 +8,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QHash>
 #include <QSet>
 
 namespace quillon {
@@ -55,7 +55,7 @@ QJsonArray ArrayOf(const QJsonObject& object, const QString& key, const QString&
 }
 
 QString Text(const QJsonObject& object, const QString& key, const QString& path, bool required,
-            const QString& fallback = QString()) {
+             const QString& fallback = QString()) {
     const QJsonValue value = object.value(key);
     if (value.isUndefined()) {
         if (required) Fault(Member(path, key), QStringLiteral("is required"));
@@ -82,8 +82,8 @@ public:
     void Load(const QJsonObject& root) {
         const QString path = QStringLiteral("$");
         OnlyKeys(root, path,
-                 {"format", "version", "description", "classes", "classMappings",
-                  "attributeMaps", "simulationClasses", "processCases", "objects"});
+                 {"format", "version", "description", "classes", "classMappings", "attributeMaps",
+                  "simulationClasses", "processCases", "objects"});
         if (Text(root, "format", path, true) != QLatin1String("quillon-seed"))
             Fault(Member(path, "format"), QStringLiteral("expected \"quillon-seed\""));
         const QJsonValue version = root.value("version");
@@ -174,7 +174,8 @@ private:
                                            " AND name = ?"),
                             {className, name})
                     .isValid())
-                Fault(Member(at, "name"), QStringLiteral("attribute %1 is defined twice").arg(name));
+                Fault(Member(at, "name"),
+                      QStringLiteral("attribute %1 is defined twice").arg(name));
             m_Db.Execute(QStringLiteral("INSERT INTO attribute_defs (class_name, name, type, unit,"
                                         " enum_values) VALUES (?, ?, ?, ?, ?)"),
                          {className, name, type, Text(entry, "unit", at, false),
@@ -257,7 +258,8 @@ private:
                                            " application = ? AND application_class = ?"),
                             {application, applicationClass})
                     .isValid())
-                Fault(at, QStringLiteral("%1 %2 is given twice").arg(application, applicationClass));
+                Fault(at,
+                      QStringLiteral("%1 %2 is given twice").arg(application, applicationClass));
             m_Db.Execute(QStringLiteral("INSERT INTO simulation_classes (application,"
                                         " application_class, class_name) VALUES (?, ?, ?)"),
                          {application, applicationClass, name});
@@ -309,7 +311,7 @@ private:
                     else
                         Fault(valueAt, QStringLiteral("expected a number or a text"));
                     const QString att =
-                        StoreResult(m_Db, object, m_Cases.value(it.key()), v.key(), text, false);
+                        StoreResult(m_Db, object, m_Cases.value(it.key()), v.key(), text);
                     if (att.contains(QLatin1String("<KelvoError")))
                         Fault(valueAt, QStringLiteral("value %1 does not fit attribute %2 of "
                                                       "class %3")
@@ -340,8 +342,8 @@ void RemoveWorkspaceFiles(const QString& path) {
 void CreateWorkspaceFromSeed(const QString& seedPath, const QString& workspacePath) {
     QFile file(seedPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot read the seed file %1: %2")
-                          .arg(seedPath, file.errorString()));
+        throw Failure(
+            QStringLiteral("Cannot read the seed file %1: %2").arg(seedPath, file.errorString()));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError)

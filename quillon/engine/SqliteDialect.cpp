@@ -35,7 +35,14 @@ void ConfigureConnection(QSqlDatabase& db) {
     // still atomic per transaction, a power cut may only lose the latest.
     Pragma(db, QStringLiteral("PRAGMA journal_mode=WAL"));
     Pragma(db, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // Calls rewrite the same few pages; checkpointing less often copies
+    // each of them back once instead of many times.
+    Pragma(db, QStringLiteral("PRAGMA wal_autocheckpoint=8000"));
     Pragma(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+}
+
+QString CompositeKeyTableSuffix() {
+    return QStringLiteral(" WITHOUT ROWID");
 }
 
 QString BeginWriteStatement() {
@@ -52,8 +59,7 @@ QStringList IntegrityCheck(QSqlDatabase& db) {
 
 QStringList ForeignKeyCheck(QSqlDatabase& db) {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA foreign_key_check")))
-        return {query.lastError().text()};
+    if (!query.exec(QStringLiteral("PRAGMA foreign_key_check"))) return {query.lastError().text()};
     QStringList messages;
     while (query.next())
         messages << QStringLiteral("row %1 of table %2 refers to a missing row of table %3")

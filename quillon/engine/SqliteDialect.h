@@ -15,6 +15,9 @@ QString DriverName();
 QString ConnectOptions(bool readOnly);
 // Pragmas run once per connection: WAL journal, synchronous level, keys.
 void ConfigureConnection(QSqlDatabase& db);
+// The ending of a CREATE TABLE whose rows are found by a composite primary
+// key: SQLite then keeps one tree per table instead of a table and an index.
+QString CompositeKeyTableSuffix();
 // Starts a transaction that takes the write lock at once, so two writers
 // queue on the busy timeout instead of failing on a lock upgrade.
 QString BeginWriteStatement();

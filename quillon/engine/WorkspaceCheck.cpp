@@ -11,8 +11,8 @@
 namespace quillon {
 
 namespace {
-const char* const kOidTables[] = {"objects",          "process_cases",  "simulation_cases",
-                                  "diagrams",         "diagram_symbols", "diagram_connectors"};
+const char* const kOidTables[] = {"objects",  "process_cases",   "simulation_cases",
+                                  "diagrams", "diagram_symbols", "diagram_connectors"};
 
 void CheckOids(WorkspaceDatabase& db, QStringList& faults) {
     QHash<qint64, QString> owners;

@@ -158,6 +158,14 @@ void WorkspaceDatabase::Audit(const QString& application, const QString& call, q
              writeMode});
 }
 
+bool WorkspaceDatabase::IsProcessCase(qint32 oid) {
+    if (m_ProcessCases.contains(oid)) return true;
+    if (!Scalar(QStringLiteral("SELECT oid FROM process_cases WHERE oid = ?"), {oid}).isValid())
+        return false;
+    m_ProcessCases.insert(oid);
+    return true;
+}
+
 const ClassCatalog& WorkspaceDatabase::Catalog() {
     if (!m_Catalog) m_Catalog = ClassCatalog::Load(*this);
     return *m_Catalog;

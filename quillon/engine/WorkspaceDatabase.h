@@ -3,6 +3,7 @@
 #include "quillon/engine/ClassCatalog.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -48,6 +49,8 @@ public:
     // The classes, loaded on first use and kept for the connection.
     const ClassCatalog& Catalog();
     void InvalidateCatalog() { m_Catalog.reset(); }
+    // Process cases are never deleted, so a case once found is remembered.
+    bool IsProcessCase(qint32 oid);
 
 private:
     WorkspaceDatabase(QString path, QString connectionName);
@@ -59,6 +62,7 @@ private:
     QHash<QString, std::shared_ptr<QSqlQuery>> m_Statements;
     int m_Changed = 0;
     std::optional<ClassCatalog> m_Catalog;
+    QSet<qint32> m_ProcessCases;
 };
 
 }  // namespace quillon

@@ -1,5 +1,7 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
+#include "quillon/engine/SqliteDialect.h"
+
 namespace quillon {
 
 QStringList SchemaStatements() {
@@ -18,26 +20,30 @@ QStringList SchemaStatements() {
                        " type TEXT NOT NULL,"
                        " unit TEXT NOT NULL,"
                        " enum_values TEXT NOT NULL,"
-                       " PRIMARY KEY (class_name, name))"),
+                       " PRIMARY KEY (class_name, name))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE TABLE class_mappings ("
                        " association TEXT NOT NULL,"
                        " kind TEXT NOT NULL,"
                        " source_class TEXT NOT NULL REFERENCES classes(name),"
                        " target_class TEXT NOT NULL REFERENCES classes(name),"
                        " multi_mappable INTEGER NOT NULL,"
-                       " PRIMARY KEY (association, kind, source_class, target_class))"),
+                       " PRIMARY KEY (association, kind, source_class, target_class))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE TABLE attribute_maps ("
                        " association TEXT NOT NULL,"
                        " kind TEXT NOT NULL,"
                        " source_attribute TEXT NOT NULL,"
                        " target_attribute TEXT NOT NULL,"
                        " combine TEXT NOT NULL,"
-                       " PRIMARY KEY (association, kind, source_attribute))"),
+                       " PRIMARY KEY (association, kind, source_attribute))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE TABLE simulation_classes ("
                        " application TEXT NOT NULL,"
                        " application_class TEXT NOT NULL,"
                        " class_name TEXT NOT NULL REFERENCES classes(name),"
-                       " PRIMARY KEY (application, application_class))"),
+                       " PRIMARY KEY (application, application_class))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE TABLE process_cases ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
                        " name TEXT NOT NULL)"),
@@ -61,7 +67,8 @@ QStringList SchemaStatements() {
                        " attribute TEXT NOT NULL,"
                        " component_index INTEGER NOT NULL,"
                        " value TEXT NOT NULL,"
-                       " PRIMARY KEY (oid, case_oid, attribute, component_index))"),
+                       " PRIMARY KEY (oid, case_oid, attribute, component_index))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE TABLE run_components ("
                        " position INTEGER NOT NULL PRIMARY KEY,"
                        " oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
@@ -70,7 +77,8 @@ QStringList SchemaStatements() {
                        " association TEXT NOT NULL,"
                        " source_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " target_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
-                       " PRIMARY KEY (association, source_oid, target_oid))"),
+                       " PRIMARY KEY (association, source_oid, target_oid))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE INDEX object_mappings_by_target ON object_mappings (target_oid)"),
         QStringLiteral("CREATE TABLE simulation_cases ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
@@ -81,7 +89,8 @@ QStringList SchemaStatements() {
             " case_oid INTEGER NOT NULL REFERENCES simulation_cases(oid) ON DELETE CASCADE,"
             " position INTEGER NOT NULL,"
             " member_oid INTEGER NOT NULL,"
-            " PRIMARY KEY (case_oid, position))"),
+            " PRIMARY KEY (case_oid, position))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE TABLE diagrams ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
                        " name TEXT NOT NULL,"
@@ -107,7 +116,8 @@ QStringList SchemaStatements() {
                        " ON DELETE CASCADE,"
                        " position INTEGER NOT NULL,"
                        " x DOUBLE PRECISION NULL, y DOUBLE PRECISION NULL,"
-                       " PRIMARY KEY (connector_oid, position))"),
+                       " PRIMARY KEY (connector_oid, position))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE TABLE stream_connectivity ("
                        " stream_oid INTEGER NOT NULL PRIMARY KEY REFERENCES objects(oid)"
                        " ON DELETE CASCADE,"
@@ -118,7 +128,8 @@ QStringList SchemaStatements() {
                        " first_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " second_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " kind TEXT NOT NULL,"
-                       " PRIMARY KEY (first_oid, second_oid))"),
+                       " PRIMARY KEY (first_oid, second_oid))") +
+            sqlite::CompositeKeyTableSuffix(),
         QStringLiteral("CREATE TABLE audit_log ("
                        " entry INTEGER NOT NULL PRIMARY KEY,"
                        " written_at TEXT NOT NULL,"

@@ -1,7 +1,7 @@
 #include "CorvaneGraphics.h"
 
-#include "external/ResultsReader.h"
 #include "KelvoGfxRead.h"
+#include "external/ResultsReader.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -7,7 +7,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
-
+#include <QSet>
 
 namespace {
 
@@ -35,7 +35,10 @@ class CorvaneParser {
 public:
     CorvaneParser(const QByteArray& bytes, const QString& fileName, CorvaneFileKind kind,
                   const CorvaneModels& models, const CorvaneSchema& schema)
-        : m_Lines(bytes, fileName), m_File(fileName), m_Kind(kind), m_Models(models),
+        : m_Lines(bytes, fileName),
+          m_File(fileName),
+          m_Kind(kind),
+          m_Models(models),
           m_Schema(schema) {}
 
     simdata::Simulation Run(CorvaneLocations* locations) {
@@ -64,9 +67,7 @@ private:
     [[noreturn]] void FailAt(int line, const QString& what) const { m_Lines.Fail(line, what); }
 
     bool IsRun() const { return m_Kind == CorvaneFileKind::Run; }
-    QString KindWord() const {
-        return IsRun() ? QStringLiteral("RUN") : QStringLiteral("SUMMARY");
-    }
+    QString KindWord() const { return IsRun() ? QStringLiteral("RUN") : QStringLiteral("SUMMARY"); }
 
     void ReadHeader() {
         auto line = m_Lines.Next();
@@ -109,9 +110,11 @@ private:
 
         auto needId = [&](const char* what) {
             if (id.isEmpty())
-                Fail(QStringLiteral("expected [%1 <id>]: the %2 has no id").arg(word, QLatin1String(what)));
+                Fail(QStringLiteral("expected [%1 <id>]: the %2 has no id")
+                         .arg(word, QLatin1String(what)));
             if (id.contains(QLatin1Char(' ')) || id.contains(QLatin1Char('\t')))
-                Fail(QStringLiteral("%1 id \"%2\" holds a space").arg(QLatin1String(what), Clip(id)));
+                Fail(QStringLiteral("%1 id \"%2\" holds a space")
+                         .arg(QLatin1String(what), Clip(id)));
             if (++m_Objects > kMaxObjects) Fail(QStringLiteral("more than a million objects"));
         };
         auto noId = [&] {
@@ -126,7 +129,9 @@ private:
             noId();
             if (m_SawSheets) Fail(QStringLiteral("[SHEETS] is given twice"));
             m_SawSheets = true;
+            m_SheetsLine = m_Line;
             m_Sim.sheets.clear();
+            m_SheetSet.clear();
             m_Where.sheets.clear();
             m_Section = Section::Sheets;
         } else if (word == QLatin1String("LINKS") && IsRun()) {
@@ -169,15 +174,18 @@ private:
             m_Where.blocks.push_back(m_Line);
             m_Where.ports.emplace_back();
             m_BlockHasModel = false;
+            m_BlockPorts.clear();
             m_Section = Section::Block;
         } else if (word == QLatin1String("END")) {
             noId();
             m_Section = Section::End;
             return;
-        } else if (!IsRun() && (word == QLatin1String("SHEETS") || word == QLatin1String("LINKS"))) {
+        } else if (!IsRun() &&
+                   (word == QLatin1String("SHEETS") || word == QLatin1String("LINKS"))) {
             Fail(QStringLiteral("[%1] belongs in the run file (.crv), not in a summary").arg(word));
         } else {
-            Fail(QStringLiteral("unknown section [%1], expected RUN, %2COMPONENT, STREAM, BLOCK%3 or END")
+            Fail(QStringLiteral(
+                     "unknown section [%1], expected RUN, %2COMPONENT, STREAM, BLOCK%3 or END")
                      .arg(Clip(word), IsRun() ? QStringLiteral("SHEETS, ") : QString(),
                           IsRun() ? QStringLiteral(", LINKS") : QString()));
         }
@@ -185,6 +193,9 @@ private:
 
     // A block needs its model before the next section starts.
     void CloseObject() {
+        if (m_Section == Section::Sheets && m_Sim.sheets.isEmpty())
+            FailAt(m_SheetsLine,
+                   QStringLiteral("[SHEETS] lists no sheet, expected \"Main\" first"));
         if (m_Section == Section::Block && !m_BlockHasModel)
             FailAt(m_BlockLine.value(m_Sim.blocks.back().id),
                    QStringLiteral("block %1 has no \"model\" line").arg(m_Sim.blocks.back().id));
@@ -193,14 +204,20 @@ private:
     void ReadLine(const QString& text) {
         if (m_Section == Section::None) Fail(QStringLiteral("expected the [RUN] section first"));
         switch (m_Section) {
-            case Section::Run: return ReadRun(text);
-            case Section::Sheets: return ReadSheet(text);
-            case Section::Links: return ReadLink(text);
+            case Section::Run:
+                return ReadRun(text);
+            case Section::Sheets:
+                return ReadSheet(text);
+            case Section::Links:
+                return ReadLink(text);
             case Section::Component:
                 return ReadResult(text, m_Sim.components.back().results, false);
-            case Section::Stream: return ReadStream(text);
-            case Section::Block: return ReadBlock(text);
-            default: Fail(QStringLiteral("unexpected line"));
+            case Section::Stream:
+                return ReadStream(text);
+            case Section::Block:
+                return ReadBlock(text);
+            default:
+                Fail(QStringLiteral("unexpected line"));
         }
     }
 
@@ -222,7 +239,8 @@ private:
         } else if (word == QLatin1String("diagram")) {
             m_Sim.diagramValue = Number(rest, QStringLiteral("the diagram value"));
         } else {
-            Fail(QStringLiteral("unknown line \"%1\" in [RUN], expected name, date, description or diagram")
+            Fail(QStringLiteral(
+                     "unknown line \"%1\" in [RUN], expected name, date, description or diagram")
                      .arg(Clip(word)));
         }
     }
@@ -230,22 +248,23 @@ private:
     void ReadSheet(const QString& text) {
         if (m_Sim.sheets.isEmpty() && text != QLatin1String("Main"))
             Fail(QStringLiteral("expected the top sheet \"Main\" first in [SHEETS]"));
-        if (m_Sim.sheets.contains(text))
+        if (m_SheetSet.contains(text))
             Fail(QStringLiteral("sheet %1 is given twice").arg(Clip(text)));
+        m_SheetSet.insert(text);
         m_Sim.sheets << text;
         m_Where.sheets.push_back(m_Line);
     }
 
     void ReadLink(const QString& text) {
         const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() < 3)
-            Fail(QStringLiteral("expected a link \"<stream> <stream> <kind>\""));
+        if (words.size() < 3) Fail(QStringLiteral("expected a link \"<stream> <stream> <kind>\""));
         StreamLink link{words[0], words[1], words.mid(2).join(QLatin1Char(' '))};
         m_Links.push_back({m_Line, link});
     }
 
     void ReadSheetDirective(QString& sheet, const QString& rest) {
-        if (!IsRun()) Fail(QStringLiteral("\"sheet\" lines belong in the run file (.crv), not in a summary"));
+        if (!IsRun())
+            Fail(QStringLiteral("\"sheet\" lines belong in the run file (.crv), not in a summary"));
         if (rest.isEmpty()) Fail(QStringLiteral("expected \"sheet <name>\""));
         sheet = rest;
     }
@@ -268,7 +287,8 @@ private:
         auto& block = m_Sim.blocks.back();
         const auto [word, rest] = Directive(text);
         if (word == QLatin1String("model")) {
-            if (m_BlockHasModel) Fail(QStringLiteral("block %1 has a second \"model\" line").arg(block.id));
+            if (m_BlockHasModel)
+                Fail(QStringLiteral("block %1 has a second \"model\" line").arg(block.id));
             if (!m_Models.Knows(rest))
                 Fail(QStringLiteral("block %1: unknown model code \"%2\", expected one of %3")
                          .arg(block.id, Clip(rest), m_Models.Codes().join(QStringLiteral(", "))));
@@ -295,15 +315,17 @@ private:
     }
 
     void ReadPort(simdata::Block& block, const QString& rest) {
-        if (!IsRun()) Fail(QStringLiteral("\"port\" lines belong in the run file (.crv), not in a summary"));
+        if (!IsRun())
+            Fail(QStringLiteral("\"port\" lines belong in the run file (.crv), not in a summary"));
         const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() != 3 ||
             (words[1] != QLatin1String("in") && words[1] != QLatin1String("out")))
             Fail(QStringLiteral("expected \"port <port> in|out <stream>\""));
-        for (const auto& port : block.ports)
-            if (port.PortName == words[0] && port.StreamName == words[2])
-                Fail(QStringLiteral("block %1 connects stream %2 to port %3 twice")
-                         .arg(block.id, words[2], words[0]));
+        const QString key = words[0] + QChar(0x1f) + words[2];
+        if (m_BlockPorts.contains(key))
+            Fail(QStringLiteral("block %1 connects stream %2 to port %3 twice")
+                     .arg(block.id, words[2], words[0]));
+        m_BlockPorts.insert(key);
         block.ports.push_back(PortConnection{words[2], words[1] == QLatin1String("in"), words[0]});
         m_Ports.push_back({m_Line, block.id, words[2]});
         m_Where.ports.back().push_back(m_Line);
@@ -316,10 +338,10 @@ private:
         const auto match = pattern.match(text);
         if (!match.hasMatch()) {
             const QString expected =
-                m_Section == Section::Stream
-                    ? QStringLiteral("name, sheet or a result")
-                    : m_Section == Section::Block ? QStringLiteral("model, name, subid, sheet, port, error or a result")
-                                                  : QStringLiteral("a result");
+                m_Section == Section::Stream ? QStringLiteral("name, sheet or a result")
+                : m_Section == Section::Block
+                    ? QStringLiteral("model, name, subid, sheet, port, error or a result")
+                    : QStringLiteral("a result");
             Fail(QStringLiteral("expected %1 \"NAME = <number> [unit]\", found \"%2\"")
                      .arg(expected, Clip(text)));
         }
@@ -350,20 +372,24 @@ private:
 
     void CheckReferences() {
         for (const auto& [line, sheet] : m_SheetRefs)
-            if (!m_Sim.sheets.contains(sheet))
+            if (!m_SheetSet.contains(sheet))
                 FailAt(line, QStringLiteral("sheet %1 is not listed in [SHEETS]").arg(sheet));
         for (const auto& port : m_Ports)
             if (!m_StreamLine.contains(port.stream))
-                FailAt(port.line, QStringLiteral("block %1 is connected to stream %2, which is not in the file")
-                                      .arg(port.block, port.stream));
+                FailAt(
+                    port.line,
+                    QStringLiteral("block %1 is connected to stream %2, which is not in the file")
+                        .arg(port.block, port.stream));
         for (const auto& ref : m_ComponentRefs)
             if (!m_ComponentLine.contains(ref.component))
-                FailAt(ref.line, QStringLiteral("component %1 is not in the file").arg(ref.component));
+                FailAt(ref.line,
+                       QStringLiteral("component %1 is not in the file").arg(ref.component));
         for (const auto& pending : m_Links) {
             for (const QString& stream : {pending.link.FirstStream, pending.link.SecondStream})
                 if (!m_StreamLine.contains(stream))
                     FailAt(pending.line,
-                           QStringLiteral("link names stream %1, which is not in the file").arg(stream));
+                           QStringLiteral("link names stream %1, which is not in the file")
+                               .arg(stream));
             m_Sim.links.push_back(pending.link);
             m_Where.links.push_back(pending.line);
         }
@@ -381,7 +407,9 @@ private:
     Section m_Section = Section::None;
     bool m_SawRun = false, m_SawSheets = false, m_SawLinks = false, m_BlockHasModel = false;
     int m_Objects = 0;
+    int m_SheetsLine = 0;
     QHash<QString, int> m_ComponentLine, m_StreamLine, m_BlockLine;
+    QSet<QString> m_SheetSet{QStringLiteral("Main")}, m_BlockPorts;
     std::vector<std::pair<int, QString>> m_SheetRefs;
     std::vector<PendingPort> m_Ports;
     std::vector<PendingLink> m_Links;
@@ -398,5 +426,5 @@ simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileNam
 
 CorvaneFileKind CorvaneKindOf(const QString& fileName) {
     return fileName.endsWith(QLatin1String(".sum"), Qt::CaseInsensitive) ? CorvaneFileKind::Summary
-                                                                          : CorvaneFileKind::Run;
+                                                                         : CorvaneFileKind::Run;
 }

@@ -16,6 +16,7 @@ QString CorvanePlugin::OwnFolder() {
 std::unique_ptr<ResultsReader> CorvanePlugin::CreateReader(const QString& serverName,
                                                            SettingsOpener openKey) {
     if (serverName.compare(QLatin1String("CORVANE.RESULTS"), Qt::CaseInsensitive) != 0)
-        throw Failure(QStringLiteral("The Corvane reader plugin does not serve %1").arg(serverName));
+        throw Failure(
+            QStringLiteral("The Corvane reader plugin does not serve %1").arg(serverName));
     return std::make_unique<CorvaneReader>(std::move(openKey), OwnFolder());
 }

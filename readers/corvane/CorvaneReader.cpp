@@ -29,16 +29,22 @@ QString CorvaneReader::Locate(simreaders::SourcePart part, size_t index, size_t 
                                     : simreaders::DefaultLocation(part, index, item);
     };
     switch (part) {
-        case simreaders::SourcePart::Sheet: return at(m_Where.sheets);
-        case simreaders::SourcePart::Component: return at(m_Where.components);
-        case simreaders::SourcePart::Stream: return at(m_Where.streams);
-        case simreaders::SourcePart::Block: return at(m_Where.blocks);
-        case simreaders::SourcePart::Link: return at(m_Where.links);
+        case simreaders::SourcePart::Sheet:
+            return at(m_Where.sheets);
+        case simreaders::SourcePart::Component:
+            return at(m_Where.components);
+        case simreaders::SourcePart::Stream:
+            return at(m_Where.streams);
+        case simreaders::SourcePart::Block:
+            return at(m_Where.blocks);
+        case simreaders::SourcePart::Link:
+            return at(m_Where.links);
         case simreaders::SourcePart::Port:
             if (index < m_Where.ports.size() && item < m_Where.ports[index].size())
                 return simreaders::LineWhere(m_Where.ports[index][item]);
             break;
-        default: break;
+        default:
+            break;
     }
     return simreaders::DefaultLocation(part, index, item);
 }

@@ -47,7 +47,7 @@ CorvaneSchema CorvaneSchema::FromJson(const QByteArray& json, const QString& fil
     const QJsonObject top = doc.object();
     if (top.value(QLatin1String("format")).toString() != QLatin1String("corvane-schema") ||
         top.value(QLatin1String("version")).toInt() != 1)
-        throw Failure(
-            QStringLiteral("%1: expected \"format\": \"corvane-schema\", \"version\": 1").arg(fileName));
+        throw Failure(QStringLiteral("%1: expected \"format\": \"corvane-schema\", \"version\": 1")
+                          .arg(fileName));
     return CorvaneSchema{VersionsOf(top, "run", fileName), VersionsOf(top, "summary", fileName)};
 }

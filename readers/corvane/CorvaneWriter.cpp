@@ -57,12 +57,14 @@ void WriteResults(QStringList& out, const std::vector<SimResult>& results, const
                        .arg(owner, result.Name, result.Value));
         QString line = result.Name;
         if (!result.ComponentID.isEmpty()) {
-            if (!perComponent) Refuse(QStringLiteral("%1: a component result names a component").arg(owner));
+            if (!perComponent)
+                Refuse(QStringLiteral("%1: a component result names a component").arg(owner));
             line += QLatin1Char('[') + Word(result.ComponentID, QStringLiteral("component")) +
                     QLatin1Char(']');
         }
         line += QStringLiteral(" = ") + result.Value.trimmed();
-        if (!result.Unit.isEmpty()) line += QLatin1Char(' ') + Word(result.Unit, QStringLiteral("unit"));
+        if (!result.Unit.isEmpty())
+            line += QLatin1Char(' ') + Word(result.Unit, QStringLiteral("unit"));
         out << line;
     }
 }
@@ -94,7 +96,8 @@ QByteArray CorvaneText(const simdata::Simulation& sim, bool run) {
         out << QString() << QStringLiteral("[BLOCK %1]").arg(Word(block.id, "block id"));
         out << QStringLiteral("model ") + Word(block.type, "model code");
         out << QStringLiteral("name ") + LineText(block.name, "block name");
-        if (block.subId != QLatin1String("1")) out << QStringLiteral("subid ") + Word(block.subId, "SubID");
+        if (block.subId != QLatin1String("1"))
+            out << QStringLiteral("subid ") + Word(block.subId, "SubID");
         if (run) {
             out << QStringLiteral("sheet ") + LineText(block.sheet, "sheet");
             for (const auto& port : block.ports)
@@ -105,7 +108,8 @@ QByteArray CorvaneText(const simdata::Simulation& sim, bool run) {
         }
         for (const auto& error : block.errors) {
             const QString text = LineText(error, "error text");
-            if (text.isEmpty()) Refuse(QStringLiteral("block %1 has an empty error text").arg(block.id));
+            if (text.isEmpty())
+                Refuse(QStringLiteral("block %1 has an empty error text").arg(block.id));
             out << QStringLiteral("error ") + text;
         }
         WriteResults(out, block.results, block.id, true);
@@ -114,8 +118,8 @@ QByteArray CorvaneText(const simdata::Simulation& sim, bool run) {
         out << QString() << QStringLiteral("[LINKS]");
         for (const auto& link : sim.links)
             out << QStringLiteral("%1 %2 %3")
-                       .arg(Word(link.FirstStream, "stream id"), Word(link.SecondStream, "stream id"),
-                            LineText(link.Kind, "link kind"));
+                       .arg(Word(link.FirstStream, "stream id"),
+                            Word(link.SecondStream, "stream id"), LineText(link.Kind, "link kind"));
     }
     out << QString() << QStringLiteral("[END]") << QString();
     return out.join(QLatin1Char('\n')).toUtf8();
@@ -129,14 +133,16 @@ QByteArray GraphicsText(const simdata::Simulation& sim) {
             if (s.sheet != sheet) continue;
             const auto& g = s.graphic;
             out << QStringLiteral("SYMBOL %1 %2 %3 %4 %5 %6 %7 %8 %9")
-                       .arg(GfxWord(s.objectId), GfxWord(g.Symbol.isEmpty() ? QStringLiteral("-") : g.Symbol),
-                            Real(g.X), Real(g.Y), Real(g.Scale), Real(g.Rotate), QString::number(g.Flags),
+                       .arg(GfxWord(s.objectId),
+                            GfxWord(g.Symbol.isEmpty() ? QStringLiteral("-") : g.Symbol), Real(g.X),
+                            Real(g.Y), Real(g.Scale), Real(g.Rotate), QString::number(g.Flags),
                             Real(g.LabelX), Real(g.LabelY));
         }
         for (const auto& l : sim.lines) {
             if (l.sheet != sheet) continue;
             const auto& g = l.graphic;
-            QString line = QStringLiteral("LINE %1 %2 %3").arg(GfxWord(l.objectId), Real(g.LabelX), Real(g.LabelY));
+            QString line = QStringLiteral("LINE %1 %2 %3")
+                               .arg(GfxWord(l.objectId), Real(g.LabelX), Real(g.LabelY));
             for (const auto& point : g.Points)
                 line += point ? QStringLiteral(" %1,%2").arg(Real(point->X), Real(point->Y))
                               : QStringLiteral(" -");
@@ -156,7 +162,8 @@ void Save(const QString& path, const QByteArray& bytes) {
 }  // namespace
 
 CorvaneTexts CorvaneTextsOf(const simdata::Simulation& simulation) {
-    return {CorvaneText(simulation, true), CorvaneText(simulation, false), GraphicsText(simulation)};
+    return {CorvaneText(simulation, true), CorvaneText(simulation, false),
+            GraphicsText(simulation)};
 }
 
 void WriteCorvane(const simdata::Simulation& simulation, const QString& path) {

@@ -10,9 +10,8 @@
 namespace gfxread {
 
 const Sheet* Document::FindSheet(std::string_view name) const {
-    for (const auto& sheet : sheets)
-        if (sheet.name == name) return &sheet;
-    return nullptr;
+    const auto it = sheetIndex.find(name);
+    return it == sheetIndex.end() ? nullptr : &sheets[it->second];
 }
 
 namespace {
@@ -68,8 +67,9 @@ public:
     Document Run() {
         if (m_Text.size() > kMaxFileSize) Fail(KGR_TOO_LARGE, "file is larger than 64 MiB");
         if (m_Text.find('\0') != std::string_view::npos)
-            throw Fault{KGR_SYNTAX_ERROR,
-                        std::string(m_Name) + ": binary content, expected a Kelvo graphics text file"};
+            throw Fault{
+                KGR_SYNTAX_ERROR,
+                std::string(m_Name) + ": binary content, expected a Kelvo graphics text file"};
         Document doc;
         bool haveHeader = false;
         Sheet* sheet = nullptr;
@@ -91,13 +91,15 @@ public:
                 doc.version = Integer(words[1], "a file version number");
                 if (doc.version < 1 || doc.version > kMaxFileVersion)
                     Fail(KGR_UNSUPPORTED_VERSION,
-                         "graphics file version " + words[1] + " is not supported (this library reads 1 to " +
+                         "graphics file version " + words[1] +
+                             " is not supported (this library reads 1 to " +
                              std::to_string(kMaxFileVersion) + ")");
                 haveHeader = true;
             } else if (key == "SHEET") {
                 if (words.size() != 2) Fail(KGR_SYNTAX_ERROR, "expected \"SHEET <name>\"");
                 CheckName(words[1], "sheet name");
-                if (doc.FindSheet(words[1])) Fail(KGR_SYNTAX_ERROR, "sheet " + words[1] + " is given twice");
+                if (!doc.sheetIndex.emplace(words[1], doc.sheets.size()).second)
+                    Fail(KGR_SYNTAX_ERROR, "sheet " + words[1] + " is given twice");
                 doc.sheets.push_back(Sheet{words[1], {}, {}});
                 sheet = &doc.sheets.back();
                 symbolIds.clear();
@@ -106,7 +108,8 @@ public:
                 if (!sheet) Fail(KGR_SYNTAX_ERROR, "expected a SHEET line before SYMBOL");
                 if (words.size() != 10)
                     Fail(KGR_SYNTAX_ERROR,
-                         "expected \"SYMBOL <block> <symbol> <x> <y> <scale> <rotate> <flags> <label-x> "
+                         "expected \"SYMBOL <block> <symbol> <x> <y> <scale> <rotate> <flags> "
+                         "<label-x> "
                          "<label-y>\"");
                 Symbol s;
                 s.object = CheckName(words[1], "block id");
@@ -119,20 +122,24 @@ public:
                 s.labelX = Real(words[8], "label-x");
                 s.labelY = Real(words[9], "label-y");
                 if (!symbolIds.insert(s.object).second)
-                    Fail(KGR_SYNTAX_ERROR, "block " + s.object + " has a second symbol on sheet " + sheet->name);
+                    Fail(KGR_SYNTAX_ERROR,
+                         "block " + s.object + " has a second symbol on sheet " + sheet->name);
                 sheet->symbols.push_back(std::move(s));
             } else if (key == "LINE") {
                 if (!sheet) Fail(KGR_SYNTAX_ERROR, "expected a SHEET line before LINE");
                 if (words.size() < 4)
-                    Fail(KGR_SYNTAX_ERROR, "expected \"LINE <stream> <label-x> <label-y> <point>...\"");
+                    Fail(KGR_SYNTAX_ERROR,
+                         "expected \"LINE <stream> <label-x> <label-y> <point>...\"");
                 Line l;
                 l.object = CheckName(words[1], "stream id");
                 l.labelX = Real(words[2], "label-x");
                 l.labelY = Real(words[3], "label-y");
-                if (words.size() - 4 > kMaxPointsPerLine) Fail(KGR_TOO_LARGE, "more than 100000 points");
+                if (words.size() - 4 > kMaxPointsPerLine)
+                    Fail(KGR_TOO_LARGE, "more than 100000 points");
                 for (size_t k = 4; k < words.size(); ++k) l.points.push_back(PointOf(words[k]));
                 if (!lineIds.insert(l.object).second)
-                    Fail(KGR_SYNTAX_ERROR, "stream " + l.object + " has a second line on sheet " + sheet->name);
+                    Fail(KGR_SYNTAX_ERROR,
+                         "stream " + l.object + " has a second line on sheet " + sheet->name);
                 sheet->lines.push_back(std::move(l));
             } else if (key == "END") {
                 if (words.size() != 1) Fail(KGR_SYNTAX_ERROR, "expected nothing after END");
@@ -140,11 +147,13 @@ public:
                 CheckRestEmpty(pos);
                 break;
             } else {
-                Fail(KGR_SYNTAX_ERROR, "unknown line \"" + Clip(key) + "\", expected SHEET, SYMBOL, LINE or END");
+                Fail(KGR_SYNTAX_ERROR,
+                     "unknown line \"" + Clip(key) + "\", expected SHEET, SYMBOL, LINE or END");
             }
         }
         if (m_Line == 0) m_Line = 1;
-        if (!haveHeader) Fail(KGR_SYNTAX_ERROR, "expected the header \"KELVOGFX <version>\", the file is empty");
+        if (!haveHeader)
+            Fail(KGR_SYNTAX_ERROR, "expected the header \"KELVOGFX <version>\", the file is empty");
         if (!m_Ended) Fail(KGR_SYNTAX_ERROR, "expected END, the file ends early (truncated?)");
         return doc;
     }
@@ -162,7 +171,8 @@ private:
     }
 
     const std::string& CheckName(const std::string& word, const char* what) const {
-        if (word.empty()) Fail(KGR_SYNTAX_ERROR, std::string("expected a ") + what + ", found an empty word");
+        if (word.empty())
+            Fail(KGR_SYNTAX_ERROR, std::string("expected a ") + what + ", found an empty word");
         if (word.size() > kMaxNameLength)
             Fail(KGR_TOO_LARGE, std::string(what) + " is longer than 256 characters");
         return word;
@@ -187,7 +197,8 @@ private:
         if (first != last && *first == '+') ++first;
         auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
         if (ec != std::errc() || ptr != last || !std::isfinite(value))
-            Fail(KGR_SYNTAX_ERROR, std::string("expected a number for ") + what + ", found \"" + Clip(word) + "\"");
+            Fail(KGR_SYNTAX_ERROR,
+                 std::string("expected a number for ") + what + ", found \"" + Clip(word) + "\"");
         return value;
     }
 
@@ -195,15 +206,19 @@ private:
         int value = 0;
         auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (ec != std::errc() || ptr != word.data() + word.size())
-            Fail(KGR_SYNTAX_ERROR, std::string("expected ") + what + ", found \"" + Clip(word) + "\"");
+            Fail(KGR_SYNTAX_ERROR,
+                 std::string("expected ") + what + ", found \"" + Clip(word) + "\"");
         return value;
     }
 
     std::optional<Point> PointOf(const std::string& word) const {
         if (word == "-") return std::nullopt;
         size_t comma = word.find(',');
-        if (comma == std::string::npos) Fail(KGR_SYNTAX_ERROR, "expected a point \"x,y\" or \"-\", found \"" + Clip(word) + "\"");
-        return Point{Real(word.substr(0, comma), "a point's x"), Real(word.substr(comma + 1), "a point's y")};
+        if (comma == std::string::npos)
+            Fail(KGR_SYNTAX_ERROR,
+                 "expected a point \"x,y\" or \"-\", found \"" + Clip(word) + "\"");
+        return Point{Real(word.substr(0, comma), "a point's x"),
+                     Real(word.substr(comma + 1), "a point's y")};
     }
 
     std::string_view m_Text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ struct Sheet {
 struct Document {
     int version = 0;
     std::vector<Sheet> sheets;
+    std::map<std::string, size_t, std::less<>> sheetIndex;  // name -> position in sheets
     const Sheet* FindSheet(std::string_view name) const;
 };
 

@@ -3,11 +3,11 @@
 
 #include "GfxDocument.h"
 
+#include <sys/stat.h>
 #include <fstream>
 #include <iterator>
 #include <new>
 #include <string>
-#include <sys/stat.h>
 
 struct KgrFile {
     gfxread::Document document;
@@ -36,16 +36,23 @@ int Finish(gfxread::ParseResult&& result, KgrFile** file) {
 
 extern "C" {
 
-int kgr_abi_version(void) { return KGR_ABI_VERSION; }
-int kgr_max_file_version(void) { return gfxread::kMaxFileVersion; }
-const char* kgr_last_error(void) { return t_LastError.c_str(); }
+int kgr_abi_version(void) {
+    return KGR_ABI_VERSION;
+}
+int kgr_max_file_version(void) {
+    return gfxread::kMaxFileVersion;
+}
+const char* kgr_last_error(void) {
+    return t_LastError.c_str();
+}
 
 int kgr_open_memory(const char* data, size_t size, const char* name, KgrFile** file) {
     if (!file || (!data && size > 0)) return KGR_BAD_ARGUMENT;
     *file = nullptr;
     try {
-        return Finish(gfxread::Parse(std::string_view(data ? data : "", size), name ? name : "graphics"),
-                      file);
+        return Finish(
+            gfxread::Parse(std::string_view(data ? data : "", size), name ? name : "graphics"),
+            file);
     } catch (const std::bad_alloc&) {
         t_LastError = "out of memory";
         return KGR_INTERNAL_ERROR;
@@ -92,9 +99,13 @@ int kgr_open(const char* path, KgrFile** file) {
     }
 }
 
-void kgr_close(KgrFile* file) { delete file; }
+void kgr_close(KgrFile* file) {
+    delete file;
+}
 
-int kgr_file_version(const KgrFile* file) { return file ? file->document.version : 0; }
+int kgr_file_version(const KgrFile* file) {
+    return file ? file->document.version : 0;
+}
 
 int kgr_sheet_count(const KgrFile* file) {
     return file ? static_cast<int>(file->document.sheets.size()) : 0;
@@ -115,8 +126,9 @@ int kgr_get_symbol(const KgrFile* file, const char* sheet, int index, KgrSymbol*
     if (!s || !symbol || index < 0 || index >= static_cast<int>(s->symbols.size()))
         return KGR_BAD_ARGUMENT;
     const auto& from = s->symbols[static_cast<size_t>(index)];
-    *symbol = KgrSymbol{from.object.c_str(), from.symbol.c_str(), from.x,      from.y,     from.scale,
-                        from.rotate,         from.flags,          from.labelX, from.labelY};
+    *symbol =
+        KgrSymbol{from.object.c_str(), from.symbol.c_str(), from.x,      from.y,     from.scale,
+                  from.rotate,         from.flags,          from.labelX, from.labelY};
     return KGR_OK;
 }
 
@@ -127,15 +139,18 @@ int kgr_line_count(const KgrFile* file, const char* sheet) {
 
 int kgr_get_line(const KgrFile* file, const char* sheet, int index, KgrLine* line) {
     const auto* s = SheetOf(file, sheet);
-    if (!s || !line || index < 0 || index >= static_cast<int>(s->lines.size())) return KGR_BAD_ARGUMENT;
+    if (!s || !line || index < 0 || index >= static_cast<int>(s->lines.size()))
+        return KGR_BAD_ARGUMENT;
     const auto& from = s->lines[static_cast<size_t>(index)];
-    *line = KgrLine{from.object.c_str(), from.labelX, from.labelY, static_cast<int>(from.points.size())};
+    *line = KgrLine{from.object.c_str(), from.labelX, from.labelY,
+                    static_cast<int>(from.points.size())};
     return KGR_OK;
 }
 
 int kgr_get_point(const KgrFile* file, const char* sheet, int line, int point, KgrPoint* out) {
     const auto* s = SheetOf(file, sheet);
-    if (!s || !out || line < 0 || line >= static_cast<int>(s->lines.size())) return KGR_BAD_ARGUMENT;
+    if (!s || !out || line < 0 || line >= static_cast<int>(s->lines.size()))
+        return KGR_BAD_ARGUMENT;
     const auto& points = s->lines[static_cast<size_t>(line)].points;
     if (point < 0 || point >= static_cast<int>(points.size())) return KGR_BAD_ARGUMENT;
     const auto& p = points[static_cast<size_t>(point)];

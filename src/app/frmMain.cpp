@@ -2,10 +2,12 @@
 
 #include "app/CharSetUtils.h"
 #include "app/ShowError.h"
+#include "app/frmReport.h"
 #include "external/ExternalFactory.h"
 #include "external/SettingsKey.h"
 #include "external/SuiteServices.h"
 #include "import/DbConnection.h"
+#include "import/ImportPipeline.h"
 #include "import/SimDataSource.h"
 #include "ui/BusyPointer.h"
 #include "ui/ComboItems.h"
@@ -339,6 +341,7 @@ void frmMain::ShowStatusFileName(const QString& path) {
 
 void frmMain::OpenCommand() {
     try {
+        const qint32 simCaseId = SimCaseID();
         const QString simCaseName = SimCaseName();
         SimCasePtr simCase;
         if (m_SimCases) {
@@ -350,6 +353,13 @@ void frmMain::OpenCommand() {
             AppendComboItem(*cmbImportCase, typed, created);
             cmbImportCase->setCurrentText(typed);
             if (created == -1) return;
+        }
+        const QString fileName = txtSimFileName->text();
+        if (!fileName.isEmpty()) {
+            m_ImportDiagram = chkGraphics->checkState() != Qt::Unchecked;
+            if (!SimDataSource::OpenResultsFile(*this, fileName)) return;
+            if (!OpenEchoFile()) return;
+            ImportPipeline::RunImport(*this, ImportCaseID(), simCase, simCaseId, simCaseName);
         }
         ReleaseImportState();
         emit openCompleted();
@@ -434,6 +444,30 @@ QString frmMain::WorkspaceName() const {
 
 void frmMain::SetStatusMessage(const QString& strText) {
     m_StatusBar->SetPanelText(1, strText);
+    emit statusMessageChanged(strText);
+}
+
+frmReport& frmMain::ReportDialog() {
+    if (!m_Report) m_Report = new frmReport(this);
+    return *m_Report;
+}
+
+void frmMain::SetSimulationFileName(const QString& path) {
+    txtSimFileName->setText(path);
+    ShowStatusFileName(path);
+}
+
+bool frmMain::DiagramOptionOffered() const {
+    return chkGraphics->isEnabled();
+}
+
+void frmMain::SetDiagramOption(bool on) {
+    if (chkGraphics->isEnabled()) chkGraphics->setChecked(on);
+}
+
+void frmMain::SetCaseTexts(const QString& simCaseName, const QString& processCaseName) {
+    cmbSimCase->setCurrentText(simCaseName);
+    cmbImportCase->setCurrentText(processCaseName);
 }
 
 void frmMain::ClearSimulationFile() {
@@ -445,4 +479,16 @@ void frmMain::ClearSimulationFile() {
 
 void frmMain::ReleaseImportState() {
     m_Import.ReleaseImportState();
+}
+
+bool frmMain::OpenEchoFile() {
+    if (!m_Echo.Enabled()) {
+        m_Echo.CloseEchoFile();
+        return true;
+    }
+    if (!m_SimulatorsKey) {
+        m_Echo.CloseEchoFile();
+        return false;
+    }
+    return m_Echo.OpenEchoFile(*m_SimulatorsKey, this);
 }

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class SettingsKey;
 class StatusPanels;
+class frmReport;
 
 // The start-up window and the controller of the import phase. It owns the
 // chosen cases, the status bar, the echo settings, the error document of the
@@ -91,6 +92,19 @@ public:
     void ClearSimulationFile();
     void ReleaseImportState();
 
+    // The report dialog of import runs; one for the program run, so that its
+    // report file and folder persist.
+    frmReport& ReportDialog();
+
+    // What Open works on, for callers without a user at the controls (the
+    // batch import): the results file, the diagram option (honoured only
+    // while the option is offered for the file's simulator) and the two cases
+    // by name, picked or typed as the user would.
+    void SetSimulationFileName(const QString& path);
+    bool DiagramOptionOffered() const;
+    void SetDiagramOption(bool on);
+    void SetCaseTexts(const QString& simCaseName, const QString& processCaseName);
+
     // The commands, public so that the menus, the buttons and tests reach them.
     void OpenWorkspaceCommand();
     void CloseWorkspaceCommand();
@@ -105,6 +119,11 @@ public:
 signals:
     // Open handed over to the mapper for the chosen cases.
     void openCompleted();
+    // An import run ended with this error document; newSimCase tells whether
+    // it created the simulation case.
+    void importReported(const QString& errorXml, bool newSimCase);
+    // Status panel 1 changed: the progress of long steps.
+    void statusMessageChanged(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -142,6 +161,7 @@ private:
     QAction* mnuHelpContents = nullptr;
     QAction* mnuAboutSI = nullptr;
 
+    frmReport* m_Report = nullptr;  // owned by Qt's parent chain
     std::unique_ptr<SimCaseSet> m_SimCases;
     SimCasePtr m_ActiveSimCase;
     ImportState m_Import;

@@ -3,7 +3,17 @@
 #include "external/DataService.h"
 #include "external/Failure.h"
 #include "external/WorkspaceConnection.h"
+#include "mapping/NameOrder.h"
 #include "model/CSimCase.h"
+#include "support/TempDir.h"
+
+#include "quillon/engine/EngineFactory.h"
+#include "quillon/engine/QuillonConnection.h"
+#include "quillon/engine/SeedLoader.h"
+#include "quillon/engine/WorkspaceDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -399,6 +409,182 @@ TEST_F(WorkspaceObjectSets, ImportedStreamsOnlyLoseTheirMarks) {
     EXPECT_TRUE(writes.isEmpty());
     EXPECT_NE((*streams.Find("FEED"))->SimulatorReference(), nullptr);
     streams.ForEach([](const DbObjectPtr& object) { EXPECT_FALSE(object->Transferred()); });
+}
+
+// The source tree: as ctest names it, else found from this file's place.
+QDir SourceDir() {
+    const QString named = qEnvironmentVariable("SIMIMPORT_SOURCE_DIR");
+    if (!named.isEmpty()) return QDir(named);
+    QDir dir = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    dir.cd(QStringLiteral("../.."));
+    return dir;
+}
+
+// The same passes on a real workspace file made from the demo plant's seed.
+class WorkspaceObjectSetsOnWorkspace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString path = folder.File("plant.qws");
+        quillon::CreateWorkspaceFromSeed(SourceDir().filePath("examples/plant/seed.json"), path);
+        auto quillonConnection = std::make_unique<quillon::QuillonConnection>();
+        quillonConnection->SetWorkspacePath(path);
+        quillonConnection->SetApplicationName("Simulation Importer");
+        quillonConnection->OpenWorkspace();
+        connection = std::move(quillonConnection);
+        data = CreateQuillonDataService();
+        for (const ProcessCaseRecord& row : data->GetProcessCases(*connection))
+            if (row.Name == "Design") processCase = row.OID;
+        ASSERT_GT(processCase, 0);
+    }
+    void TearDown() override {
+        if (connection) connection->CloseWorkspace();
+    }
+
+    qint32 Write(const QString& usage, qint32 oid, const QStringList& pairs) {
+        std::vector<AttributeRow> rows;
+        for (qsizetype i = 0; i + 1 < pairs.size(); i += 2)
+            rows.push_back(AttributeRow{pairs[i], pairs[i + 1], QString()});
+        QString reply;
+        return data->WriteView(*connection, "Corvane", usage, usage == "RunData" ? "Global" : usage,
+                               oid, processCase, rows, reply);
+    }
+
+    qint32 WriteStream(const QString& name) {
+        return Write("Stream", -1, {"RefName", name, "TEMP", "300", "DbName", name});
+    }
+
+    // The OIDs the workspace recorded ClearObjectMappings for, in order.
+    std::vector<qint32> ClearedOids() {
+        std::vector<qint32> oids;
+        for (const auto& row : quillon::AsQuillon(*connection)
+                                   .Database()
+                                   .Rows("SELECT oid FROM audit_log WHERE call_name ="
+                                         " 'ClearObjectMappings' ORDER BY entry"))
+            oids.push_back(row[0].toInt());
+        return oids;
+    }
+
+    TempDir folder;
+    std::unique_ptr<WorkspaceConnection> connection;
+    std::unique_ptr<DataService> data;
+    qint32 processCase = -1;
+};
+
+TEST_F(WorkspaceObjectSetsOnWorkspace, LostComponentLeavesTheOtherReferencesInPlace) {
+    Write("RunData", 1,
+          {"RefName(1)", "WATER", "DbName(1)", "WATER", "RefName(2)", "METHANE", "DbName(2)",
+           "METHANE", "RefName(3)", "ETHANE", "DbName(3)", "ETHANE"});
+    DbObjectSet components = GetRunData(*connection, *data, processCase, "Corvane");
+    ASSERT_EQ(DisplayNames(components), QStringList({"ETHANE", "METHANE", "WATER"}));
+
+    // The next results no longer have ETHANE.
+    QStringList writes;
+    WriteComponents(components, {"WATER", "METHANE"}, writes);
+    ClearUntransferred(*connection, *data, components, "Corvane", "RunData", "", processCase,
+                       &writes);
+    Write("RunData", 1, writes);
+
+    const DbObjectSet after = GetRunData(*connection, *data, processCase, "Corvane");
+    ASSERT_EQ(after.Count(), 3);
+    const CSimObject* water = (*after.Find("WATER"))->SimulatorReference();
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(water->SimulatorName(), "WATER");
+    EXPECT_EQ(water->Index(), 1);
+    ASSERT_NE((*after.Find("METHANE"))->SimulatorReference(), nullptr);
+    EXPECT_EQ((*after.Find("ETHANE"))->SimulatorReference(), nullptr);
+}
+
+TEST_F(WorkspaceObjectSetsOnWorkspace, SimulationCaseStreamsWithRepeatedNames) {
+    const qint32 feed = WriteStream("FEED");
+    const qint32 feedAgain = WriteStream("feed");
+    const qint32 gas = WriteStream("GAS1");
+    const qint32 other = WriteStream("OIL1");  // another case's stream
+    ASSERT_GT(other, 0);
+    CSimCase simCase;
+    simCase.setName("SIM-1");
+    simCase.setOID(data->SaveSimulationCase(*connection, -1, "SIM-1", {feed, feedAgain, gas}));
+    for (qint32 member : {feed, feedAgain, gas}) simCase.AddAssociation(member);
+
+    const DbObjectSet streams =
+        GetStreams(*connection, *data, &simCase, processCase, "Corvane", "", "", "SIM-1");
+    EXPECT_EQ(DisplayNames(streams),
+              QStringList({"FEED", "GAS1", QStringLiteral("feed <F-%1>").arg(feedAgain)}));
+    const CDbObject& first = **streams.Find("FEED");
+    EXPECT_EQ(first.OID(), feed);
+    ASSERT_NE(first.SimulatorReference(), nullptr);
+    EXPECT_EQ(first.SimulatorReference()->SimulatorName(), "FEED");
+    EXPECT_EQ(first.SimulatorReference()->Index(), 1);
+
+    const DbObjectSet all = GetStreams(*connection, *data, nullptr, processCase, "Corvane", "", "");
+    EXPECT_EQ(all.Count(), 4);
+}
+
+// A mapper tab's transfer on the demo plant: FEED and GAS1 were mapped
+// when the mapper loaded; the user removed FEED's row before Transfer.
+TEST_F(WorkspaceObjectSetsOnWorkspace, UnmappedStreamLosesItsStoredMappingInTheWorkspace) {
+    const qint32 simFeed = WriteStream("FEED");
+    const qint32 simGas = WriteStream("GAS1");
+    const qint32 simOil = WriteStream("OIL1");
+    CSimCase simCase;
+    simCase.setName("SIM-1");
+    simCase.setOID(data->SaveSimulationCase(*connection, -1, "SIM-1", {simFeed, simGas, simOil}));
+    for (qint32 member : {simFeed, simGas, simOil}) simCase.AddAssociation(member);
+
+    DbObjectSet targets = GetStreams(*connection, *data, nullptr, processCase, "ObjectMapping", "W",
+                                     "Uo Equipment Transfer", "SIM-1");
+    const qint32 feed = (*targets.Find("FEED"))->OID();
+    const qint32 gas = (*targets.Find("GAS1"))->OID();
+    data->TransferObjectResults(*connection, "ObjectMapping", "Stream", "Uo Equipment Transfer",
+                                processCase, processCase, {simFeed}, {feed});
+    data->TransferObjectResults(*connection, "ObjectMapping", "Stream", "Uo Equipment Transfer",
+                                processCase, processCase, {simGas}, {gas});
+
+    // The mapper loads.
+    DbObjectSet sources = GetStreams(*connection, *data, &simCase, -1, "ObjectMapping", "R",
+                                     "Uo Equipment Transfer", "SIM-1");
+    targets = GetStreams(*connection, *data, nullptr, processCase, "ObjectMapping", "W",
+                         "Uo Equipment Transfer", "SIM-1");
+    EXPECT_EQ(DisplayNames(sources), QStringList({"FEED", "GAS1", "OIL1"}));
+    EXPECT_EQ(Oids((*targets.Find("FEED"))->References()), (std::vector<qint32>{simFeed}));
+    EXPECT_TRUE((*targets.Find("OIL1"))->References().IsEmpty());
+
+    // Transfer writes GAS1 only, then each side is finished.
+    data->TransferObjectResults(*connection, "ObjectMapping", "Stream", "Uo Equipment Transfer",
+                                processCase, processCase, {simGas}, {gas});
+    (*sources.Find("GAS1"))->setTransferred(true);
+    (*targets.Find("GAS1"))->setTransferred(true);
+    ClearUntransferred(*connection, *data, sources, "ObjectMapping", "Stream",
+                       "Uo Equipment Transfer", -1);
+    ClearUntransferred(*connection, *data, targets, "ObjectMapping", "Stream",
+                       "Uo Equipment Transfer", processCase);
+
+    EXPECT_EQ(ClearedOids(), (std::vector<qint32>{simFeed, feed}));  // OIL1 is never sent
+    const DbObjectSet reread = GetStreams(*connection, *data, nullptr, processCase, "ObjectMapping",
+                                          "W", "Uo Equipment Transfer", "SIM-1");
+    EXPECT_TRUE((*reread.Find("FEED"))->References().IsEmpty());
+    EXPECT_EQ(Oids((*reread.Find("GAS1"))->References()), (std::vector<qint32>{simGas}));
+    EXPECT_TRUE((*reread.Find("OIL1"))->References().IsEmpty());
+}
+
+TEST_F(WorkspaceObjectSetsOnWorkspace, PortSourcesAreNotNarrowedToTheSimulationCase) {
+    CSimCase simCase;
+    simCase.setName("SIM-1");
+    simCase.AddAssociation(WriteStream("FEED"));
+    const DbObjectSet portSources = GetStreams(*connection, *data, &simCase, -1, "ObjectMapping",
+                                               "R", "Stream Port Transfer", "SIM-1");
+    const DbObjectSet portTargets =
+        GetStreams(*connection, *data, nullptr, processCase, "ObjectMapping", "W",
+                   "Stream Port Transfer", "SIM-1");
+    // Every process stream of the plant, none of them a member of the case.
+    EXPECT_GE(portSources.Count(), 20);
+    EXPECT_TRUE(portSources.Contains("Steam Supply"));
+    EXPECT_TRUE(portSources.Contains("FEED"));
+    EXPECT_EQ((*portSources.Find("FEED"))->Class(), "Primary Stream");
+    EXPECT_TRUE(portTargets.Contains("V-100 IN"));
+    const QStringList names = DisplayNames(portSources);
+    QStringList sorted = names;
+    SortStrings(sorted, false);
+    EXPECT_EQ(names, sorted);
 }
 
 }  // namespace

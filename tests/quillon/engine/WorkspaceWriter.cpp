@@ -33,8 +33,8 @@ int main(int argc, char** argv) {
                 rows.push_back({QStringLiteral("COMPFLOW(%1)").arg(a), QString::number(i + a), ""});
             rows.push_back({"DbName", QStringLiteral("%1-%2").arg(prefix).arg(i), ""});
             QString reply;
-            const qint32 oid =
-                data->WriteView(*connection, "Corvane", "Stream", "Stream", -1, caseOid, rows, reply);
+            const qint32 oid = data->WriteView(*connection, "Corvane", "Stream", "Stream", -1,
+                                               caseOid, rows, reply);
             std::printf("%d\n", oid);
             std::fflush(stdout);
         }

@@ -24,9 +24,10 @@ TEST_F(EngineTest, WriteViewCreatesAnObjectOfTheApplicationsClassAndStoresItsRes
     const qint32 oid = WriteSim("Block", "DRUM3", "V-100",
                                 {{"DUTY", "125.5", ""}, {"RefName", "V-100", ""}}, design, &reply);
     ASSERT_GT(oid, 1);
-    const auto row = Db().Row("SELECT class_name, name, application, ref_name, usage FROM objects"
-                              " WHERE oid = ?",
-                              {oid});
+    const auto row = Db().Row(
+        "SELECT class_name, name, application, ref_name, usage FROM objects"
+        " WHERE oid = ?",
+        {oid});
     ASSERT_TRUE(row);
     EXPECT_EQ((*row)[0].toString(), "Sim Flash Drum");
     EXPECT_EQ((*row)[1].toString(), "V-100");
@@ -49,8 +50,8 @@ TEST_F(EngineTest, WriteViewCreatesAnObjectOfTheApplicationsClassAndStoresItsRes
 TEST_F(EngineTest, UnknownApplicationClassFallsBackToTheGenericClassOfItsUsage) {
     const qint32 design = CaseOid("Design");
     const qint32 block = WriteSim("Block", "NOSUCHMODEL", "B9", {{"DUTY", "1", ""}}, design);
-    const qint32 stream = WriteSim("Stream", "Stream", "S9", {{"TEMP", "300", ""}}, design,
-                                   nullptr, -1, "Unheard");
+    const qint32 stream =
+        WriteSim("Stream", "Stream", "S9", {{"TEMP", "300", ""}}, design, nullptr, -1, "Unheard");
     EXPECT_EQ(Db().Scalar("SELECT class_name FROM objects WHERE oid = ?", {block}).toString(),
               "Simulation Block");
     EXPECT_EQ(Db().Scalar("SELECT class_name FROM objects WHERE oid = ?", {stream}).toString(),
@@ -68,7 +69,7 @@ class WriteViewTypes : public EngineTest, public ::testing::WithParamInterface<T
 TEST_P(WriteViewTypes, ValuesAreCheckedAgainstTheAttributeType) {
     const TypeCase& c = GetParam();
     const qint32 design = CaseOid("Rating");  // the seed gives V-100 no Rating values
-    const qint32 oid = ObjectOid("V-100");  // class Vessel
+    const qint32 oid = ObjectOid("V-100");    // class Vessel
     QString reply;
     data->WriteView(*connection, "ObjectMapping", "Block", "", oid, design,
                     {{c.attribute, c.value, ""}}, reply);
@@ -136,13 +137,23 @@ TEST_F(EngineTest, UpdatingKeepsOtherValuesAndAnEmptyValueRemovesOne) {
     EXPECT_EQ(Result(oid, design, "PRES"), std::nullopt);
 }
 
+TEST_F(EngineTest, ANewObjectGivenOneAttributeTwiceKeepsTheLaterValue) {
+    const qint32 design = CaseOid("Design");
+    const qint32 oid = WriteSim("Stream", "Stream", "S1",
+                                {{"TEMP", "300", ""}, {"PRES", "5", ""}, {"TEMP", "310", ""},
+                                 {"PRES", "", ""}},
+                                design);
+    EXPECT_EQ(Result(oid, design, "TEMP"), "310");
+    EXPECT_EQ(Result(oid, design, "PRES"), std::nullopt);
+}
+
 TEST_F(EngineTest, RunDataKeepsResultsPerCaseAndNamesItsComponents) {
     const qint32 design = CaseOid("Design");
     const qint32 rating = CaseOid("Rating");
     QString reply;
     const std::vector<AttributeRow> rows = {
-        {"RunName", "DEMO-01", ""}, {"MW(1)", "18.015", ""},   {"RefName(1)", "WATER", ""},
-        {"DbName(1)", "WATER", ""}, {"MW(2)", "16.043", ""},   {"RefName(2)", "METHANE", ""},
+        {"RunName", "DEMO-01", ""},  {"MW(1)", "18.015", ""}, {"RefName(1)", "WATER", ""},
+        {"DbName(1)", "WATER", ""},  {"MW(2)", "16.043", ""}, {"RefName(2)", "METHANE", ""},
         {"DbName(2)", "Methane", ""}};
     EXPECT_EQ(data->WriteView(*connection, "Corvane", "RunData", "Global", 1, design, rows, reply),
               1);
@@ -174,8 +185,8 @@ TEST_F(EngineTest, WriteViewFailuresCarryAKelvoErrorDescription) {
     const qint32 design = CaseOid("Design");
     QString reply = "stale";
     const QString missingCase = FailureOf([&] {
-        data->WriteView(*connection, "Corvane", "Stream", "Stream", -1, 9999,
-                        {{"DbName", "S", ""}}, reply);
+        data->WriteView(*connection, "Corvane", "Stream", "Stream", -1, 9999, {{"DbName", "S", ""}},
+                        reply);
     });
     EXPECT_TRUE(missingCase.startsWith("<KelvoError Desc=\"")) << missingCase.toStdString();
     EXPECT_TRUE(reply.isEmpty());
@@ -201,9 +212,10 @@ TEST_F(EngineTest, WriteViewFailuresCarryAKelvoErrorDescription) {
 TEST_F(EngineTest, EveryWriteIsAudited) {
     const qint32 design = CaseOid("Design");
     const qint32 oid = WriteSim("Stream", "Stream", "S1", {{"TEMP", "1", ""}}, design);
-    const auto row = Db().Row("SELECT application, call_name, write_mode FROM audit_log WHERE"
-                              " oid = ? ORDER BY entry DESC",
-                              {oid});
+    const auto row = Db().Row(
+        "SELECT application, call_name, write_mode FROM audit_log WHERE"
+        " oid = ? ORDER BY entry DESC",
+        {oid});
     ASSERT_TRUE(row);
     EXPECT_EQ((*row)[0].toString(), "KelvoSimImporter");
     EXPECT_EQ((*row)[1].toString(), "WriteView");
@@ -213,9 +225,9 @@ TEST_F(EngineTest, EveryWriteIsAudited) {
     QString reply;
     data->WriteView(*connection, "Corvane", "RunData", "Global", 1, design,
                     {{"TransferComplete", "now", ""}}, reply);
-    EXPECT_EQ(Db().Scalar("SELECT write_mode FROM audit_log WHERE oid = 1 ORDER BY entry DESC")
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        Db().Scalar("SELECT write_mode FROM audit_log WHERE oid = 1 ORDER BY entry DESC").toInt(),
+        0);
 }
 
 }  // namespace

@@ -103,8 +103,10 @@ TEST_P(CorvaneBrokenFile, FailsNamingFileAndLine) {
         Parse(Fixture(c.file));
         FAIL() << c.file << " was accepted";
     } catch (const Failure& failure) {
-        const QString prefix = QStringLiteral("%1, line %2: ").arg(QLatin1String(c.file)).arg(c.line);
-        EXPECT_TRUE(failure.Description().startsWith(prefix)) << failure.Description().toStdString();
+        const QString prefix =
+            QStringLiteral("%1, line %2: ").arg(QLatin1String(c.file)).arg(c.line);
+        EXPECT_TRUE(failure.Description().startsWith(prefix))
+            << failure.Description().toStdString();
         EXPECT_TRUE(failure.Description().contains(QLatin1String(c.fragment)))
             << failure.Description().toStdString();
     }
@@ -112,20 +114,22 @@ TEST_P(CorvaneBrokenFile, FailsNamingFileAndLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, CorvaneBrokenFile,
-    ::testing::Values(BrokenCase{"truncated.crv", 17, "truncated"},
-                      BrokenCase{"wrong-version.crv", 1, "format version 9.0 is not supported"},
-                      BrokenCase{"unknown-section.crv", 19, "unknown section [TANKS]"},
-                      BrokenCase{"bad-number.crv", 11, "expected a number for result TEMP, found \"2O\""},
-                      BrokenCase{"stream-twice.crv", 13, "stream S1 is given twice (first on line 10)"},
-                      BrokenCase{"missing-stream.crv", 18, "stream S9, which is not in the file"},
-                      BrokenCase{"unknown-model.crv", 16, "unknown model code \"TANK99\""},
-                      BrokenCase{"unlisted-sheet.crv", 14, "sheet Roof is not listed"},
-                      BrokenCase{"link-missing-stream.crv", 20, "stream S7"},
-                      BrokenCase{"summary-header.crv", 1, "belongs in a .sum file"},
-                      BrokenCase{"block-without-model.crv", 15, "has no \"model\" line"},
-                      BrokenCase{"empty.crv", 1, "the file is empty"},
-                      BrokenCase{"binary.crv", 1, "binary content"},
-                      BrokenCase{"summary-with-sheet.sum", 7, "belong in the run file"}),
+    ::testing::Values(
+        BrokenCase{"truncated.crv", 17, "truncated"},
+        BrokenCase{"wrong-version.crv", 1, "format version 9.0 is not supported"},
+        BrokenCase{"unknown-section.crv", 19, "unknown section [TANKS]"},
+        BrokenCase{"bad-number.crv", 11, "expected a number for result TEMP, found \"2O\""},
+        BrokenCase{"stream-twice.crv", 13, "stream S1 is given twice (first on line 10)"},
+        BrokenCase{"missing-stream.crv", 18, "stream S9, which is not in the file"},
+        BrokenCase{"unknown-model.crv", 16, "unknown model code \"TANK99\""},
+        BrokenCase{"unlisted-sheet.crv", 14, "sheet Roof is not listed"},
+        BrokenCase{"link-missing-stream.crv", 20, "stream S7"},
+        BrokenCase{"summary-header.crv", 1, "belongs in a .sum file"},
+        BrokenCase{"block-without-model.crv", 15, "has no \"model\" line"},
+        BrokenCase{"empty.crv", 1, "the file is empty"},
+        BrokenCase{"empty-sheets.crv", 4, "[SHEETS] lists no sheet"},
+        BrokenCase{"binary.crv", 1, "binary content"},
+        BrokenCase{"summary-with-sheet.sum", 7, "belong in the run file"}),
     [](const auto& row) {
         std::string name = row.param.file;
         for (char& ch : name)
@@ -155,8 +159,8 @@ TEST(CorvaneParser, TextAfterEndIsRefused) {
 
 TEST(CorvaneParser, NumbersAreStrict) {
     for (const char* value : {"1,5", "nan", "inf", "1e999", "0x10", "--1", ""}) {
-        const QByteArray bytes = QByteArray("CORVANE RUN 1.0\n[RUN]\n[STREAM S]\nTEMP = ") + value +
-                                 " C\n[END]\n";
+        const QByteArray bytes =
+            QByteArray("CORVANE RUN 1.0\n[RUN]\n[STREAM S]\nTEMP = ") + value + " C\n[END]\n";
         EXPECT_THROW(ParseCorvane(bytes, "n.crv", CorvaneFileKind::Run, CorvaneModels::Builtin(),
                                   CorvaneSchema::Builtin()),
                      Failure)
@@ -188,8 +192,9 @@ TEST(CorvaneModels, ShippedConfigHoldsTheSeventeenCodesInTheirGroups) {
 }
 
 TEST(CorvaneModels, BrokenConfigNamesTheFile) {
-    for (const char* json : {"{", "{\"format\": \"x\"}",
-                             R"({"format":"corvane-models","version":1,"groups":[{"name":"G","codes":["A","A"]}]})"}) {
+    for (const char* json :
+         {"{", "{\"format\": \"x\"}",
+          R"({"format":"corvane-models","version":1,"groups":[{"name":"G","codes":["A","A"]}]})"}) {
         try {
             CorvaneModels::FromJson(json, "models.json");
             FAIL() << json;
@@ -202,10 +207,30 @@ TEST(CorvaneModels, BrokenConfigNamesTheFile) {
 
 TEST(CorvaneSchema, AcceptedVersionsComeFromTheSchema) {
     const auto schema = CorvaneSchema::FromJson(
-        R"({"format":"corvane-schema","version":1,"run":["1.0","2.0"],"summary":["1.0"]})", "s.json");
+        R"({"format":"corvane-schema","version":1,"run":["1.0","2.0"],"summary":["1.0"]})",
+        "s.json");
     const QByteArray v2 = "CORVANE RUN 2.0\n[RUN]\n[END]\n";
-    EXPECT_NO_THROW(ParseCorvane(v2, "v.crv", CorvaneFileKind::Run, CorvaneModels::Builtin(), schema));
+    EXPECT_NO_THROW(
+        ParseCorvane(v2, "v.crv", CorvaneFileKind::Run, CorvaneModels::Builtin(), schema));
     EXPECT_THROW(ParseCorvane(v2, "v.crv", CorvaneFileKind::Run, CorvaneModels::Builtin(),
                               CorvaneSchema::Builtin()),
                  Failure);
+}
+
+// Many sheets, streams and ports: every lookup is by hash, so this stays
+// quick (a list search per line would take minutes here).
+TEST(CorvaneParser, LargePlantsParseWithoutQuadraticLookups) {
+    constexpr int kCount = 60000;
+    QByteArray text = "CORVANE RUN 1.0\n[RUN]\n[SHEETS]\nMain\n";
+    for (int i = 0; i < kCount; ++i) text += "S" + QByteArray::number(i) + "\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "[STREAM T" + QByteArray::number(i) + "]\nsheet S" + QByteArray::number(i) + "\n";
+    text += "[BLOCK B]\nmodel DRUM2\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "port P" + QByteArray::number(i) + " in T" + QByteArray::number(i) + "\n";
+    text += "[END]\n";
+    const auto sim = ParseCorvane(text, "big.crv", CorvaneFileKind::Run, CorvaneModels::Builtin(),
+                                  CorvaneSchema::Builtin());
+    EXPECT_EQ(sim.sheets.size(), kCount + 1);
+    EXPECT_EQ(sim.blocks[0].ports.size(), size_t(kCount));
 }

@@ -203,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CorvaneReader, GraphicsOnAnUnknownSheetAreRefused) {
     TempDir dir;
-    const QString run = DemoWithGraphics(
-        dir, "KELVOGFX 1\nSHEET Roof\nSYMBOL V-100 DRUM3 0 0 1 0 0 0 0\nEND\n");
+    const QString run =
+        DemoWithGraphics(dir, "KELVOGFX 1\nSHEET Roof\nSYMBOL V-100 DRUM3 0 0 1 0 0 0 0\nEND\n");
     auto reader = OpenDemo(run);
     EXPECT_EQ(reader->OpenGraphics(run), CorvaneReader::kGraphicsDoNotMatch);
     EXPECT_TRUE(reader->GraphicsMessage().contains("Roof"));
@@ -224,9 +224,9 @@ TEST(CorvaneReader, MissingFileIsFalseAndBrokenFilesFailNamingFileAndLine) {
     CorvaneReader reader(InstalledSettings(), PluginFolder());
     EXPECT_FALSE(reader.OpenResults("/nonexistent/plant.crv", kKey));
     const std::pair<const char*, int> cases[] = {
-        {"truncated.crv", 17},   {"wrong-version.crv", 1}, {"unknown-section.crv", 19},
-        {"bad-number.crv", 11},  {"stream-twice.crv", 13}, {"missing-stream.crv", 18},
-        {"empty.crv", 1},        {"binary.crv", 1},        {"unknown-model.crv", 16}};
+        {"truncated.crv", 17},  {"wrong-version.crv", 1}, {"unknown-section.crv", 19},
+        {"bad-number.crv", 11}, {"stream-twice.crv", 13}, {"missing-stream.crv", 18},
+        {"empty.crv", 1},       {"binary.crv", 1},        {"unknown-model.crv", 16}};
     for (const auto& [file, line] : cases) {
         try {
             reader.OpenResults(Fixture(file), kKey);
@@ -254,8 +254,9 @@ TEST(CorvaneReader, SchemaSettingDecidesTheAcceptedVersions) {
 
 TEST(CorvaneReader, ConfigSettingDecidesTheModelCodes) {
     TempDir dir;
-    WriteFile(dir.File("models.json"),
-              R"({"format":"corvane-models","version":1,"groups":[{"name":"Tank","codes":["TANK99"]}]})");
+    WriteFile(
+        dir.File("models.json"),
+        R"({"format":"corvane-models","version":1,"groups":[{"name":"Tank","codes":["TANK99"]}]})");
     auto store = std::make_shared<MemorySettings>();
     store->Set(2, kKey, "Config", dir.File("models.json"));
     CorvaneReader reader([store](const QString& path) { return store->Top()->OpenSubKey(path); },
@@ -266,7 +267,8 @@ TEST(CorvaneReader, ConfigSettingDecidesTheModelCodes) {
         reader.OpenResults(Fixture("tiny.crv"), kKey);
         FAIL() << "DRUM2 is not in this configuration";
     } catch (const Failure& failure) {
-        EXPECT_TRUE(failure.Description().contains("line 16: block B1: unknown model code \"DRUM2\""))
+        EXPECT_TRUE(
+            failure.Description().contains("line 16: block B1: unknown model code \"DRUM2\""))
             << failure.Description().toStdString();
     }
 }

@@ -15,6 +15,12 @@ inline QString Fixture(const QString& name) {
 inline QString SourcePath(const QString& relative) {
     return QDir(PathFromEnv("SIMIMPORT_SOURCE_DIR", CORVANE_SOURCE_DIR)).filePath(relative);
 }
-inline QString Example(const QString& name) { return SourcePath("examples/plant/" + name); }
-inline QString PluginFolder() { return QString::fromUtf8(CORVANE_PLUGIN_DIR); }
-inline QString ShareFolder() { return QString::fromUtf8(CORVANE_SHARE_DIR); }
+inline QString Example(const QString& name) {
+    return SourcePath("examples/plant/" + name);
+}
+inline QString PluginFolder() {
+    return QString::fromUtf8(CORVANE_PLUGIN_DIR);
+}
+inline QString ShareFolder() {
+    return QString::fromUtf8(CORVANE_SHARE_DIR);
+}

@@ -39,7 +39,8 @@ void ExpectSamePlant(const simdata::Simulation& a, const simdata::Simulation& b)
     EXPECT_EQ(a.diagramValue, b.diagramValue);
     EXPECT_EQ(a.sheets, b.sheets);
     ASSERT_EQ(a.components.size(), b.components.size());
-    for (size_t i = 0; i < a.components.size(); ++i) ExpectSameResults(a.components[i].results, b.components[i].results);
+    for (size_t i = 0; i < a.components.size(); ++i)
+        ExpectSameResults(a.components[i].results, b.components[i].results);
     ASSERT_EQ(a.streams.size(), b.streams.size());
     for (size_t i = 0; i < a.streams.size(); ++i) {
         EXPECT_EQ(a.streams[i].id, b.streams[i].id);
@@ -102,7 +103,8 @@ TEST(CorvaneWriter, WritesRunGraphicsAndSummaryThatTheReaderReads) {
 
     CorvaneReader reader(nullptr, PluginFolder());
     ASSERT_TRUE(reader.OpenResults(dir.File("copy.crv"), QString()));
-    ASSERT_EQ(reader.OpenGraphics(dir.File("copy.crv")), 0) << reader.GraphicsMessage().toStdString();
+    ASSERT_EQ(reader.OpenGraphics(dir.File("copy.crv")), 0)
+        << reader.GraphicsMessage().toStdString();
     EXPECT_EQ(reader.BlockIds().Item(1).SubID, "2");
     for (const auto& sheet : reader.SheetNames()) {
         for (const auto& stream : plant.streams) {

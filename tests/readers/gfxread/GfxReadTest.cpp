@@ -108,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, GfxReadRefuses,
     ::testing::Values(
         BadGraphics{"", KGR_SYNTAX_ERROR, "t.crg:1: expected the header"},
-        BadGraphics{"KELVOGFX 2\nEND\n", KGR_UNSUPPORTED_VERSION, "t.crg:1: graphics file version 2"},
+        BadGraphics{"KELVOGFX 2\nEND\n", KGR_UNSUPPORTED_VERSION,
+                    "t.crg:1: graphics file version 2"},
         BadGraphics{"KELVOGFX 0\nEND\n", KGR_UNSUPPORTED_VERSION, "version 0"},
         BadGraphics{"KELVOGFX one\nEND\n", KGR_SYNTAX_ERROR, "expected a file version number"},
         BadGraphics{"KELVOGFX 1\nSHEET Main\n", KGR_SYNTAX_ERROR, "truncated"},
@@ -127,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadGraphics{"KELVOGFX 1\nSHEET M\nSHEET M\nEND\n", KGR_SYNTAX_ERROR, "given twice"},
         BadGraphics{"KELVOGFX 1\nSHEET \"M\nEND\n", KGR_SYNTAX_ERROR, "closing double quote"},
         BadGraphics{"KELVOGFX 1\nARROW a\nEND\n", KGR_SYNTAX_ERROR, "t.crg:2: unknown line"},
-        BadGraphics{"KELVOGFX 1\nEND\nSHEET M\n", KGR_SYNTAX_ERROR, "t.crg:3: expected nothing after END"}));
+        BadGraphics{"KELVOGFX 1\nEND\nSHEET M\n", KGR_SYNTAX_ERROR,
+                    "t.crg:3: expected nothing after END"}));
 
 TEST(GfxRead, BinaryContentIsRefused) {
     const std::string text("KELVOGFX 1\nSHEET M\n\0\xff\xfe END\n", 25);
@@ -144,9 +146,24 @@ TEST(GfxRead, OpensFilesAndNamesMissingOnes) {
     const std::string fixtures = GFX_TEST_FIXTURES;
     EXPECT_EQ(kgr_open((fixtures + "/version7.crg").c_str(), &file), KGR_UNSUPPORTED_VERSION);
     EXPECT_EQ(kgr_open((fixtures + "/truncated.crg").c_str(), &file), KGR_SYNTAX_ERROR);
-    EXPECT_NE(std::string(kgr_last_error()).find("truncated.crg:4: expected END"), std::string::npos)
+    EXPECT_NE(std::string(kgr_last_error()).find("truncated.crg:4: expected END"),
+              std::string::npos)
         << kgr_last_error();
     ASSERT_EQ(kgr_open(GFX_DEMO_FILE, &file), KGR_OK) << kgr_last_error();
     EXPECT_EQ(kgr_sheet_count(file), 2);
     kgr_close(file);
+}
+
+TEST(GfxRead, ManySheetsAreLookedUpByName) {
+    constexpr int kCount = 50000;
+    std::string text = "KELVOGFX 1\n";
+    for (int i = 0; i < kCount; ++i)
+        text += "SHEET S" + std::to_string(i) + "\nSYMBOL B DRUM2 0 0 1 0 0 0 0\n";
+    text += "END\n";
+    auto opened = Open(text);
+    ASSERT_EQ(opened.status, KGR_OK) << opened.error;
+    long symbols = 0;
+    for (int i = 0; i < kgr_sheet_count(opened.file.get()); ++i)
+        symbols += kgr_symbol_count(opened.file.get(), kgr_sheet_name(opened.file.get(), i));
+    EXPECT_EQ(symbols, kCount);
 }

@@ -1,0 +1,92 @@
+#include "BatchOptions.h"
+
+#include <QHash>
+
+QString BatchUsage() {
+    return QStringLiteral(
+        "Usage: simimport-batch import --workspace W --results F --sim-case NAME\n"
+        "                              --process-case NAME [--diagram] [--echo FILE]\n"
+        "                              [--report FILE]\n"
+        "\n"
+        "Imports a simulation results file into a Quillon workspace without windows:\n"
+        "run data and components, every stream and block with its results,\n"
+        "connectivity and stream links, the simulation case and its associations.\n"
+        "\n"
+        "  --workspace W        the workspace file (*.qws) to import into\n"
+        "  --results F          the results file; its extension picks the simulator\n"
+        "  --sim-case NAME      simulation case; created when the workspace has none\n"
+        "                       of that name\n"
+        "  --process-case NAME  process case the results are stored for; created when\n"
+        "                       the workspace has none of that name\n"
+        "  --diagram            also import the simulation diagram (Corvane, Brantel)\n"
+        "  --echo FILE          trace every write into FILE (overwritten)\n"
+        "  --report FILE        write the run's error document (XML) to FILE\n"
+        "  --help               show this text\n"
+        "\n"
+        "Messages go to stderr; a progress bar is drawn there when it is a terminal.\n"
+        "Exit codes: 0 imported, 1 imported but the report holds errors,\n"
+        "2 the import could not run.\n");
+}
+
+BatchCommand ParseBatchArguments(const QStringList& arguments) {
+    BatchCommand command;
+    if (arguments.isEmpty()) {
+        command.problem = QStringLiteral("No command given.\n\n") + BatchUsage();
+        return command;
+    }
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        command.help = BatchUsage();
+        return command;
+    }
+    if (arguments.first() != QLatin1String("import")) {
+        command.problem = QStringLiteral("Unknown command \"%1\"; the command is \"import\".\n\n")
+                              .arg(arguments.first()) +
+                          BatchUsage();
+        return command;
+    }
+
+    BatchOptions options;
+    const QHash<QString, QString*> valued{{QStringLiteral("--workspace"), &options.workspace},
+                                          {QStringLiteral("--results"), &options.results},
+                                          {QStringLiteral("--sim-case"), &options.simCase},
+                                          {QStringLiteral("--process-case"), &options.processCase},
+                                          {QStringLiteral("--echo"), &options.echo},
+                                          {QStringLiteral("--report"), &options.report}};
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        QString name = arguments[i];
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = name.indexOf(QLatin1Char('='));
+            name.startsWith(QLatin1String("--")) && eq > 0) {
+            inlineValue = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        if (name == QLatin1String("--diagram") && !inlineValue) {
+            options.diagram = true;
+            continue;
+        }
+        const auto it = valued.constFind(name);
+        if (it == valued.constEnd()) {
+            command.problem = QStringLiteral("Unknown option \"%1\".").arg(arguments[i]);
+            return command;
+        }
+        if (inlineValue) {
+            **it = *inlineValue;
+        } else if (i + 1 < arguments.size()) {
+            **it = arguments[++i];
+        } else {
+            command.problem = QStringLiteral("Option %1 needs a value.").arg(name);
+            return command;
+        }
+    }
+    QStringList missing;
+    if (options.workspace.isEmpty()) missing << QStringLiteral("--workspace");
+    if (options.results.isEmpty()) missing << QStringLiteral("--results");
+    if (options.simCase.trimmed().isEmpty()) missing << QStringLiteral("--sim-case");
+    if (options.processCase.trimmed().isEmpty()) missing << QStringLiteral("--process-case");
+    if (!missing.isEmpty()) {
+        command.problem = QStringLiteral("Missing %1.").arg(missing.join(QStringLiteral(", ")));
+        return command;
+    }
+    command.options = options;
+    return command;
+}

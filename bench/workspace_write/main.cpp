@@ -1,0 +1,136 @@
+// Writes N objects of 30 attributes through the data service (one WriteView,
+// one transaction each, type checks, audit entry and reply) and the same
+// rows through raw libsqlite3 (prepared statements, one transaction), in the
+// same run and on the same disk, and prints the ratio. Goal: at most 3.
+//   bench_workspace_write [objects=10000] [seed=examples/plant/seed.json]
+#include "quillon/engine/EngineFactory.h"
+#include "quillon/engine/QuillonConnection.h"
+#include "quillon/engine/SeedLoader.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kAttributes = 30;
+
+QString Value(int object, int attribute) {
+    return QString::number(object * 0.5 + attribute, 'g', 10);
+}
+
+double ThroughDataService(const QString& seed, const QString& path, int count) {
+    quillon::CreateWorkspaceFromSeed(seed, path);
+    auto connection = CreateQuillonConnection();
+    auto& quillon = dynamic_cast<quillon::QuillonConnection&>(*connection);
+    quillon.SetWorkspacePath(path);
+    quillon.SetApplicationName("bench_workspace_write");
+    quillon.OpenWorkspace();
+    auto data = CreateQuillonDataService();
+    const qint32 caseOid = data->GetProcessCases(*connection).Item(1).OID;
+    // The caller's tables are built before the clock starts, as the raw side's values are.
+    std::vector<std::vector<AttributeRow>> tables(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        auto& rows = tables[static_cast<size_t>(i)];
+        rows.reserve(kAttributes + 1);
+        for (int a = 1; a <= kAttributes; ++a)
+            rows.push_back({QStringLiteral("COMPFLOW(%1)").arg(a), Value(i, a), QString()});
+        rows.push_back({QStringLiteral("DbName"), QStringLiteral("S-%1").arg(i), QString()});
+    }
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto& rows : tables) {
+        QString reply;
+        data->WriteView(*connection, "Corvane", "Stream", "Stream", -1, caseOid, rows, reply);
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void Check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+        std::exit(2);
+    }
+}
+
+double ThroughRawSqlite(const QString& path, int count) {
+    sqlite3* db = nullptr;
+    Check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
+    Check(sqlite3_exec(db,
+                       "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                       "CREATE TABLE objects (oid INTEGER PRIMARY KEY, class_name TEXT, name TEXT);"
+                       "CREATE TABLE results (oid INTEGER, case_oid INTEGER, attribute TEXT,"
+                       " component_index INTEGER, value TEXT,"
+                       " PRIMARY KEY (oid, case_oid, attribute, component_index)) WITHOUT ROWID;",
+                       nullptr, nullptr, nullptr),
+          db, "schema");
+    sqlite3_stmt* object = nullptr;
+    sqlite3_stmt* result = nullptr;
+    Check(sqlite3_prepare_v2(db, "INSERT INTO objects VALUES (?, ?, ?)", -1, &object, nullptr), db,
+          "prepare");
+    Check(
+        sqlite3_prepare_v2(db, "INSERT INTO results VALUES (?, ?, ?, ?, ?)", -1, &result, nullptr),
+        db, "prepare");
+    std::vector<QByteArray> names, values;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(QStringLiteral("S-%1").arg(i).toUtf8());
+        for (int a = 1; a <= kAttributes; ++a) values.push_back(Value(i, a).toUtf8());
+    }
+    QElapsedTimer timer;
+    timer.start();
+    Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray& name = names[static_cast<size_t>(i)];
+        sqlite3_bind_int(object, 1, i + 2);
+        sqlite3_bind_text(object, 2, "Simulation Stream", -1, SQLITE_STATIC);
+        sqlite3_bind_text(object, 3, name.constData(), -1, SQLITE_TRANSIENT);
+        Check(sqlite3_step(object), db, "insert object");
+        sqlite3_reset(object);
+        for (int a = 1; a <= kAttributes; ++a) {
+            const QByteArray& value = values[static_cast<size_t>(i * kAttributes + a - 1)];
+            sqlite3_bind_int(result, 1, i + 2);
+            sqlite3_bind_int(result, 2, 1);
+            sqlite3_bind_text(result, 3, "COMPFLOW", -1, SQLITE_STATIC);
+            sqlite3_bind_int(result, 4, a);
+            sqlite3_bind_text(result, 5, value.constData(), -1, SQLITE_TRANSIENT);
+            Check(sqlite3_step(result), db, "insert result");
+            sqlite3_reset(result);
+        }
+    }
+    Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_finalize(object);
+    sqlite3_finalize(result);
+    sqlite3_close(db);
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const QString seed =
+        argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(SIMIMPORT_SEED_PATH);
+    QTemporaryDir dir;
+    if (!dir.isValid()) return 2;
+    try {
+        const double raw = ThroughRawSqlite(QDir(dir.path()).filePath("raw.db"), count);
+        const double service =
+            ThroughDataService(seed, QDir(dir.path()).filePath("bench.qws"), count);
+        std::printf("objects: %d x %d attributes\n", count, kAttributes);
+        std::printf("raw SQLite, one transaction:        %8.3f s\n", raw);
+        std::printf("WriteView, one transaction each:    %8.3f s (%.1f us per object)\n", service,
+                    service * 1e6 / count);
+        std::printf("ratio WriteView / raw: %.2f (goal <= 3)\n", service / raw);
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "bench_workspace_write: %s\n", failure.what());
+        return 2;
+    }
+    return 0;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "external/ResultsReader.h"
+#include "model/CDbObject.h"
+#include "model/CSimCase.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class frmMain;
+
+// The import of one results file into the workspace: run data with the
+// component results, every stream and block with its results, connectivity
+// and diagram, the simulation case with its associations and the completion
+// stamp, then the report. A failing step is abandoned where it failed and
+// the next step runs; write failures become records of the error document.
+namespace ImportPipeline {
+
+// Component name -> the run-data object written for it this run; the
+// object's DbIndex is the component's position and its SimulatorReference
+// ties it to the simulation.
+using ComponentObjects = DbObjectSet;
+
+// The whole import of the reader that the main window holds open.
+void RunImport(frmMain& main, qint32 nCaseID, const SimCasePtr& objSimCase, qint32 nSimCaseID,
+               const QString& strSimCaseName);
+
+// Fills SimStreams, SimBlocks and SimComponents from the workspace; a
+// failure reaches the caller.
+void LoadSimCaseObjects(frmMain& main, const CSimCase& objSimCase, qint32 nCaseID);
+
+void TransferComponents(frmMain& main, qint32 nCaseID, const QString& strSimulator,
+                        DbObjectSet* objComponents, const ReaderList<QString>& componentIds,
+                        ComponentObjects& componentObjects, ResultsReader& reader);
+
+}  // namespace ImportPipeline

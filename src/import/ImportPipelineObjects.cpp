@@ -1,0 +1,136 @@
+#include "import/ImportPipelineObjects.h"
+
+#include "app/frmMain.h"
+#include "external/ResultsReader.h"
+#include "import/DbConnection.h"
+#include "import/ImportPipelineAttributes.h"
+#include "import/ImportPipelineWrite.h"
+#include "transfer/WorkspaceObjectSets.h"
+#include "ui/ModalUi.h"
+
+namespace ImportPipeline {
+
+namespace {
+
+const QString kStream = QStringLiteral("Stream");
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kProgramTitle = QStringLiteral("Simulation Importer");
+
+SimObjectResults ReadObject(ResultsReader& reader, const StreamIdEntry& entry, QString& type,
+                            BlockErrorMap&) {
+    type = kStream;
+    return reader.GetStream(entry.id);
+}
+
+SimObjectResults ReadObject(ResultsReader& reader, const BlockIdEntry& entry, QString& type,
+                            BlockErrorMap& errors) {
+    type = entry.BlockType;
+    SimObjectResults object = reader.GetBlock(entry.id, entry.SubID, type);
+    for (const QString& error : object.ErrorKeys) errors.Add(error, entry.DisplayName);
+    return object;
+}
+
+}  // namespace
+
+void BlockErrorMap::Add(const QString& error, const QString& blockName) {
+    for (auto& [text, names] : m_Errors) {
+        if (text == error) {
+            names += blockName + QStringLiteral(", ");
+            return;
+        }
+    }
+    m_Errors.emplace_back(error, blockName + QStringLiteral(", "));
+}
+
+QStringList BlockErrorMap::Messages() const {
+    QStringList messages;
+    for (const auto& [text, names] : m_Errors)
+        messages << QStringLiteral("The following error: ") + kCrLf + QStringLiteral("    ") +
+                        text + kCrLf + QStringLiteral("occurred for blocks: ") +
+                        names.left(names.size() - 2);
+    return messages;
+}
+
+template <typename Entry>
+void TransferObjects(frmMain& main, qint32 nCaseID, const QString& strSimulator,
+                     const QString& strUsage, std::unique_ptr<DbObjectSet>& existing,
+                     const ReaderList<Entry>& ids, const ComponentObjects& componentObjects,
+                     ResultsReader& reader, std::vector<qint32>& caseOids, bool newSimCase) {
+    if (!existing) existing = std::make_unique<DbObjectSet>();
+    BlockErrorMap errors;
+    for (int i = 1; i <= ids.Count(); ++i) {
+        try {
+            const Entry& entry = ids.Item(i);
+            const QString name = entry.DisplayName;
+            main.SetStatusMessage(QStringLiteral("Retrieving ") + name + QStringLiteral("..."));
+            QString type;
+            const SimObjectResults object = ReadObject(reader, entry, type, errors);
+            QStringList list;
+            AddResultAttributes(object.Results, componentObjects, list);
+            AddAttribute(list, QStringLiteral("RefName"), name);
+            main.SetStatusMessage(QStringLiteral("Transferring ") + name + QStringLiteral("..."));
+            qint32 oid = -1;
+            if (!newSimCase) {
+                if (const DbObjectPtr* found = existing->Find(name)) oid = (*found)->OID();
+            }
+            oid = WriteObjectResults(main, oid, strSimulator, strUsage, type, nCaseID, list, name);
+            if (oid > 0) {
+                RecordTransferredObject(*existing, oid, name, name);
+                caseOids.push_back(oid);
+            }
+        } catch (const std::exception&) {
+            // A stream or block the reader cannot give is passed over.
+        }
+    }
+    for (const QString& message : errors.Messages())
+        Modal().MessageBox(&main, message, kProgramTitle, MsgButtons::Ok, MsgIcon::Error);
+    try {
+        if (WorkspaceConnection* connection = DbConnection::Connection())
+            if (DataService* data = DbConnection::Data())
+                ClearUntransferred(*connection, *data, *existing, strSimulator, strUsage, QString(),
+                                   nCaseID);
+    } catch (const std::exception&) {
+    }
+    main.SetStatusMessage(QString());
+}
+
+template void TransferObjects<StreamIdEntry>(frmMain&, qint32, const QString&, const QString&,
+                                             std::unique_ptr<DbObjectSet>&,
+                                             const ReaderList<StreamIdEntry>&,
+                                             const ComponentObjects&, ResultsReader&,
+                                             std::vector<qint32>&, bool);
+template void TransferObjects<BlockIdEntry>(frmMain&, qint32, const QString&, const QString&,
+                                            std::unique_ptr<DbObjectSet>&,
+                                            const ReaderList<BlockIdEntry>&,
+                                            const ComponentObjects&, ResultsReader&,
+                                            std::vector<qint32>&, bool);
+
+void RecordTransferredObject(DbObjectSet& set, qint32 nOID, const QString& strName,
+                             const QString& strSimName) {
+    DbObjectPtr* found = set.Find(strName);
+    if (!found || !*found) {
+        auto object = std::make_shared<CDbObject>();
+        object->setOID(nOID);
+        object->setDatabaseName(strName);
+        object->setDisplayName(strName);
+        object->setDbIndex(1);
+        object->setTransferred(true);
+        auto reference = std::make_unique<CSimObject>();
+        reference->Add(object.get(), strSimName, 1);
+        object->setSimulatorReference(std::move(reference));
+        set.Add(object, strName);
+        return;
+    }
+    CDbObject& object = **found;
+    if (object.OID() != nOID && nOID > 0) object.setOID(nOID);
+    object.setTransferred(true);
+    if (CSimObject* reference = object.SimulatorReference()) {
+        reference->setSimulatorName(strSimName);
+    } else {
+        auto fresh = std::make_unique<CSimObject>();
+        fresh->Add(&object, strSimName, 1);
+        object.setSimulatorReference(std::move(fresh));
+    }
+}
+
+}  // namespace ImportPipeline

@@ -1,0 +1,91 @@
+#include "import/ImportPipelineWrite.h"
+
+#include "app/frmMain.h"
+#include "external/DataService.h"
+#include "external/Failure.h"
+#include "external/ObjectService.h"
+#include "external/WorkspaceConnection.h"
+#include "import/DbConnection.h"
+#include "import/EchoTrace.h"
+#include "import/ImportPipelineAttributes.h"
+#include "ui/ModalUi.h"
+
+namespace ImportPipeline {
+
+namespace {
+
+const QString kSource = QStringLiteral("WriteObjectResults");
+
+void ReportPreparationFailure(frmMain& main, qint32 number, const QString& description) {
+    if (main.EchoFileEnabled()) {
+        try {
+            echo::PreparationError(main.Echo(), number, kSource, description);
+        } catch (const std::exception&) {
+            // The echo file itself failed; nothing more can be told there.
+        }
+        return;
+    }
+    Modal().MessageBox(
+        &main, description,
+        QStringLiteral("Error(") + QString::number(number) + QStringLiteral(") from :") + kSource,
+        MsgButtons::Ok, MsgIcon::None);
+}
+
+}  // namespace
+
+qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulator,
+                          const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
+                          QStringList& list, const QString& strName) {
+    std::vector<AttributeRow> table;
+    try {
+        if (nOID == -1) list << QStringLiteral("DbName") << strName;
+        if (list.isEmpty()) return 0;
+        const QString name = strName.isEmpty() ? QStringLiteral("Global") : strName;
+        echo::ObjectWrite(main.Echo(), nOID, strUsage, name, strSimulator, strAppClass,
+                          main.ImportCaseName(), list);
+        table = AttributeTable(list);
+        if (nOID == -1) list.resize(list.size() - 2);
+    } catch (const Failure& failure) {
+        ReportPreparationFailure(main, failure.Number(), failure.Description());
+        return 0;
+    } catch (const std::exception& failure) {
+        ReportPreparationFailure(main, Failure::kApplicationError,
+                                 QString::fromUtf8(failure.what()));
+        return 0;
+    }
+
+    // From here failures are recorded, never raised.
+    QString reply;
+    QString failureText;
+    qint32 oid = nOID;
+    try {
+        WorkspaceConnection* connection = DbConnection::Connection();
+        DataService* data = DbConnection::Data();
+        if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
+        oid = data->WriteView(*connection, strSimulator, strUsage, strAppClass, nOID, nCaseID,
+                              table, reply);
+    } catch (const Failure& failure) {
+        failureText = failure.Description();
+    } catch (const std::exception& failure) {
+        failureText = QString::fromUtf8(failure.what());
+    }
+    try {
+        main.FormatXMLError(reply, failureText, QStringLiteral("WriteView"), QString::number(oid),
+                            strName, QStringLiteral("Failed to transfer object results"));
+    } catch (const std::exception&) {
+    }
+
+    if (oid > 0 && strSimulator == QLatin1String("Corvane") &&
+        strUsage == QLatin1String("Stream")) {
+        try {
+            if (ObjectService* objects = DbConnection::Objects())
+                if (WorkspaceConnection* connection = DbConnection::Connection())
+                    objects->RunObjectMethod(*connection, QStringLiteral("CopyLiqToLiq1"), oid,
+                                             &main, nCaseID, 0, QStringList());
+        } catch (const std::exception&) {
+        }
+    }
+    return oid;
+}
+
+}  // namespace ImportPipeline

@@ -1,0 +1,96 @@
+#include "EngineFixture.h"
+
+#include <cmath>
+
+namespace {
+
+TEST_F(EngineTest, DiagramsHoldSymbolsAndConnectorsWithTheirPoints) {
+    const qint32 design = CaseOid("Design");
+    const qint32 block = WriteSim("Block", "DRUM3", "V-100", {{"DUTY", "0", ""}}, design);
+    const qint32 stream = WriteSim("Stream", "Stream", "FEED", {{"TEMP", "1", ""}}, design);
+    const qint32 diagram = data->CreateDiagram(*connection, "DEMO-01 -12:00", design, 3, 2.5);
+    ASSERT_GT(diagram, 1);
+    const qint32 symbol = data->CreateSymbolGraphic(*connection, diagram, block, 0.25, 0.125, 1.5,
+                                                    90, 7, "DRUM3", 0.3, 0.2);
+    EXPECT_GT(symbol, diagram);
+    const ConnectorPoints points = {ConnectorPoint{0.1f, 0.2f}, std::nullopt,
+                                    ConnectorPoint{0.3f, 0.4f}};
+    const qint32 connector =
+        data->CreateConnectorGraphic(*connection, diagram, stream, 0.15, 0.25, points);
+    EXPECT_GT(connector, symbol);
+
+    const auto row = Db().Row("SELECT name, case_oid, sheet_size, diagram_value FROM diagrams");
+    EXPECT_EQ((*row)[0].toString(), "DEMO-01 -12:00");
+    EXPECT_EQ((*row)[1].toInt(), design);
+    EXPECT_EQ((*row)[2].toInt(), 3);
+    EXPECT_DOUBLE_EQ((*row)[3].toDouble(), 2.5);
+    const auto sym = Db().Row(
+        "SELECT object_oid, x, y, scale, rotate, flags, symbol FROM"
+        " diagram_symbols WHERE oid = ?",
+        {symbol});
+    EXPECT_EQ((*sym)[0].toInt(), block);
+    EXPECT_DOUBLE_EQ((*sym)[1].toDouble(), 0.25);
+    EXPECT_EQ((*sym)[5].toInt(), 7);
+    EXPECT_EQ((*sym)[6].toString(), "DRUM3");
+    const auto stored = Db().Rows(
+        "SELECT position, x, y FROM connector_points WHERE"
+        " connector_oid = ? ORDER BY position",
+        {connector});
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_FLOAT_EQ(stored[0][1].toFloat(), 0.1f);
+    EXPECT_TRUE(stored[1][1].isNull());
+    EXPECT_FLOAT_EQ(stored[2][2].toFloat(), 0.4f);
+    ExpectClean();
+}
+
+TEST_F(EngineTest, DiagramCallsRefuseBadArguments) {
+    const qint32 design = CaseOid("Design");
+    EXPECT_TRUE(FailureOf([&] {
+                    data->CreateDiagram(*connection, "D", design, 5, 0);
+                }).startsWith("<KelvoError"));
+    const qint32 diagram = data->CreateDiagram(*connection, "D", design, 4, 0);
+    EXPECT_FALSE(FailureOf([&] {
+                     data->CreateSymbolGraphic(*connection, diagram, 999999, 0, 0, 1, 0, 0, "X", 0,
+                                               0);
+                 }).isEmpty());
+    EXPECT_FALSE(FailureOf([&] {
+                     data->CreateSymbolGraphic(*connection, 999999, ObjectOid("V-100"), 0, 0, 1, 0,
+                                               0, "X", 0, 0);
+                 }).isEmpty());
+    EXPECT_FALSE(FailureOf([&] {
+                     data->CreateSymbolGraphic(*connection, diagram, ObjectOid("V-100"), NAN, 0, 1,
+                                               0, 0, "X", 0, 0);
+                 }).isEmpty());
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM diagram_symbols").toInt(), 0);
+}
+
+TEST_F(EngineTest, ConnectivityKeepsOneRowPerStreamAndLinksJoinStreams) {
+    const qint32 design = CaseOid("Design");
+    const qint32 b1 = WriteSim("Block", "DRUM3", "B1", {{"DUTY", "0", ""}}, design);
+    const qint32 b2 = WriteSim("Block", "CENTPUMP", "B2", {{"DUTY", "0", ""}}, design);
+    const qint32 s1 = WriteSim("Stream", "Stream", "S1", {{"TEMP", "1", ""}}, design);
+    const qint32 s2 = WriteSim("Stream", "Stream", "S2", {{"TEMP", "1", ""}}, design);
+    data->SetConnectivity(*connection, s1, b1, 0, "OUT", "");
+    auto row = Db().Row(
+        "SELECT from_oid, to_oid, from_port, to_port FROM stream_connectivity"
+        " WHERE stream_oid = ?",
+        {s1});
+    EXPECT_EQ((*row)[0].toInt(), b1);
+    EXPECT_TRUE((*row)[1].isNull());
+    EXPECT_EQ((*row)[3].toString(), "");
+    data->SetConnectivity(*connection, s1, b1, b2, "OUT", "IN");
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM stream_connectivity").toInt(), 1);
+    EXPECT_EQ(Db().Scalar("SELECT to_oid FROM stream_connectivity").toInt(), b2);
+    EXPECT_FALSE(
+        FailureOf([&] { data->SetConnectivity(*connection, s1, 777777, 0, "", ""); }).isEmpty());
+
+    data->LinkStreams(*connection, s1, s2, "Merge");
+    data->LinkStreams(*connection, s1, s2, "Tie");
+    const auto links = Db().Rows("SELECT first_oid, second_oid, kind FROM stream_links");
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0][2].toString(), "Tie");
+    EXPECT_FALSE(FailureOf([&] { data->LinkStreams(*connection, s1, s1, "X"); }).isEmpty());
+    ExpectClean();
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "EngineFixture.h"
+
+#include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/WorkspaceFile.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+namespace {
+
+TEST(WorkspaceFile, MissingAndForeignFilesAreNamedClearly) {
+    TempDir dir;
+    EXPECT_TRUE(quillon::CheckWorkspaceFile(dir.File("none.qws"))->contains("does not exist"));
+    QFile text(dir.File("notes.qws"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("just some notes\n");
+    text.close();
+    EXPECT_TRUE(quillon::CheckWorkspaceFile(text.fileName())->contains("not a Quillon workspace"));
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other-db");
+        other.setDatabaseName(dir.File("other.db"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery(other).exec("CREATE TABLE t (x INTEGER)");
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("other-db");
+    EXPECT_TRUE(quillon::CheckWorkspaceFile(dir.File("other.db"))->contains("no schema version"));
+    EXPECT_FALSE(QFile::exists(dir.File("none.qws")));  // checking never creates a file
+}
+
+TEST(WorkspaceFile, ANewerSchemaVersionIsRefusedAndOpenRaisesAKelvoError) {
+    TempDir dir;
+    const QString path = dir.File("future.qws");
+    quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
+    EXPECT_EQ(quillon::CheckWorkspaceFile(path), std::nullopt);
+    {
+        auto db = quillon::WorkspaceDatabase::Open(path, false);
+        db->Execute("UPDATE schema_version SET version = ?", {quillon::kSchemaVersion + 1});
+    }
+    EXPECT_TRUE(quillon::CheckWorkspaceFile(path)->contains("newer"));
+    auto connection = CreateQuillonConnection();
+    auto& quillon = dynamic_cast<quillon::QuillonConnection&>(*connection);
+    quillon.SetWorkspacePath(path);
+    const QString failure = FailureOf([&] { connection->OpenWorkspace(); });
+    EXPECT_TRUE(failure.startsWith("<KelvoError Desc=\"")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("newer"));
+    EXPECT_NE(connection->ConnectionState(), WorkspaceConnection::kStateOpen);
+}
+
+TEST(WorkspaceFile, ConnectionsOpenCloseAndReportTheirState) {
+    TempDir dir;
+    const QString path = dir.File("plant.qws");
+    quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
+    auto first = CreateQuillonConnection();
+    auto second = CreateQuillonConnection();
+    EXPECT_EQ(first->ConnectionState(), 0);
+    for (auto* c : {first.get(), second.get()}) {
+        dynamic_cast<quillon::QuillonConnection&>(*c).SetWorkspacePath(path);
+        c->OpenWorkspace();
+        EXPECT_EQ(c->ConnectionState(), WorkspaceConnection::kStateOpen);
+    }
+    EXPECT_EQ(first->WorkspaceName(), "plant");
+    auto data = CreateQuillonDataService();
+    const qint32 oid = data->CreateProcessCase(*first, "Winter");
+    EXPECT_EQ(data->GetProcessCases(*second).Item(3).OID, oid);  // seen by the other connection
+    first->CloseWorkspace();
+    EXPECT_EQ(first->ConnectionState(), 0);
+    EXPECT_TRUE(FailureOf([&] { data->GetProcessCases(*first); }).startsWith("<KelvoError"));
+    EXPECT_EQ(data->GetProcessCases(*second).Count(), 3);
+}
+
+class TransactionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = QSqlDatabase::addDatabase("QSQLITE", "transaction-test");
+        db.setDatabaseName(dir.File("t.db"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("CREATE TABLE t (x INTEGER)");
+    }
+    void TearDown() override {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("transaction-test");
+    }
+    int Rows() {
+        QSqlQuery query(db);
+        query.exec("SELECT COUNT(*) FROM t");
+        query.next();
+        return query.value(0).toInt();
+    }
+    TempDir dir;
+    QSqlDatabase db;
+};
+
+TEST_F(TransactionTest, CommitKeepsTheChange) {
+    quillon::SqlTransaction transaction(db);
+    QSqlQuery(db).exec("INSERT INTO t VALUES (1)");
+    transaction.Commit();
+    EXPECT_FALSE(transaction.IsOpen());
+    EXPECT_EQ(Rows(), 1);
+    EXPECT_THROW(transaction.Commit(), Failure);
+}
+
+TEST_F(TransactionTest, LeavingTheScopeUncommittedRollsBack) {
+    {
+        quillon::SqlTransaction transaction(db);
+        QSqlQuery(db).exec("INSERT INTO t VALUES (1)");
+    }
+    EXPECT_EQ(Rows(), 0);
+}
+
+TEST_F(TransactionTest, AnExceptionRollsBack) {
+    try {
+        quillon::SqlTransaction transaction(db);
+        QSqlQuery(db).exec("INSERT INTO t VALUES (1)");
+        throw Failure("stop");
+    } catch (const Failure&) {
+    }
+    EXPECT_EQ(Rows(), 0);
+    quillon::SqlTransaction again(db);  // the database is free again
+    again.Commit();
+}
+
+TEST_F(TransactionTest, ASecondWriterWaitsThenFailsWithAKelvoErrorWhileTheFirstHoldsTheLock) {
+    quillon::SqlTransaction first(db);
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "transaction-other");
+        other.setDatabaseName(dir.File("t.db"));
+        other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=50");
+        ASSERT_TRUE(other.open());
+        EXPECT_TRUE(
+            FailureOf([&] { quillon::SqlTransaction second(other); }).startsWith("<KelvoError"));
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("transaction-other");
+    first.Commit();
+}
+
+}  // namespace
