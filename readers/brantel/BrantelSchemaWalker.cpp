@@ -75,13 +75,14 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
                              handler);
                 break;
             case QXmlStreamReader::Characters:
-                if (!xml.isWhitespace()) {
-                    if (m_Stack.empty() || !m_Stack.back().rule->text)
-                        throw Fail(QStringLiteral("unexpected text %1 in %2")
-                                       .arg(simreaders::Quoted(xml.text().trimmed()),
-                                            Tag(m_Stack.empty() ? QString() : m_Stack.back().tag)));
+                // Text comes in pieces (around entity references, CDATA):
+                // a text element gets every piece, white space included.
+                if (!m_Stack.empty() && m_Stack.back().rule->text)
                     handler.Text(xml.text());
-                }
+                else if (!xml.isWhitespace())
+                    throw Fail(QStringLiteral("unexpected text %1 in %2")
+                                   .arg(simreaders::Quoted(xml.text().trimmed()),
+                                        Tag(m_Stack.empty() ? QString() : m_Stack.back().tag)));
                 break;
             case QXmlStreamReader::EndElement:
                 EndElement(handler);

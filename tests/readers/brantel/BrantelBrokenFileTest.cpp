@@ -160,3 +160,22 @@ TEST(BrantelMissingFile, OpenAnswersFalse) {
     EXPECT_FALSE(reader.OpenResults(Fixture(QStringLiteral("no-such-file.bxml")), QString()));
     EXPECT_FALSE(reader.IsOpen());
 }
+
+// Text arrives in pieces around entity references and CDATA; the white
+// space between them belongs to the text.
+TEST(BrantelText, KeepsEveryPieceOfAnElementsText) {
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("text.bxml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "<BrantelCase version=\"1.0\"><Run name=\"R\">"
+        "<Description>  Oil &amp; <![CDATA[<gas>]]> &amp;&#x20;water </Description></Run>\n"
+        "<Blocks><Block id=\"B1\" model=\"Mixer\"><Error><![CDATA[a&]]> <![CDATA[&b]]></Error></Block></Blocks>"
+        "</BrantelCase>\n");
+    file.close();
+    BrantelReader reader{SettingsOpener()};
+    ASSERT_TRUE(reader.OpenResults(path, QString()));
+    EXPECT_EQ(reader.RunDescription().toStdString(), "Oil & <gas> & water");
+    EXPECT_EQ(reader.GetBlock("B1", "1", "Mixer").ErrorKeys, QStringList({"a& &b"}));
+}
