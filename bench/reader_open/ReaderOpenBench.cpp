@@ -19,15 +19,17 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-// Parsing alone with the format's own parser (QJsonDocument, the Qt Xml
-// DOM): what no reader of that format can go below. Optional.
+// Parsing alone with the format's own parser (QJsonDocument, Qt's XML
+// stream reader): what no reader of that format can go below. Optional.
 void JsonParseOnly(const QString& path);
+void XmlParseOnly(const QString& path);
 
 struct ReaderRow {
     const char* format;  // as PlantFormats names it
@@ -46,7 +48,7 @@ const ReaderRow kReaders[] = {
     {"corvane", "CORVANE.RESULTS", "readers/corvane/units.txt", "readers/corvane/properties.txt",
      "readers/corvane/models.json", "readers/corvane/schema.json", nullptr},
     {"brantel", "BRANTEL.CASE", "readers/brantel/units.txt", "readers/brantel/properties.txt",
-     "readers/brantel/models.txt", "readers/brantel/schema.xml", nullptr},
+     "readers/brantel/models.txt", "readers/brantel/schema.xml", &XmlParseOnly},
 };
 
 // The one key a reader asks for: its simulator's, with fixed values.
@@ -81,6 +83,14 @@ QByteArray ReadAll(const QString& path) {
 void JsonParseOnly(const QString& path) {
     const QJsonDocument doc = QJsonDocument::fromJson(ReadAll(path));
     g_Sink += doc.isObject();
+}
+
+// One pass of Qt's XML stream reader over every token and attribute.
+void XmlParseOnly(const QString& path) {
+    const QByteArray data = ReadAll(path);
+    QXmlStreamReader xml(data);
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement) g_Sink += xml.attributes().size();
 }
 
 void SplitIntoLines(const QString& path) {

@@ -1,13 +1,13 @@
 #include "BrantelParser.h"
 
-#include "BrantelXml.h"
+#include "BrantelSchemaWalker.h"
 
 #include "common/InputFailure.h"
 #include "common/NumberText.h"
 
-#include <QDomElement>
 #include <QHash>
 
+#include <cmath>
 #include <limits>
 
 namespace brantel {
@@ -15,203 +15,233 @@ namespace brantel {
 namespace {
 
 using simreaders::SourcePart;
+using Rule = BrantelSchema::Element;
 
-struct Child {
-    QDomElement element;
-    QString path;
-};
-
-// The children of one tag, each with its path.
-std::vector<Child> Children(const QDomElement& parent, const QString& parentPath,
-                            const QString& tag) {
-    std::vector<QDomElement> found;
-    for (QDomElement e = parent.firstChildElement(tag); !e.isNull(); e = e.nextSiblingElement(tag))
-        found.push_back(e);
-    std::vector<Child> children;
-    children.reserve(found.size());
-    const int count = int(found.size());
-    for (int i = 0; i < count; ++i)
-        children.push_back({found[size_t(i)], ChildPath(parentPath, tag, i + 1, count)});
-    return children;
-}
-
-Place PlaceOf(const Child& child) {
-    return {child.element.lineNumber(), child.path};
-}
-
-// Builds the simulation from a document the schema has accepted, so every
+// Builds the simulation from the elements the schema walker accepts: every
 // attribute read here is present when required and of its declared type.
-class CaseBuilder {
+// Elements a (newer) schema allows but this builder does not know are
+// passed over.
+class CaseBuilder : public SchemaWalker::Handler {
 public:
-    CaseBuilder(QString file, const BrantelModels& models)
-        : m_File(std::move(file)), m_Models(models) {}
+    CaseBuilder(const BrantelSchema& schema, const BrantelModels& models, SchemaWalker& walker)
+        : m_Models(models), m_Walker(walker) {
+        auto find = [&schema](const char* path) {
+            return schema.Find(QStringLiteral("BrantelCase/") + QLatin1String(path));
+        };
+        m_Run = find("Run");
+        m_Description = find("Run/Description");
+        m_Component = find("Components/Component");
+        m_ComponentResult = find("Components/Component/Result");
+        m_Sheet = find("Sheets/Sheet");
+        m_Symbol = find("Sheets/Sheet/Symbol");
+        m_Line = find("Sheets/Sheet/Line");
+        m_Point = find("Sheets/Sheet/Line/Point");
+        m_Stream = find("Streams/Stream");
+        m_StreamResult = find("Streams/Stream/Result");
+        m_Block = find("Blocks/Block");
+        m_BlockResult = find("Blocks/Block/Result");
+        m_Error = find("Blocks/Block/Error");
+        m_Port = find("Blocks/Block/Port");
+        m_Link = find("Links/Link");
+    }
 
-    ParsedCase Build(const QDomElement& root) {
-        const QString top = root.tagName();
-        for (const Child& run : Children(root, top, QStringLiteral("Run"))) ReadRun(run);
-        for (const Child& list : Children(root, top, QStringLiteral("Components")))
-            for (const Child& c : Children(list.element, list.path, QStringLiteral("Component")))
-                ReadComponent(c);
-        for (const Child& list : Children(root, top, QStringLiteral("Streams")))
-            for (const Child& s : Children(list.element, list.path, QStringLiteral("Stream")))
-                ReadStream(s);
-        for (const Child& list : Children(root, top, QStringLiteral("Blocks")))
-            for (const Child& b : Children(list.element, list.path, QStringLiteral("Block")))
-                ReadBlock(b);
-        for (const Child& list : Children(root, top, QStringLiteral("Links")))
-            for (const Child& l : Children(list.element, list.path, QStringLiteral("Link")))
-                ReadLink(l);
-        const auto sheetLists = Children(root, top, QStringLiteral("Sheets"));
-        if (!sheetLists.empty()) m_Case.simulation.sheets.clear();
-        for (const Child& list : sheetLists)
-            for (const Child& s : Children(list.element, list.path, QStringLiteral("Sheet")))
-                ReadSheet(s);
+    void Start(const Rule& rule, const QXmlStreamAttributes& a) override {
+        const Rule* r = &rule;
+        if (r == m_ComponentResult || r == m_StreamResult || r == m_BlockResult)
+            AddResult(a);
+        else if (r == m_Point)
+            AddPoint(a);
+        else if (r == m_Port)
+            AddPort(a);
+        else if (r == m_Stream)
+            AddStream(a);
+        else if (r == m_Block)
+            AddBlock(a);
+        else if (r == m_Component)
+            AddComponent(a);
+        else if (r == m_Symbol)
+            AddSymbol(a);
+        else if (r == m_Line)
+            AddLine(a);
+        else if (r == m_Link)
+            AddLink(a);
+        else if (r == m_Sheet)
+            AddSheet(a);
+        else if (r == m_Run)
+            ReadRun(a);
+        else if (r == m_Description || r == m_Error)
+            m_Text.clear();
+    }
+
+    void Text(QStringView text) override { m_Text += text; }
+
+    void End(const Rule& rule) override {
+        if (&rule == m_Description) {
+            m_Case.simulation.runDescription = m_Text.trimmed();
+        } else if (&rule == m_Error) {
+            const QString text = m_Text.trimmed();
+            if (text.isEmpty())
+                throw m_Walker.Fail(QStringLiteral("expected the text of the error"));
+            m_Case.simulation.blocks.back().errors << text;
+        }
+    }
+
+    ParsedCase Finish() {
+        // Graphics may come before the objects they draw: names last.
+        for (auto& symbol : m_Case.simulation.symbols)
+            symbol.graphic.Name = m_BlockNames.value(symbol.objectId, symbol.objectId);
+        for (auto& line : m_Case.simulation.lines)
+            line.graphic.Name = m_StreamNames.value(line.objectId, line.objectId);
         return std::move(m_Case);
     }
 
 private:
-    Failure Bad(const Child& at, const QString& message) const {
-        return ElementFailure(m_File, at.element, at.path, message);
+    static QString Text(const QXmlStreamAttributes& a, const char* name,
+                        const QString& fallback = QString()) {
+        const QLatin1String key(name);
+        return a.hasAttribute(key) ? a.value(key).toString() : fallback;
     }
 
-    static QString Text(const Child& at, const char* name, const QString& fallback = QString()) {
-        return at.element.attribute(QLatin1String(name), fallback);
-    }
-
-    static double Number(const Child& at, const char* name, double fallback) {
-        const QString text = at.element.attribute(QLatin1String(name));
-        if (text.isNull()) return fallback;
-        return simreaders::ParseNumber(text).value_or(fallback);
+    static double Number(const QXmlStreamAttributes& a, const char* name, double fallback) {
+        const QLatin1String key(name);
+        if (!a.hasAttribute(key)) return fallback;
+        return simreaders::ParseNumber(a.value(key)).value_or(fallback);
     }
 
     // Graphics are single precision: a coordinate beyond it is refused
     // rather than turned into infinity.
-    float Single(const Child& at, const char* name, float fallback) const {
-        const double value = Number(at, name, fallback);
+    float Single(const QXmlStreamAttributes& a, const char* name, float fallback) const {
+        const double value = Number(a, name, fallback);
         if (std::abs(value) > double(std::numeric_limits<float>::max()))
-            throw Bad(at, QStringLiteral("attribute %1 is %2; expected a number within single "
-                                         "precision")
-                              .arg(QLatin1String(name), simreaders::Quoted(Text(at, name))));
+            throw m_Walker.Fail(QStringLiteral("attribute %1 is %2; expected a number within "
+                                               "single precision")
+                                    .arg(QLatin1String(name), simreaders::Quoted(Text(a, name))));
         return static_cast<float>(value);
     }
 
-    std::vector<SimResult> Results(const Child& owner) const {
-        std::vector<SimResult> results;
-        for (const Child& r : Children(owner.element, owner.path, QStringLiteral("Result")))
-            results.push_back({Text(r, "name"), Text(r, "value").trimmed(), Text(r, "unit"),
-                               Text(r, "component")});
-        return results;
-    }
+    Place Here() const { return {m_Walker.Line(), m_Walker.Path()}; }
 
-    void ReadRun(const Child& run) {
+    void ReadRun(const QXmlStreamAttributes& a) {
         simdata::Simulation& sim = m_Case.simulation;
-        sim.runName = Text(run, "name");
-        sim.runDate = Text(run, "date");
-        sim.diagramValue = Number(run, "diagramValue", 0);
-        const QDomElement description =
-            run.element.firstChildElement(QStringLiteral("Description"));
-        if (!description.isNull()) sim.runDescription = description.text().trimmed();
+        sim.runName = Text(a, "name");
+        sim.runDate = Text(a, "date");
+        sim.diagramValue = Number(a, "diagramValue", 0);
     }
 
-    void ReadComponent(const Child& c) {
-        m_Case.simulation.components.push_back({Text(c, "name"), Results(c)});
-        m_Case.components.push_back(PlaceOf(c));
+    void AddResult(const QXmlStreamAttributes& a) {
+        if (!m_Results) return;
+        m_Results->push_back(
+            {Text(a, "name"), Text(a, "value").trimmed(), Text(a, "unit"), Text(a, "component")});
     }
 
-    void ReadStream(const Child& s) {
+    void AddComponent(const QXmlStreamAttributes& a) {
+        m_Case.simulation.components.push_back({Text(a, "name"), {}});
+        m_Case.components.push_back(Here());
+        m_Results = &m_Case.simulation.components.back().results;
+    }
+
+    void AddStream(const QXmlStreamAttributes& a) {
         simdata::Stream stream;
-        stream.id = Text(s, "id");
-        stream.name = Text(s, "name", stream.id);
-        stream.sheet = Text(s, "sheet", QStringLiteral("Main"));
-        stream.results = Results(s);
+        stream.id = Text(a, "id");
+        stream.name = Text(a, "name", stream.id);
+        stream.sheet = Text(a, "sheet", QStringLiteral("Main"));
         m_StreamNames.insert(stream.id, stream.name);
         m_Case.simulation.streams.push_back(std::move(stream));
-        m_Case.streams.push_back(PlaceOf(s));
+        m_Case.streams.push_back(Here());
+        m_Results = &m_Case.simulation.streams.back().results;
     }
 
-    void ReadBlock(const Child& b) {
+    void AddBlock(const QXmlStreamAttributes& a) {
         simdata::Block block;
-        block.id = Text(b, "id");
-        block.subId = Text(b, "subId", QStringLiteral("1"));
-        const QString model = Text(b, "model");
+        block.id = Text(a, "id");
+        block.subId = Text(a, "subId", QStringLiteral("1"));
+        const QString model = Text(a, "model");
         const std::optional<QString> type = m_Models.BlockType(model);
         if (!type)
-            throw Bad(b, QStringLiteral("block model %1 is not one of the models listed in %2")
-                             .arg(simreaders::Quoted(model), m_Models.File()));
+            throw m_Walker.Fail(
+                QStringLiteral("block model %1 is not one of the models listed in %2")
+                    .arg(simreaders::Quoted(model), m_Models.File()));
         block.type = *type;
-        block.name = Text(b, "name", block.id);
-        block.sheet = Text(b, "sheet", QStringLiteral("Main"));
-        block.results = Results(b);
-        for (const Child& e : Children(b.element, b.path, QStringLiteral("Error"))) {
-            const QString text = e.element.text().trimmed();
-            if (text.isEmpty()) throw Bad(e, QStringLiteral("expected the text of the error"));
-            block.errors << text;
-        }
-        std::vector<Place> ports;
-        for (const Child& p : Children(b.element, b.path, QStringLiteral("Port"))) {
-            block.ports.push_back(
-                {Text(p, "stream"), Text(p, "direction") == QLatin1String("in"), Text(p, "name")});
-            ports.push_back(PlaceOf(p));
-        }
+        block.name = Text(a, "name", block.id);
+        block.sheet = Text(a, "sheet", QStringLiteral("Main"));
         if (!m_BlockNames.contains(block.id)) m_BlockNames.insert(block.id, block.name);
         m_Case.simulation.blocks.push_back(std::move(block));
-        m_Case.blocks.push_back(PlaceOf(b));
-        m_Case.ports.push_back(std::move(ports));
+        m_Case.blocks.push_back(Here());
+        m_Case.ports.emplace_back();
+        m_Results = &m_Case.simulation.blocks.back().results;
     }
 
-    void ReadLink(const Child& l) {
-        m_Case.simulation.links.push_back({Text(l, "first"), Text(l, "second"), Text(l, "kind")});
-        m_Case.links.push_back(PlaceOf(l));
+    void AddPort(const QXmlStreamAttributes& a) {
+        m_Case.simulation.blocks.back().ports.push_back(
+            {Text(a, "stream"), a.value(QLatin1String("direction")) == QLatin1String("in"),
+             Text(a, "name")});
+        m_Case.ports.back().push_back(Here());
     }
 
-    void ReadSheet(const Child& s) {
-        const QString sheet = Text(s, "name");
-        m_Case.simulation.sheets << sheet;
-        m_Case.sheets.push_back(PlaceOf(s));
-        for (const Child& y : Children(s.element, s.path, QStringLiteral("Symbol"))) {
-            simdata::SymbolPlacement symbol;
-            symbol.objectId = Text(y, "block");
-            symbol.sheet = sheet;
-            BlockGraphic& g = symbol.graphic;
-            g.Name = m_BlockNames.value(symbol.objectId, symbol.objectId);
-            g.Symbol = Text(y, "symbol");
-            g.X = Single(y, "x", 0);
-            g.Y = Single(y, "y", 0);
-            g.Scale = Single(y, "scale", 1);
-            g.Rotate = Single(y, "rotate", 0);
-            g.Flags = Text(y, "flags", QStringLiteral("0")).trimmed().toInt();
-            g.LabelX = Single(y, "labelX", g.X);
-            g.LabelY = Single(y, "labelY", g.Y);
-            m_Case.simulation.symbols.push_back(std::move(symbol));
-            m_Case.symbols.push_back(PlaceOf(y));
-        }
-        for (const Child& l : Children(s.element, s.path, QStringLiteral("Line"))) {
-            simdata::LinePlacement line;
-            line.objectId = Text(l, "stream");
-            line.sheet = sheet;
-            StreamGraphic& g = line.graphic;
-            g.Name = m_StreamNames.value(line.objectId, line.objectId);
-            g.LabelX = Single(l, "labelX", 0);
-            g.LabelY = Single(l, "labelY", 0);
-            for (const Child& p : Children(l.element, l.path, QStringLiteral("Point"))) {
-                const bool hasX = p.element.hasAttribute(QStringLiteral("x"));
-                const bool hasY = p.element.hasAttribute(QStringLiteral("y"));
-                if (hasX != hasY)
-                    throw Bad(p, QStringLiteral("expected both x and y on <Point>, or neither "
-                                                "for a point the line does not give"));
-                if (hasX)
-                    g.Points.emplace_back(GraphicPoint{Single(p, "x", 0), Single(p, "y", 0)});
-                else
-                    g.Points.emplace_back(std::nullopt);
-            }
-            m_Case.simulation.lines.push_back(std::move(line));
-            m_Case.lines.push_back(PlaceOf(l));
-        }
+    void AddLink(const QXmlStreamAttributes& a) {
+        m_Case.simulation.links.push_back({Text(a, "first"), Text(a, "second"), Text(a, "kind")});
+        m_Case.links.push_back(Here());
     }
 
-    QString m_File;
+    void AddSheet(const QXmlStreamAttributes& a) {
+        // A file with sheets lists every sheet, "Main" included.
+        if (!m_SheetsGiven) m_Case.simulation.sheets.clear();
+        m_SheetsGiven = true;
+        m_CurrentSheet = Text(a, "name");
+        m_Case.simulation.sheets << m_CurrentSheet;
+        m_Case.sheets.push_back(Here());
+    }
+
+    void AddSymbol(const QXmlStreamAttributes& a) {
+        simdata::SymbolPlacement symbol;
+        symbol.objectId = Text(a, "block");
+        symbol.sheet = m_CurrentSheet;
+        BlockGraphic& g = symbol.graphic;
+        g.Symbol = Text(a, "symbol");
+        g.X = Single(a, "x", 0);
+        g.Y = Single(a, "y", 0);
+        g.Scale = Single(a, "scale", 1);
+        g.Rotate = Single(a, "rotate", 0);
+        g.Flags = a.value(QLatin1String("flags")).trimmed().toInt();
+        g.LabelX = Single(a, "labelX", g.X);
+        g.LabelY = Single(a, "labelY", g.Y);
+        m_Case.simulation.symbols.push_back(std::move(symbol));
+        m_Case.symbols.push_back(Here());
+    }
+
+    void AddLine(const QXmlStreamAttributes& a) {
+        simdata::LinePlacement line;
+        line.objectId = Text(a, "stream");
+        line.sheet = m_CurrentSheet;
+        line.graphic.LabelX = Single(a, "labelX", 0);
+        line.graphic.LabelY = Single(a, "labelY", 0);
+        m_Case.simulation.lines.push_back(std::move(line));
+        m_Case.lines.push_back(Here());
+    }
+
+    void AddPoint(const QXmlStreamAttributes& a) {
+        const bool hasX = a.hasAttribute(QLatin1String("x"));
+        const bool hasY = a.hasAttribute(QLatin1String("y"));
+        if (hasX != hasY)
+            throw m_Walker.Fail(
+                QStringLiteral("expected both x and y on <Point>, or neither for "
+                               "a point the line does not give"));
+        auto& points = m_Case.simulation.lines.back().graphic.Points;
+        if (hasX)
+            points.emplace_back(GraphicPoint{Single(a, "x", 0), Single(a, "y", 0)});
+        else
+            points.emplace_back(std::nullopt);
+    }
+
     const BrantelModels& m_Models;
+    SchemaWalker& m_Walker;
+    const Rule *m_Run, *m_Description, *m_Component, *m_ComponentResult, *m_Sheet, *m_Symbol,
+        *m_Line, *m_Point, *m_Stream, *m_StreamResult, *m_Block, *m_BlockResult, *m_Error, *m_Port,
+        *m_Link;
     ParsedCase m_Case;
+    std::vector<SimResult>* m_Results = nullptr;  // of the component, stream or block open
+    QString m_Text, m_CurrentSheet;
+    bool m_SheetsGiven = false;
     QHash<QString, QString> m_StreamNames, m_BlockNames;  // id -> name
 };
 
@@ -256,10 +286,10 @@ QString ParsedCase::Locate(SourcePart part, size_t index, size_t item) const {
 
 ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
                             const BrantelSchema& schema, const BrantelModels& models) {
-    const QDomDocument document = LoadXml(data, file);
-    const QDomElement root = document.documentElement();
-    schema.Validate(root, file);
-    return CaseBuilder(file, models).Build(root);
+    SchemaWalker walker(schema, file);
+    CaseBuilder builder(schema, models, walker);
+    walker.Walk(data, builder);
+    return builder.Finish();
 }
 
 }  // namespace brantel

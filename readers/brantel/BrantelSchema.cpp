@@ -3,9 +3,8 @@
 #include "BrantelXml.h"
 
 #include "common/InputFailure.h"
-#include "common/NumberText.h"
 
-#include <QDomNamedNodeMap>
+#include <QDomElement>
 #include <QFile>
 
 namespace brantel {
@@ -13,18 +12,6 @@ namespace brantel {
 namespace {
 
 const QString kBuiltInSchema = QStringLiteral(":/brantel/schema.xml");
-const QString kVersion = QStringLiteral("version");
-
-QString Tag(const QString& tag) {
-    return QStringLiteral("<%1>").arg(tag);
-}
-
-QString TagList(const QStringList& tags) {
-    QStringList shown;
-    for (const QString& tag : tags) shown << Tag(tag);
-    return shown.join(QStringLiteral(", "));
-}
-
 std::vector<QDomElement> ChildElements(const QDomElement& parent) {
     std::vector<QDomElement> children;
     for (QDomElement child = parent.firstChildElement(); !child.isNull();
@@ -128,7 +115,8 @@ BrantelSchema BrantelSchema::Parse(const QByteArray& data, const QString& fileNa
             if (version.isEmpty()) throw parser.Bad(entry, QStringLiteral("expected a version"));
             schema.m_Versions << version;
         } else if (entry.tagName() == QLatin1String("Element")) {
-            Element element;
+            auto shared = std::make_shared<Element>();
+            Element& element = *shared;
             element.path = entry.attribute(QStringLiteral("path"));
             if (element.path.isEmpty())
                 throw parser.Bad(entry, QStringLiteral("expected a path attribute"));
@@ -149,9 +137,13 @@ BrantelSchema BrantelSchema::Parse(const QByteArray& data, const QString& fileNa
                     throw parser.Bad(a, QStringLiteral("expected <Attribute>"));
                 element.attributes.push_back(parser.ParseAttribute(a));
             }
-            if (!parent.isEmpty())
-                schema.m_Elements[parent].children << element.path.mid(slash + 1);
-            schema.m_Elements.insert(element.path, element);
+            if (!parent.isEmpty()) {
+                Element& parentRule = *schema.m_Elements.value(parent);
+                const QString tag = element.path.mid(slash + 1);
+                parentRule.children << tag;
+                parentRule.childRules.insert(tag, shared.get());
+            }
+            schema.m_Elements.insert(element.path, std::move(shared));
         } else {
             throw parser.Bad(entry, QStringLiteral("expected <Version> or <Element>"));
         }
@@ -166,127 +158,7 @@ BrantelSchema BrantelSchema::Parse(const QByteArray& data, const QString& fileNa
 
 const BrantelSchema::Element* BrantelSchema::Find(const QString& path) const {
     const auto it = m_Elements.constFind(path);
-    return it == m_Elements.constEnd() ? nullptr : &it.value();
-}
-
-void BrantelSchema::Validate(const QDomElement& root, const QString& caseFile) const {
-    if (root.tagName() != m_Root)
-        throw ElementFailure(caseFile, root, root.tagName(),
-                             QStringLiteral("expected %1 as the root element, found %2")
-                                 .arg(Tag(m_Root), Tag(root.tagName())));
-    // The version first: a newer file fails on its version, not on the
-    // first element this reader does not know.
-    const QString version = root.attribute(kVersion);
-    if (!m_Versions.contains(version))
-        throw ElementFailure(
-            caseFile, root, m_Root,
-            root.hasAttribute(kVersion)
-                ? QStringLiteral("format version %1 is not supported; expected %2")
-                      .arg(simreaders::Quoted(version), m_Versions.join(QStringLiteral(" or ")))
-                : QStringLiteral("expected a version attribute (%1)")
-                      .arg(m_Versions.join(QStringLiteral(" or "))));
-    ValidateElement(root, *Find(m_Root), m_Root, caseFile);
-}
-
-void BrantelSchema::ValidateElement(const QDomElement& element, const Element& rule,
-                                    const QString& where, const QString& caseFile) const {
-    const QString tag = element.tagName();
-    const QDomNamedNodeMap attributes = element.attributes();
-    for (int i = 0; i < attributes.count(); ++i) {
-        const QDomAttr attr = attributes.item(i).toAttr();
-        const Attribute* known = nullptr;
-        for (const Attribute& a : rule.attributes)
-            if (a.name == attr.name()) known = &a;
-        if (!known) {
-            QStringList names;
-            for (const Attribute& a : rule.attributes) names << a.name;
-            throw ElementFailure(
-                caseFile, element, where,
-                names.isEmpty()
-                    ? QStringLiteral("unknown attribute %1 on %2; it takes no attributes")
-                          .arg(simreaders::Quoted(attr.name()), Tag(tag))
-                    : QStringLiteral("unknown attribute %1 on %2; expected %3")
-                          .arg(simreaders::Quoted(attr.name()), Tag(tag),
-                               names.join(QStringLiteral(", "))));
-        }
-        const QString value = attr.value();
-        bool ok = true;
-        QString expected;
-        switch (known->type) {
-            case Type::Text:
-                break;
-            case Type::Number:
-                ok = simreaders::ParseNumber(value).has_value();
-                expected = QStringLiteral("a number");
-                break;
-            case Type::Integer:
-                static_cast<void>(value.trimmed().toInt(&ok));
-                expected = QStringLiteral("a whole number");
-                break;
-            case Type::Choice:
-                ok = known->values.contains(value);
-                expected = known->values.join(QStringLiteral(" or "));
-                break;
-        }
-        if (!ok)
-            throw ElementFailure(caseFile, element, where,
-                                 QStringLiteral("attribute %1 is %2; expected %3")
-                                     .arg(attr.name(), simreaders::Quoted(value), expected));
-    }
-    for (const Attribute& a : rule.attributes)
-        if (a.required && !element.hasAttribute(a.name))
-            throw ElementFailure(caseFile, element, where,
-                                 QStringLiteral("expected attribute %1 on %2")
-                                     .arg(simreaders::Quoted(a.name), Tag(tag)));
-
-    QHash<QString, int> counts;
-    for (QDomNode node = element.firstChild(); !node.isNull(); node = node.nextSibling()) {
-        if (node.isElement()) {
-            const QString childTag = node.toElement().tagName();
-            if (!rule.children.contains(childTag))
-                throw ElementFailure(
-                    caseFile, node.toElement(), where + QLatin1Char('/') + childTag,
-                    rule.children.isEmpty()
-                        ? QStringLiteral("unknown element %1 in %2; it holds no elements")
-                              .arg(Tag(childTag), Tag(tag))
-                        : QStringLiteral("unknown element %1 in %2; expected %3")
-                              .arg(Tag(childTag), Tag(tag), TagList(rule.children)));
-            ++counts[childTag];
-        } else if ((node.isText() || node.isCDATASection()) && !rule.text &&
-                   !node.nodeValue().trimmed().isEmpty()) {
-            throw simreaders::InputFailure(
-                caseFile,
-                QStringLiteral("%1, %2").arg(simreaders::LineWhere(node.lineNumber()), where),
-                QStringLiteral("unexpected text %1 in %2")
-                    .arg(simreaders::Quoted(node.nodeValue().trimmed()), Tag(tag)));
-        }
-    }
-    for (const QString& childTag : rule.children) {
-        const Element& childRule = *Find(rule.path + QLatin1Char('/') + childTag);
-        const int count = counts.value(childTag);
-        if (count < childRule.min)
-            throw ElementFailure(
-                caseFile, element, where,
-                QStringLiteral("expected %1 %2 in %3")
-                    .arg(childRule.min == 1 ? QStringLiteral("a") : QString::number(childRule.min),
-                         Tag(childTag), Tag(tag)));
-    }
-    QHash<QString, int> positions;
-    for (QDomElement child = element.firstChildElement(); !child.isNull();
-         child = child.nextSiblingElement()) {
-        const QString childTag = child.tagName();
-        const Element& childRule = *Find(rule.path + QLatin1Char('/') + childTag);
-        const int position = ++positions[childTag];
-        const int count = counts.value(childTag);
-        const QString childWhere = ChildPath(where, childTag, position, count);
-        if (childRule.max >= 0 && position > childRule.max)
-            throw ElementFailure(caseFile, child, childWhere,
-                                 QStringLiteral("%1 may hold at most %2 %3")
-                                     .arg(Tag(tag))
-                                     .arg(childRule.max)
-                                     .arg(Tag(childTag)));
-        ValidateElement(child, childRule, childWhere, caseFile);
-    }
+    return it == m_Elements.constEnd() ? nullptr : it.value().get();
 }
 
 }  // namespace brantel

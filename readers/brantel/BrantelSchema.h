@@ -1,11 +1,11 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDomElement>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <vector>
 
 // Which Brantel case files the reader accepts: the format versions and,
@@ -32,7 +32,15 @@ public:
         int max = -1;  // -1: no limit
         bool text = false;
         std::vector<Attribute> attributes;
-        QStringList children;  // tags, in the schema's order
+        QStringList children;                       // tags, in the schema's order
+        QHash<QString, const Element*> childRules;  // by tag
+
+        const Attribute* FindAttribute(QStringView name) const {
+            for (const Attribute& a : attributes)
+                if (a.name == name) return &a;
+            return nullptr;
+        }
+        const Element* Child(const QString& tag) const { return childRules.value(tag); }
     };
 
     static BrantelSchema BuiltIn();
@@ -44,17 +52,12 @@ public:
     const QStringList& Versions() const { return m_Versions; }
     const Element* Find(const QString& path) const;
 
-    // Checks the root's tag and version, then the whole tree. Raises
-    // Failure naming caseFile, the line and the element path.
-    void Validate(const QDomElement& root, const QString& caseFile) const;
-
 private:
-    void ValidateElement(const QDomElement& element, const Element& rule, const QString& where,
-                         const QString& caseFile) const;
-
     QString m_Root;
     QStringList m_Versions;
-    QHash<QString, Element> m_Elements;
+    // Shared by copies: the rules never change once parsed, and childRules
+    // point into them.
+    QHash<QString, std::shared_ptr<Element>> m_Elements;
 };
 
 }  // namespace brantel

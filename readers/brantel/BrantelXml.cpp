@@ -59,19 +59,4 @@ QDomDocument LoadXml(const QByteArray& data, const QString& file) {
     return document;
 }
 
-QString Where(const QDomElement& element, const QString& path) {
-    return QStringLiteral("%1, %2").arg(simreaders::LineWhere(element.lineNumber()), path);
-}
-
-QString ChildPath(const QString& parentPath, const QString& tag, int position, int count) {
-    QString path = parentPath.isEmpty() ? tag : parentPath + QLatin1Char('/') + tag;
-    if (count > 1) path += QStringLiteral("[%1]").arg(position);
-    return path;
-}
-
-Failure ElementFailure(const QString& file, const QDomElement& element, const QString& path,
-                       const QString& message) {
-    return simreaders::InputFailure(file, Where(element, path), message);
-}
-
 }  // namespace brantel

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "expected <Stream>",
                    true},
         BrokenCase{"bad-number.bxml",
-                   "line 8, BrantelCase/Streams/Stream[1]/Result: attribute value is \"4O,5\"; "
+                   "line 8, BrantelCase/Streams/Stream[1]/Result[1]: attribute value is \"4O,5\"; "
                    "expected a number",
                    true},
         BrokenCase{"stream-twice.bxml",
@@ -64,14 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
                    "named twice",
                    true},
         BrokenCase{"missing-stream.bxml",
-                   "line 14, BrantelCase/Blocks/Block/Port[2]: block V-100 port VAP is "
+                   "line 14, BrantelCase/Blocks/Block[1]/Port[2]: block V-100 port VAP is "
                    "connected to stream \"S9\", which does not exist",
                    true},
-        BrokenCase{"empty.bxml", "line 1: the file is empty; expected an XML document", true},
+        BrokenCase{"empty.bxml",
+                   "line 1: the file is empty; expected a Brantel case (<BrantelCase>)", true},
         BrokenCase{"doctype.bxml",
                    "line 2, column 116: a document type declaration is not accepted", false},
         BrokenCase{"unknown-model.bxml",
-                   "line 12, BrantelCase/Blocks/Block: block model \"FlashDrum\" is not one of "
+                   "line 12, BrantelCase/Blocks/Block[1]: block model \"FlashDrum\" is not one of "
                    "the models listed in ",
                    false},
         BrokenCase{"missing-attribute.bxml",
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "line 9, BrantelCase/Streams/Stream[2]: unexpected text \"hot\" in <Stream>",
                    true},
         BrokenCase{"bad-direction.bxml",
-                   "line 13, BrantelCase/Blocks/Block/Port[1]: attribute direction is "
+                   "line 13, BrantelCase/Blocks/Block[1]/Port[1]: attribute direction is "
                    "\"inward\"; expected in or out",
                    true}));
 
@@ -99,19 +100,20 @@ TEST(BrantelGeneratedBrokenFile, BinaryDataIsNotWellFormed) {
     EXPECT_TRUE(failure.contains(QStringLiteral("not well-formed XML"))) << failure.toStdString();
 }
 
-TEST(BrantelGeneratedBrokenFile, DeepNestingIsRefusedBeforeTheTreeIsBuilt) {
+// Only the schema's elements are ever entered: very deep nesting stops at
+// its first element, before any depth is built up.
+TEST(BrantelGeneratedBrokenFile, DeepNestingStopsAtTheFirstUnknownElement) {
     TempDir dir;
     const QString path = dir.File(QStringLiteral("deep.bxml"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<BrantelCase version=\"1.0\">");
-    for (int i = 0; i < 100000; ++i) file.write("<a>");
+    for (int i = 0; i < 100000; ++i) file.write("<Streams>");
     file.close();
-    const QString failure = OpenFailure(path);
-    EXPECT_TRUE(failure.startsWith(path + QStringLiteral(", line 1, column ")))
-        << failure.toStdString();
-    EXPECT_TRUE(failure.endsWith(QStringLiteral("elements nest deeper than 32 levels")))
-        << failure.toStdString();
+    EXPECT_EQ(OpenFailure(path).toStdString(),
+              (path + QStringLiteral(", line 1, BrantelCase/Streams/Streams: unknown element "
+                                     "<Streams> in <Streams>; expected <Stream>"))
+                  .toStdString());
 }
 
 TEST(BrantelGeneratedBrokenFile, AGraphicOfAMissingBlockNamesItsLine) {
@@ -129,9 +131,10 @@ TEST(BrantelGeneratedBrokenFile, AGraphicOfAMissingBlockNamesItsLine) {
         "  </Sheets>\n"
         "</BrantelCase>\n");
     file.close();
-    EXPECT_EQ(OpenFailure(path),
-              path + QStringLiteral(", line 5, BrantelCase/Sheets/Sheet/Symbol: the symbol is "
-                                    "of block \"GHOST\", which does not exist"));
+    EXPECT_EQ(
+        OpenFailure(path),
+        path + QStringLiteral(", line 5, BrantelCase/Sheets/Sheet[1]/Symbol[1]: the symbol is "
+                              "of block \"GHOST\", which does not exist"));
 }
 
 TEST(BrantelGeneratedBrokenFile, APointWithOneCoordinateIsRefused) {
@@ -145,14 +148,34 @@ TEST(BrantelGeneratedBrokenFile, APointWithOneCoordinateIsRefused) {
         "<Sheets><Sheet name=\"Main\"><Line stream=\"S1\">\n"
         "<Point x=\"1\" y=\"1\"/><Point x=\"2\"/></Line></Sheet></Sheets></BrantelCase>\n");
     file.close();
-    EXPECT_EQ(OpenFailure(path),
-              path + QStringLiteral(", line 4, BrantelCase/Sheets/Sheet/Line/Point[2]: expected "
-                                    "both x and y on <Point>, or neither for a point the line "
-                                    "does not give"));
+    EXPECT_EQ(
+        OpenFailure(path),
+        path + QStringLiteral(", line 4, BrantelCase/Sheets/Sheet[1]/Line[1]/Point[2]: expected "
+                              "both x and y on <Point>, or neither for a point the line "
+                              "does not give"));
 }
 
 TEST(BrantelMissingFile, OpenAnswersFalse) {
     BrantelReader reader{SettingsOpener()};
     EXPECT_FALSE(reader.OpenResults(Fixture(QStringLiteral("no-such-file.bxml")), QString()));
     EXPECT_FALSE(reader.IsOpen());
+}
+
+// Text arrives in pieces around entity references and CDATA; the white
+// space between them belongs to the text.
+TEST(BrantelText, KeepsEveryPieceOfAnElementsText) {
+    TempDir dir;
+    const QString path = dir.File(QStringLiteral("text.bxml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        "<BrantelCase version=\"1.0\"><Run name=\"R\">"
+        "<Description>  Oil &amp; <![CDATA[<gas>]]> &amp;&#x20;water </Description></Run>\n"
+        "<Blocks><Block id=\"B1\" model=\"Mixer\"><Error><![CDATA[a&]]> <![CDATA[&b]]></Error></Block></Blocks>"
+        "</BrantelCase>\n");
+    file.close();
+    BrantelReader reader{SettingsOpener()};
+    ASSERT_TRUE(reader.OpenResults(path, QString()));
+    EXPECT_EQ(reader.RunDescription().toStdString(), "Oil & <gas> & water");
+    EXPECT_EQ(reader.GetBlock("B1", "1", "Mixer").ErrorKeys, QStringList({"a& &b"}));
 }
