@@ -1,5 +1,6 @@
 #pragma once
 
+#include "external/CountedList.h"
 #include "external/Failure.h"
 
 #include <QString>
@@ -12,27 +13,9 @@
 
 class SettingsKey;
 
-// A list answered by a results reader, counted from 1. Item outside
-// 1..Count raises Failure.
+// A list answered by a results reader, counted from 1.
 template <typename T>
-class ReaderList {
-public:
-    ReaderList() = default;
-    explicit ReaderList(std::vector<T> items) : m_Items(std::move(items)) {}
-
-    int Count() const { return static_cast<int>(m_Items.size()); }
-    const T& Item(int position) const {
-        if (position < 1 || position > Count())
-            throw Failure(
-                QStringLiteral("List index %1 is out of range 1 to %2").arg(position).arg(Count()));
-        return m_Items[static_cast<size_t>(position - 1)];
-    }
-    void Add(T item) { m_Items.push_back(std::move(item)); }
-    const std::vector<T>& Items() const { return m_Items; }
-
-private:
-    std::vector<T> m_Items;
-};
+using ReaderList = CountedList<T>;
 
 struct StreamIdEntry {
     QString id;
