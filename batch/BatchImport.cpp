@@ -5,7 +5,6 @@
 #include "app/frmMain.h"
 #include "import/DbConnection.h"
 
-#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -36,9 +35,19 @@ QString CommandLineOf(const QString& path) {
 }  // namespace
 
 int CountRecordedErrors(const QString& errorXml) {
-    QDomDocument doc;
-    if (!doc.setContent(errorXml)) return -1;
-    return doc.elementsByTagName(QStringLiteral("KelvoError")).count();
+    // A large plant's document runs to tens of megabytes; in well-formed XML
+    // a "<" starts a tag, so the error elements can be counted as text.
+    int errors = 0;
+    const QStringView text(errorXml);
+    const QLatin1String tag("<KelvoError");
+    for (qsizetype at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
+        const qsizetype next = at + tag.size();
+        if (next < text.size() &&
+            (text[next] == QLatin1Char(' ') || text[next] == QLatin1Char('/') ||
+             text[next] == QLatin1Char('>')))
+            ++errors;
+    }
+    return errors;
 }
 
 int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {

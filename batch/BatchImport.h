@@ -8,6 +8,5 @@
 // stderr. Answers the exit code.
 int RunBatchImport(const BatchOptions& options, bool progressOnTerminal);
 
-// Number of KelvoError records in an error document; -1 when it is not
-// well-formed.
+// Number of KelvoError records in an error document.
 int CountRecordedErrors(const QString& errorXml);

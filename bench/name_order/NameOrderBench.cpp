@@ -45,30 +45,41 @@ std::vector<QString> PlantNames(int n, unsigned seed) {
 }
 
 template <typename F>
-double BestSeconds(const std::vector<QString>& input, F&& sort) {
-    double best = 1e9;
-    for (int round = 0; round < 5; ++round) {
-        std::vector<QString> names = input;
-        const auto start = std::chrono::steady_clock::now();
-        sort(names);
-        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count());
-        for (size_t i = 1; i < names.size(); ++i)
-            if (NameGreater(names[i - 1], names[i])) std::printf("out of order at %zu\n", i);
+double Seconds(const std::vector<QString>& input, F&& sort) {
+    std::vector<QString> names = input;
+    const auto start = std::chrono::steady_clock::now();
+    sort(names);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    for (size_t i = 1; i < names.size(); ++i)
+        if (NameGreater(names[i - 1], names[i])) std::printf("out of order at %zu\n", i);
+    return took.count();
+}
+
+// Rounds alternate between the two sorts so that a busy machine slows both
+// alike; the best round of each counts.
+void Compare(const char* label, const std::vector<QString>& names) {
+    double ours = 1e9;
+    double baseline = 1e9;
+    for (int round = 0; round < 7; ++round) {
+        ours =
+            std::min(ours, Seconds(names, [](std::vector<QString>& v) { SortStrings(v, false); }));
+        baseline = std::min(
+            baseline, Seconds(names, [](std::vector<QString>& v) {
+                std::sort(v.begin(), v.end(),
+                          [](const QString& a, const QString& b) { return NameGreater(b, a); });
+            }));
     }
-    return best;
+    std::printf("%s: SortStrings %.1f ms, std::sort with NameGreater %.1f ms, ratio %.2f\n", label,
+                ours * 1e3, baseline * 1e3, ours / baseline);
 }
 
 }  // namespace
 
 int main() {
-    const auto names = PlantNames(100000, 42);
-    const double ours = BestSeconds(names, [](std::vector<QString>& v) { SortStrings(v, false); });
-    const double baseline = BestSeconds(names, [](std::vector<QString>& v) {
-        std::sort(v.begin(), v.end(),
-                  [](const QString& a, const QString& b) { return NameGreater(b, a); });
-    });
-    std::printf("SortStrings: %.1f ms, std::sort with NameGreater: %.1f ms, ratio %.2f\n",
-                ours * 1e3, baseline * 1e3, ours / baseline);
+    std::vector<QString> names = PlantNames(100000, 42);
+    Compare("100,000 plant names", names);
+    // A reload sorts names that are mostly in order already.
+    SortStrings(names, false);
+    Compare("already sorted", names);
     return 0;
 }

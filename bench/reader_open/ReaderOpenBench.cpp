@@ -37,16 +37,18 @@ struct ReaderRow {
     // Settings values of the simulator key (relative to the share folder).
     const char* units;
     const char* properties;
+    const char* config;
+    const char* schema;
     void (*parseOnly)(const QString& path);
 };
 
 const ReaderRow kReaders[] = {
     {"pellora", "PELLORA.RESULTS", "readers/pellora/units.txt", "readers/pellora/properties.txt",
-     &JsonParseOnly},
+     "", "readers/pellora/schema.json", &JsonParseOnly},
     {"corvane", "CORVANE.RESULTS", "readers/corvane/units.txt", "readers/corvane/properties.txt",
-     nullptr},
+     "readers/corvane/models.json", "readers/corvane/schema.json", nullptr},
     {"brantel", "BRANTEL.CASE", "readers/brantel/units.txt", "readers/brantel/properties.txt",
-     &XmlParseOnly},
+     "readers/brantel/models.txt", "readers/brantel/schema.xml", &XmlParseOnly},
 };
 
 // The one key a reader asks for: its simulator's, with fixed values.
@@ -99,7 +101,9 @@ void SplitIntoLines(const QString& path) {
 
 void OpenAndWalk(const ReaderRow& row, const QString& path) {
     QHash<QString, QString> values{{"units", QString::fromLatin1(row.units)},
-                                   {"properties", QString::fromLatin1(row.properties)}};
+                                   {"properties", QString::fromLatin1(row.properties)},
+                                   {"config", QString::fromLatin1(row.config)},
+                                   {"schema", QString::fromLatin1(row.schema)}};
     auto reader = ReaderRegistry::Installed().CreateReader(
         QString::fromLatin1(row.server),
         [values](const QString&) { return std::make_unique<FixedKey>(values); });

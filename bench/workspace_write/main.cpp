@@ -15,16 +15,40 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
 constexpr int kAttributes = 30;
 
+// Wall-clock and CPU seconds of one phase; CPU time is steadier on a busy
+// machine, wall time includes the waits for the disk.
+struct Timing {
+    double Wall = 0;
+    double Cpu = 0;
+};
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+class Stopwatch {
+public:
+    Stopwatch() : m_Cpu(CpuSeconds()) { m_Wall.start(); }
+    Timing Elapsed() const { return {m_Wall.nsecsElapsed() / 1e9, CpuSeconds() - m_Cpu}; }
+
+private:
+    QElapsedTimer m_Wall;
+    double m_Cpu;
+};
+
 QString Value(int object, int attribute) {
     return QString::number(object * 0.5 + attribute, 'g', 10);
 }
 
-double ThroughDataService(const QString& seed, const QString& path, int count) {
+Timing ThroughDataService(const QString& seed, const QString& path, int count) {
     quillon::CreateWorkspaceFromSeed(seed, path);
     auto connection = CreateQuillonConnection();
     auto& quillon = dynamic_cast<quillon::QuillonConnection&>(*connection);
@@ -42,13 +66,12 @@ double ThroughDataService(const QString& seed, const QString& path, int count) {
             rows.push_back({QStringLiteral("COMPFLOW(%1)").arg(a), Value(i, a), QString()});
         rows.push_back({QStringLiteral("DbName"), QStringLiteral("S-%1").arg(i), QString()});
     }
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     for (const auto& rows : tables) {
         QString reply;
         data->WriteView(*connection, "Corvane", "Stream", "Stream", -1, caseOid, rows, reply);
     }
-    return timer.nsecsElapsed() / 1e9;
+    return watch.Elapsed();
 }
 
 void Check(int rc, sqlite3* db, const char* what) {
@@ -58,7 +81,7 @@ void Check(int rc, sqlite3* db, const char* what) {
     }
 }
 
-double ThroughRawSqlite(const QString& path, int count) {
+Timing ThroughRawSqlite(const QString& path, int count) {
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
     Check(sqlite3_exec(db,
@@ -81,8 +104,7 @@ double ThroughRawSqlite(const QString& path, int count) {
         names.push_back(QStringLiteral("S-%1").arg(i).toUtf8());
         for (int a = 1; a <= kAttributes; ++a) values.push_back(Value(i, a).toUtf8());
     }
-    QElapsedTimer timer;
-    timer.start();
+    const Stopwatch watch;
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     for (int i = 0; i < count; ++i) {
         const QByteArray& name = names[static_cast<size_t>(i)];
@@ -103,7 +125,7 @@ double ThroughRawSqlite(const QString& path, int count) {
         }
     }
     Check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    const double seconds = timer.nsecsElapsed() / 1e9;
+    const Timing seconds = watch.Elapsed();
     sqlite3_finalize(object);
     sqlite3_finalize(result);
     sqlite3_close(db);
@@ -120,14 +142,18 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     if (!dir.isValid()) return 2;
     try {
-        const double raw = ThroughRawSqlite(QDir(dir.path()).filePath("raw.db"), count);
-        const double service =
+        const Timing raw = ThroughRawSqlite(QDir(dir.path()).filePath("raw.db"), count);
+        const Timing service =
             ThroughDataService(seed, QDir(dir.path()).filePath("bench.qws"), count);
         std::printf("objects: %d x %d attributes\n", count, kAttributes);
-        std::printf("raw SQLite, one transaction:        %8.3f s\n", raw);
-        std::printf("WriteView, one transaction each:    %8.3f s (%.1f us per object)\n", service,
-                    service * 1e6 / count);
-        std::printf("ratio WriteView / raw: %.2f (goal <= 3)\n", service / raw);
+        std::printf("raw SQLite, one transaction:      %7.3f s wall, %7.3f s CPU\n", raw.Wall,
+                    raw.Cpu);
+        std::printf(
+            "WriteView, one transaction each:  %7.3f s wall, %7.3f s CPU (%.1f us per "
+            "object)\n",
+            service.Wall, service.Cpu, service.Wall * 1e6 / count);
+        std::printf("ratio WriteView / raw: %.2f wall, %.2f CPU (goal <= 3)\n",
+                    service.Wall / raw.Wall, service.Cpu / raw.Cpu);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_workspace_write: %s\n", failure.what());
         return 2;

@@ -66,6 +66,13 @@ void CheckRules(WorkspaceDatabase& db, QStringList& faults) {
         faults << QStringLiteral("simulation case %1 holds %2, which does not exist")
                       .arg(row[0].toInt())
                       .arg(row[1].toInt());
+    for (const auto& row :
+         db.Rows(QStringLiteral(
+                     "SELECT r.position, o.class_name FROM run_components r JOIN objects o ON"
+                     " o.oid = r.oid WHERE o.class_name <> ?"),
+                 {QString::fromLatin1(kComponentClass)}))
+        faults << QStringLiteral("run-data component %1 has class %2 instead of %3")
+                      .arg(row[0].toString(), row[1].toString(), QLatin1String(kComponentClass));
     const ClassCatalog catalog = ClassCatalog::Load(db);
     for (const QString& name : catalog.ClassNames())
         if (catalog.IsDerived(name, name))

@@ -90,15 +90,18 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
         return std::nullopt;
     }
     std::vector<Section> sections;
-    size_t current = 0;  // the section that value lines belong to
+    size_t current = 0;   // the section that value lines belong to
+    QStringList pending;  // comment and blank lines not yet placed
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (qsizetype n = 0; n < lines.size(); ++n) {
         QString line = lines[n];
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
         const QString trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char(';')) ||
-            trimmed.startsWith(QLatin1Char('#')))
+            trimmed.startsWith(QLatin1Char('#'))) {
+            if (n + 1 < lines.size() || !trimmed.isEmpty()) pending << line;
             continue;
+        }
         const QString where = QStringLiteral("line %1: ").arg(n + 1);
         if (trimmed.startsWith(QLatin1Char('['))) {
             if (!trimmed.endsWith(QLatin1Char(']'))) {
@@ -113,7 +116,8 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
             auto same = std::find_if(sections.begin(), sections.end(),
                                      [&](const Section& s) { return SameName(s.path, path); });
             if (same == sections.end()) {
-                sections.push_back({path, {}});
+                sections.push_back({path, {}, pending, {}, {}});
+                pending.clear();
                 current = sections.size() - 1;
             } else {
                 current =
@@ -154,22 +158,37 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
         auto existing = std::find_if(values.begin(), values.end(), [&](const SettingsValue& v) {
             return SameName(v.ValueName, name);
         });
-        if (existing != values.end())
+        auto& notes = sections[current].valueNotes;
+        if (existing != values.end()) {
             existing->Value = value;
-        else
+            notes[static_cast<size_t>(existing - values.begin())] += pending;
+        } else {
             values.push_back({name, value});
+            notes.push_back(pending);
+        }
+        pending.clear();
     }
+    if (!sections.empty()) sections.back().trailing = pending;
     return sections;
 }
 
 QByteArray IniLayer::Serialise(const std::vector<Section>& sections) {
     QString out;
+    auto lines = [&out](const QStringList& notes) {
+        for (const QString& note : notes) out += note + QLatin1Char('\n');
+    };
     for (const Section& s : sections) {
-        if (!out.isEmpty()) out += QLatin1Char('\n');
+        // A section the program added gets a blank line to stand apart.
+        if (!out.isEmpty() && s.notes.isEmpty()) out += QLatin1Char('\n');
+        lines(s.notes);
         out += QLatin1Char('[') + s.path + QStringLiteral("]\n");
-        for (const SettingsValue& v : s.values)
+        for (size_t i = 0; i < s.values.size(); ++i) {
+            if (i < s.valueNotes.size()) lines(s.valueNotes[i]);
+            const SettingsValue& v = s.values[i];
             out += v.ValueName + QLatin1Char('=') +
                    (NeedsQuotes(v.Value) ? Quote(v.Value) : v.Value) + QLatin1Char('\n');
+        }
+        lines(s.trailing);
     }
     return out.toUtf8();
 }
@@ -226,16 +245,18 @@ void IniLayer::Write(const QString& keyPath, const QString& name, const QString&
     auto section = std::find_if(sections.begin(), sections.end(),
                                 [&](const Section& s) { return SameName(s.path, path); });
     if (section == sections.end()) {
-        sections.push_back({path, {}});
+        sections.push_back({path, {}, {}, {}, {}});
         section = sections.end() - 1;
     }
     auto existing =
         std::find_if(section->values.begin(), section->values.end(),
                      [&](const SettingsValue& v) { return SameName(v.ValueName, name); });
-    if (existing != section->values.end())
+    if (existing != section->values.end()) {
         existing->Value = value;
-    else
+    } else {
         section->values.push_back({name.trimmed(), value});
+        section->valueNotes.resize(section->values.size());
+    }
 
     QFileInfo(m_FilePath).absoluteDir().mkpath(QStringLiteral("."));
     QSaveFile out(m_FilePath);

@@ -3,6 +3,7 @@
 #include "external/SettingsKey.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -18,6 +19,11 @@ public:
     struct Section {
         QString path;
         std::vector<SettingsValue> values;
+        // Comment and blank lines as the file has them, so that a write keeps
+        // them: before the header, before each value, and after the last value.
+        QStringList notes;
+        std::vector<QStringList> valueNotes;
+        QStringList trailing;
     };
 
     explicit IniLayer(QString filePath = {}) : m_FilePath(std::move(filePath)) {}

@@ -1,10 +1,13 @@
 #include "suite/QuillonFactory.h"
 
 #include "engine/EngineFactory.h"
+#include "external/Failure.h"
 #include "external/ReaderRegistry.h"
 #include "settings/QuillonSettingsKey.h"
 #include "settings/SettingsStore.h"
 #include "suite/QuillonSuiteServices.h"
+
+#include <QDir>
 
 namespace quillon {
 
@@ -30,7 +33,13 @@ public:
         SettingsOpener openKey = [](const QString& keyPath) {
             return OpenSettingsTop(DefaultSettingsStore())->OpenSubKey(keyPath);
         };
-        return ReaderRegistry::Installed().CreateReader(serverName, std::move(openKey));
+        ReaderRegistry& registry = ReaderRegistry::Installed();
+        if (registry.PluginFileOf(serverName).isEmpty())
+            // The program names the server after this text.
+            throw Failure(
+                QStringLiteral("No results reader in %1 is installed for the server")
+                    .arg(QDir::toNativeSeparators(ReaderRegistry::DefaultPluginFolder())));
+        return registry.CreateReader(serverName, std::move(openKey));
     }
 };
 

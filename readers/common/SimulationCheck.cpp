@@ -9,22 +9,42 @@ namespace simreaders {
 
 namespace {
 
-// First position of each key; reports the second.
+// A name compared without regard to letter case, hashed without making a
+// folded copy: big plants have tens of thousands of names.
+struct Caseless {
+    QStringView text;
+    friend bool operator==(Caseless a, Caseless b) {
+        return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
+    }
+    friend size_t qHash(Caseless key, size_t seed = 0) {
+        size_t hash = seed;
+        for (const QChar c : key.text) hash = hash * 31 + c.toCaseFolded().unicode();
+        return hash;
+    }
+};
+
+// First position of each key; reports the second. The keys must outlive it.
 class UniqueNames {
 public:
     explicit UniqueNames(bool ignoreCase) : m_IgnoreCase(ignoreCase) {}
     // The earlier position of the same key, or -1 after recording it.
     qsizetype Insert(const QString& key, qsizetype position) {
-        const QString folded = m_IgnoreCase ? key.toCaseFolded() : key;
-        const auto it = m_Seen.constFind(folded);
-        if (it != m_Seen.constEnd()) return it.value();
-        m_Seen.insert(folded, position);
+        if (m_IgnoreCase) {
+            const auto it = m_Caseless.constFind(Caseless{key});
+            if (it != m_Caseless.constEnd()) return it.value();
+            m_Caseless.insert(Caseless{key}, position);
+            return -1;
+        }
+        const auto it = m_Exact.constFind(key);
+        if (it != m_Exact.constEnd()) return it.value();
+        m_Exact.insert(key, position);
         return -1;
     }
 
 private:
     bool m_IgnoreCase;
-    QHash<QString, qsizetype> m_Seen;
+    QHash<Caseless, qsizetype> m_Caseless;
+    QHash<QString, qsizetype> m_Exact;
 };
 
 }  // namespace

@@ -89,10 +89,26 @@ void SimulationReader::BuildGraphicsIndex() {
 void SimulationReader::ReplaceGraphics(std::vector<simdata::SymbolPlacement> symbols,
                                        std::vector<simdata::LinePlacement> lines) {
     RequireOpen();
+    // The objects without their results and ports: enough to check the
+    // graphics against, and cheap for big plants.
     simdata::Simulation probe;
     probe.sheets = m_Sim.sheets;
-    probe.streams = m_Sim.streams;
-    probe.blocks = m_Sim.blocks;
+    probe.streams.reserve(m_Sim.streams.size());
+    for (const auto& stream : m_Sim.streams) {
+        simdata::Stream bare;
+        bare.id = stream.id;
+        bare.name = stream.name;
+        bare.sheet = stream.sheet;
+        probe.streams.push_back(std::move(bare));
+    }
+    probe.blocks.reserve(m_Sim.blocks.size());
+    for (const auto& block : m_Sim.blocks) {
+        simdata::Block bare;
+        bare.id = block.id;
+        bare.subId = block.subId;
+        bare.sheet = block.sheet;
+        probe.blocks.push_back(std::move(bare));
+    }
     probe.symbols = std::move(symbols);
     probe.lines = std::move(lines);
     simreaders::CheckSimulation(probe, m_Path);

@@ -2,17 +2,19 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <optional>
 
 // Walks the meaningful lines of a Corvane text file: trimmed, without blank
-// lines and "#" comments, each with its 1-based line number. Refuses binary
-// content and text that is not UTF-8 with the line where it starts.
+// lines and "#" comments, tabs read as spaces, each with its 1-based line
+// number. Refuses binary content and text that is not UTF-8 with the line
+// where it starts. A line's text stays valid until the next call.
 class CorvaneLines {
 public:
     struct Line {
         int number;
-        QString text;
+        QStringView text;
     };
 
     CorvaneLines(const QByteArray& bytes, QString fileName);
@@ -21,8 +23,12 @@ public:
     [[noreturn]] void Fail(int line, const QString& what) const;
 
 private:
+    [[noreturn]] void FailOnBadUtf8() const;
+
     const QByteArray& m_Bytes;
     QString m_File;
+    QString m_Text;
+    QString m_Scratch;
     qsizetype m_Pos = 0;
     int m_Number = 0;
 };

@@ -6,8 +6,11 @@
 #include "external/Failure.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
+
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
 
 namespace {
 
@@ -27,6 +30,47 @@ struct PendingLink {
 struct PendingComponentRef {
     int line;
     QString component;
+};
+
+// A C-locale number: what simreaders::ParseNumber accepts, checked without
+// a QLocale round trip (most lines of a file carry one).
+bool IsNumber(QStringView text) {
+    char buffer[64];
+    const qsizetype n = text.size();
+    if (n == 0 || n >= qsizetype(sizeof buffer)) return simreaders::ParseNumber(text).has_value();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) return false;
+        buffer[i] = char(c);
+    }
+    const char* first = buffer;
+    const char* last = buffer + n;
+    if (*first == '+') ++first;
+    double value = 0;
+    const auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+    return error == std::errc() && end == last && std::isfinite(value);
+}
+
+// Result names, units and component ids repeat on almost every line; one
+// shared copy of each saves an allocation per use.
+class StringPool {
+public:
+    const QString& Get(QStringView text) {
+        const auto it = m_Strings.find(text);
+        if (it != m_Strings.end()) return *it;
+        return *m_Strings.insert(text.toString()).first;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(QStringView text) const { return qHash(text); }
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(QStringView a, QStringView b) const { return a == b; }
+    };
+    std::unordered_set<QString, Hash, Equal> m_Strings;
 };
 
 enum class Section { None, Run, Sheets, Component, Stream, Block, Links, End };
@@ -77,7 +121,7 @@ private:
                      .arg(KindWord()));
         }
         m_Line = line->number;
-        const QStringList words = line->text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words = line->text.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() != 3 || words[0] != QLatin1String("CORVANE") || words[1] != KindWord()) {
             QString hint;
             if (words.size() == 3 && words[0] == QLatin1String("CORVANE"))
@@ -92,21 +136,21 @@ private:
                      .arg(Clip(words[2]), accepted.join(QStringLiteral(", "))));
     }
 
-    static QString Clip(const QString& text) {
+    static QString Clip(QStringView text) {
         const QString quoted = simreaders::Quoted(text);
         return quoted.mid(1, quoted.size() - 2);
     }
 
-    void OpenSection(const QString& text) {
+    void OpenSection(QStringView text) {
         if (m_Section == Section::None && !m_SawRun && text != QLatin1String("[RUN]"))
             Fail(QStringLiteral("expected the [RUN] section first"));
         if (!text.endsWith(QLatin1Char(']')))
             Fail(QStringLiteral("expected a section header \"[NAME]\" closed by \"]\""));
         CloseObject();
-        const QString inner = text.mid(1, text.size() - 2).trimmed();
-        const int space = inner.indexOf(QLatin1Char(' '));
-        const QString word = space < 0 ? inner : inner.left(space);
-        const QString id = space < 0 ? QString() : inner.mid(space + 1).trimmed();
+        const QStringView inner = text.mid(1, text.size() - 2).trimmed();
+        const qsizetype space = inner.indexOf(QLatin1Char(' '));
+        const QString word = (space < 0 ? inner : inner.left(space)).toString();
+        const QString id = space < 0 ? QString() : inner.mid(space + 1).trimmed().toString();
 
         auto needId = [&](const char* what) {
             if (id.isEmpty())
@@ -201,7 +245,7 @@ private:
                    QStringLiteral("block %1 has no \"model\" line").arg(m_Sim.blocks.back().id));
     }
 
-    void ReadLine(const QString& text) {
+    void ReadLine(QStringView text) {
         if (m_Section == Section::None) Fail(QStringLiteral("expected the [RUN] section first"));
         switch (m_Section) {
             case Section::Run:
@@ -222,20 +266,20 @@ private:
     }
 
     // "word rest of line"
-    static std::pair<QString, QString> Directive(const QString& text) {
-        const int space = text.indexOf(QLatin1Char(' '));
-        if (space < 0) return {text, QString()};
+    static std::pair<QStringView, QStringView> Directive(QStringView text) {
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        if (space < 0) return {text, QStringView()};
         return {text.left(space), text.mid(space + 1).trimmed()};
     }
 
-    void ReadRun(const QString& text) {
+    void ReadRun(QStringView text) {
         const auto [word, rest] = Directive(text);
         if (word == QLatin1String("name")) {
-            m_Sim.runName = rest;
+            m_Sim.runName = rest.toString();
         } else if (word == QLatin1String("date")) {
-            m_Sim.runDate = rest;
+            m_Sim.runDate = rest.toString();
         } else if (word == QLatin1String("description")) {
-            m_Sim.runDescription = rest;
+            m_Sim.runDescription = rest.toString();
         } else if (word == QLatin1String("diagram")) {
             m_Sim.diagramValue = Number(rest, QStringLiteral("the diagram value"));
         } else {
@@ -245,7 +289,8 @@ private:
         }
     }
 
-    void ReadSheet(const QString& text) {
+    void ReadSheet(QStringView view) {
+        const QString text = view.toString();
         if (m_Sim.sheets.isEmpty() && text != QLatin1String("Main"))
             Fail(QStringLiteral("expected the top sheet \"Main\" first in [SHEETS]"));
         if (m_SheetSet.contains(text))
@@ -255,58 +300,57 @@ private:
         m_Where.sheets.push_back(m_Line);
     }
 
-    void ReadLink(const QString& text) {
-        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    void ReadLink(QStringView text) {
+        const QStringList words = text.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() < 3) Fail(QStringLiteral("expected a link \"<stream> <stream> <kind>\""));
         StreamLink link{words[0], words[1], words.mid(2).join(QLatin1Char(' '))};
         m_Links.push_back({m_Line, link});
     }
 
-    void ReadSheetDirective(QString& sheet, const QString& rest) {
+    void ReadSheetDirective(QString& sheet, QStringView rest) {
         if (!IsRun())
             Fail(QStringLiteral("\"sheet\" lines belong in the run file (.crv), not in a summary"));
         if (rest.isEmpty()) Fail(QStringLiteral("expected \"sheet <name>\""));
-        sheet = rest;
+        sheet = rest.toString();
+        m_SheetRefs.push_back({m_Line, sheet});
     }
 
-    void ReadStream(const QString& text) {
+    void ReadStream(QStringView text) {
         auto& stream = m_Sim.streams.back();
         const auto [word, rest] = Directive(text);
         if (word == QLatin1String("name")) {
             if (rest.isEmpty()) Fail(QStringLiteral("expected \"name <display name>\""));
-            stream.name = rest;
+            stream.name = rest.toString();
         } else if (word == QLatin1String("sheet")) {
             ReadSheetDirective(stream.sheet, rest);
-            m_SheetRefs.push_back({m_Line, rest});
         } else {
             ReadResult(text, stream.results, true);
         }
     }
 
-    void ReadBlock(const QString& text) {
+    void ReadBlock(QStringView text) {
         auto& block = m_Sim.blocks.back();
         const auto [word, rest] = Directive(text);
         if (word == QLatin1String("model")) {
             if (m_BlockHasModel)
                 Fail(QStringLiteral("block %1 has a second \"model\" line").arg(block.id));
-            if (!m_Models.Knows(rest))
+            block.type = rest.toString();
+            if (!m_Models.Knows(block.type))
                 Fail(QStringLiteral("block %1: unknown model code \"%2\", expected one of %3")
                          .arg(block.id, Clip(rest), m_Models.Codes().join(QStringLiteral(", "))));
-            block.type = rest;
             m_BlockHasModel = true;
         } else if (word == QLatin1String("name")) {
             if (rest.isEmpty()) Fail(QStringLiteral("expected \"name <display name>\""));
-            block.name = rest;
+            block.name = rest.toString();
         } else if (word == QLatin1String("subid")) {
             if (rest.isEmpty() || rest.contains(QLatin1Char(' ')))
                 Fail(QStringLiteral("expected \"subid <word>\""));
-            block.subId = rest;
+            block.subId = rest.toString();
         } else if (word == QLatin1String("sheet")) {
             ReadSheetDirective(block.sheet, rest);
-            m_SheetRefs.push_back({m_Line, rest});
         } else if (word == QLatin1String("error")) {
             if (rest.isEmpty()) Fail(QStringLiteral("expected \"error <text>\""));
-            block.errors << rest;
+            block.errors << rest.toString();
         } else if (word == QLatin1String("port")) {
             ReadPort(block, rest);
         } else {
@@ -314,10 +358,10 @@ private:
         }
     }
 
-    void ReadPort(simdata::Block& block, const QString& rest) {
+    void ReadPort(simdata::Block& block, QStringView rest) {
         if (!IsRun())
             Fail(QStringLiteral("\"port\" lines belong in the run file (.crv), not in a summary"));
-        const QStringList words = rest.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QStringList words = rest.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.size() != 3 ||
             (words[1] != QLatin1String("in") && words[1] != QLatin1String("out")))
             Fail(QStringLiteral("expected \"port <port> in|out <stream>\""));
@@ -331,12 +375,45 @@ private:
         m_Where.ports.back().push_back(m_Line);
     }
 
-    // "NAME = value [unit]" or "NAME[COMPONENT] = value [unit]"
-    void ReadResult(const QString& text, std::vector<SimResult>& results, bool perComponent) {
-        static const QRegularExpression pattern(QStringLiteral(
-            R"(^([A-Za-z][A-Za-z0-9_]*)(?:\[([^\]\s]+)\])?\s*=\s*(\S+)(?:\s+(\S+))?\s*$)"));
-        const auto match = pattern.match(text);
-        if (!match.hasMatch()) {
+    // "NAME = value [unit]" or "NAME[COMPONENT] = value [unit]"; scanned by
+    // hand, as this is the line almost every line of a large file is.
+    bool SplitResult(QStringView text, SimResult& result) {
+        auto isLetter = [](QChar c) {
+            return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                   (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+        };
+        auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        if (n == 0 || !isLetter(text[0])) return false;
+        while (i < n && (isLetter(text[i]) || isDigit(text[i]) || text[i] == QLatin1Char('_'))) ++i;
+        result.Name = m_Pool.Get(text.left(i));
+        if (i < n && text[i] == QLatin1Char('[')) {
+            const qsizetype open = ++i;
+            while (i < n && text[i] != QLatin1Char(']') && text[i] != QLatin1Char(' ')) ++i;
+            if (i >= n || text[i] != QLatin1Char(']') || i == open) return false;
+            result.ComponentID = m_Pool.Get(text.mid(open, i - open));
+            ++i;
+        }
+        while (i < n && text[i] == QLatin1Char(' ')) ++i;
+        if (i >= n || text[i] != QLatin1Char('=')) return false;
+        ++i;
+        while (i < n && text[i] == QLatin1Char(' ')) ++i;
+        const qsizetype value = i;
+        while (i < n && text[i] != QLatin1Char(' ')) ++i;
+        if (i == value) return false;
+        result.Value = text.mid(value, i - value).toString();
+        while (i < n && text[i] == QLatin1Char(' ')) ++i;
+        const qsizetype unit = i;
+        while (i < n && text[i] != QLatin1Char(' ')) ++i;
+        if (i > unit) result.Unit = m_Pool.Get(text.mid(unit, i - unit));
+        while (i < n && text[i] == QLatin1Char(' ')) ++i;
+        return i == n;
+    }
+
+    void ReadResult(QStringView text, std::vector<SimResult>& results, bool perComponent) {
+        SimResult result;
+        if (!SplitResult(text, result)) {
             const QString expected =
                 m_Section == Section::Stream ? QStringLiteral("name, sheet or a result")
                 : m_Section == Section::Block
@@ -345,20 +422,19 @@ private:
             Fail(QStringLiteral("expected %1 \"NAME = <number> [unit]\", found \"%2\"")
                      .arg(expected, Clip(text)));
         }
-        SimResult result;
-        result.Name = match.captured(1);
-        result.ComponentID = match.captured(2);
-        result.Value = match.captured(3);
-        result.Unit = match.captured(4);
         if (!result.ComponentID.isEmpty()) {
             if (!perComponent) Fail(QStringLiteral("a component's result cannot name a component"));
-            m_ComponentRefs.push_back({m_Line, result.ComponentID});
+            // Components usually come first; only later ones wait for the end.
+            if (!m_ComponentLine.contains(result.ComponentID))
+                m_ComponentRefs.push_back({m_Line, result.ComponentID});
         }
-        Number(result.Value, QStringLiteral("result %1").arg(result.Name));
+        if (!IsNumber(result.Value))
+            Fail(QStringLiteral("expected a number for result %1, found \"%2\"")
+                     .arg(result.Name, Clip(result.Value)));
         results.push_back(std::move(result));
     }
 
-    double Number(const QString& text, const QString& what) const {
+    double Number(QStringView text, const QString& what) const {
         const auto value = simreaders::ParseNumber(text);
         if (!value)
             Fail(QStringLiteral("expected a number for %1, found \"%2\"").arg(what, Clip(text)));
@@ -401,6 +477,7 @@ private:
     const CorvaneModels& m_Models;
     const CorvaneSchema& m_Schema;
     simdata::Simulation m_Sim;
+    StringPool m_Pool;
     CorvaneLocations m_Where{{1}, {}, {}, {}, {}, {}};
 
     int m_Line = 0;

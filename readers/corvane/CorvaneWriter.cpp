@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 
@@ -20,9 +19,15 @@ const QSet<QString>& Directives() {
     throw Failure(QStringLiteral("Cannot write as Corvane: %1").arg(what));
 }
 
+bool HasAny(const QString& text, QLatin1StringView characters) {
+    for (const QChar c : text)
+        if (c.isSpace() || characters.contains(c)) return true;
+    return false;
+}
+
 // An id, component, port or unit: one word.
 const QString& Word(const QString& text, const QString& what) {
-    if (text.isEmpty() || text.contains(QRegularExpression(QStringLiteral("[\\s\\[\\]]"))))
+    if (text.isEmpty() || HasAny(text, QLatin1StringView("[]")))
         Refuse(QStringLiteral("%1 \"%2\" must be one word without brackets").arg(what, text));
     return text;
 }
@@ -35,11 +40,17 @@ QString LineText(const QString& text, const QString& what) {
 }
 
 QString GfxWord(const QString& text) {
-    if (!text.isEmpty() && !text.contains(QRegularExpression(QStringLiteral("[\\s\"]"))))
-        return text;
+    if (!text.isEmpty() && !HasAny(text, QLatin1StringView("\""))) return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool IsResultName(const QString& name) {
+    if (name.isEmpty() || !(name[0].isLetter() && name[0].unicode() < 128)) return false;
+    for (const QChar c : name)
+        if (c.unicode() >= 128 || !(c.isLetterOrNumber() || c == QLatin1Char('_'))) return false;
+    return true;
 }
 
 QString Real(float value) {
@@ -48,9 +59,8 @@ QString Real(float value) {
 
 void WriteResults(QStringList& out, const std::vector<SimResult>& results, const QString& owner,
                   bool perComponent) {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
     for (const auto& result : results) {
-        if (!name.match(result.Name).hasMatch() || Directives().contains(result.Name))
+        if (!IsResultName(result.Name) || Directives().contains(result.Name))
             Refuse(QStringLiteral("%1: result name \"%2\"").arg(owner, result.Name));
         if (!simreaders::ParseNumber(result.Value))
             Refuse(QStringLiteral("%1: result %2 value \"%3\" is not a number")

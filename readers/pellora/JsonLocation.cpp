@@ -1,5 +1,7 @@
 #include "JsonLocation.h"
 
+#include "InputFailure.h"
+
 #include <QRegularExpression>
 
 #include <vector>
@@ -18,13 +20,11 @@ struct Frame {
 }  // namespace
 
 QString JsonChild(const QString& path, QStringView key) {
-    static const QRegularExpression kPlain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    static const QRegularExpression kPlain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,39}$"));
     const QString text = key.toString();
     if (kPlain.match(text).hasMatch()) return path + QLatin1Char('.') + text;
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
-        .replace(QLatin1Char('"'), QLatin1String("\\\""));
-    return path + QStringLiteral("[\"") + quoted + QStringLiteral("\"]");
+    // Quoted, escaped and cut short: a key of a broken file may be anything.
+    return path + QLatin1Char('[') + simreaders::Quoted(key) + QLatin1Char(']');
 }
 
 QString JsonChild(const QString& path, qsizetype index) {

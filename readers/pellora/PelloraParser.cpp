@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QSet>
 
 #include <cmath>
 #include <initializer_list>
@@ -80,28 +79,19 @@ private:
     QString Text(const QJsonObject& object, const char* key, const Path& where,
                  bool required) const;
     QString Text(const QJsonValue& value, const Path& where, bool allowEmpty) const;
+    QString Text(QJsonValueConstRef value, const Path& where, bool allowEmpty) const;
 
     void ParseRun(const QJsonValue& value, const Path& where, simdata::Simulation& sim) const;
     std::vector<SimResult> ParseResults(const QJsonObject& owner, const Path& where) const;
-    SimResult ParseResult(const QJsonValue& value, const Path& where) const;
+    SimResult ParseResult(QJsonValueConstRef value, const Path& where) const;
     simdata::Component ParseComponent(const QJsonValue& value, const Path& where) const;
     simdata::Stream ParseStream(const QJsonValue& value, const Path& where) const;
     simdata::Block ParseBlock(const QJsonValue& value, const Path& where) const;
     PortConnection ParsePort(const QJsonValue& value, const Path& where) const;
     StreamLink ParseLink(const QJsonValue& value, const Path& where) const;
 
-    // Result names, units and component ids repeat on every object: one
-    // shared copy of each keeps big files small in memory.
-    QString Intern(QString text) const {
-        const auto it = m_Strings.constFind(text);
-        if (it != m_Strings.constEnd()) return *it;
-        m_Strings.insert(text);
-        return text;
-    }
-
     const QString& m_File;
     const PelloraSchema& m_Schema;
-    mutable QSet<QString> m_Strings;
 };
 
 void Parser::CheckKeys(const QJsonObject& object, const Path& where,
@@ -137,6 +127,14 @@ QString Parser::Text(const QJsonValue& value, const Path& where, bool allowEmpty
     return text;
 }
 
+QString Parser::Text(QJsonValueConstRef value, const Path& where, bool allowEmpty) const {
+    if (!value.isString()) return Text(QJsonValue(value), where, allowEmpty);
+    QString text = value.toString();
+    if (!allowEmpty && text.trimmed().isEmpty())
+        Fail(where, QStringLiteral("expected a text that is not empty"));
+    return text;
+}
+
 QString Parser::Text(const QJsonObject& object, const char* key, const Path& where,
                      bool required) const {
     const auto it = object.constFind(QLatin1String(key));
@@ -162,7 +160,9 @@ void Parser::ParseRun(const QJsonValue& value, const Path& where, simdata::Simul
     }
 }
 
-SimResult Parser::ParseResult(const QJsonValue& value, const Path& where) const {
+// Results are most of a file: they are read through QJsonValueConstRef,
+// which hands out strings and numbers without copying each value first.
+SimResult Parser::ParseResult(QJsonValueConstRef value, const Path& where) const {
     if (!value.isArray())
         Expected(where, QStringLiteral("a result [name, value, unit, component]"), value);
     const QJsonArray item = value.toArray();
@@ -170,11 +170,12 @@ SimResult Parser::ParseResult(const QJsonValue& value, const Path& where) const 
         Fail(where, QStringLiteral("expected a result [name, value, unit, component] of 2 to 4 "
                                    "items, found %1 items")
                         .arg(item.size()));
+    const auto items = item.constBegin();
     SimResult result;
-    result.Name = Intern(Text(item[0], where.Index(0), false));
-    if (item.size() > 2) result.Unit = Intern(Text(item[2], where.Index(2), true));
-    if (item.size() > 3) result.ComponentID = Intern(Text(item[3], where.Index(3), false));
-    const QJsonValue v = item[1];
+    result.Name = Text(items[0], where.Index(0), false);
+    if (item.size() > 2) result.Unit = Text(items[2], where.Index(2), true);
+    if (item.size() > 3) result.ComponentID = Text(items[3], where.Index(3), false);
+    const QJsonValueConstRef v = items[1];
     // A measured value carries its unit; a text value (a phase, a name)
     // has none, and units starting with "!" mark values the workspace fills.
     const bool measured = !result.Unit.isEmpty() && !result.Unit.startsWith(QLatin1Char('!'));
@@ -199,7 +200,7 @@ std::vector<SimResult> Parser::ParseResults(const QJsonObject& owner, const Path
     std::vector<SimResult> results;
     results.reserve(size_t(list.size()));
     for (qsizetype i = 0; i < list.size(); ++i)
-        results.push_back(ParseResult(list[i], path.Index(i)));
+        results.push_back(ParseResult(list.constBegin()[i], path.Index(i)));
     return results;
 }
 

@@ -4,6 +4,7 @@
 #include "app/ShowError.h"
 #include "app/frmReport.h"
 #include "external/ExternalFactory.h"
+#include "external/Failure.h"
 #include "external/SettingsKey.h"
 #include "external/SuiteServices.h"
 #include "import/DbConnection.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -96,6 +98,9 @@ void frmMain::BuildControls() {
     cmbSimCase->setEditable(true);
     cmbSimCase->setInsertPolicy(QComboBox::NoInsert);
     cmbSimCase->setToolTip(QStringLiteral("The simulation case name"));
+    // Case names are told apart by letter case; Return must not turn a new
+    // name into a listed one.
+    cmbSimCase->completer()->setCaseSensitivity(Qt::CaseSensitive);
     PlaceTwips(*cmbSimCase, 1920, 1050, 4215, 315);
 
     cmbImportCase = new QComboBox(client);
@@ -103,6 +108,7 @@ void frmMain::BuildControls() {
     cmbImportCase->setEditable(true);
     cmbImportCase->setInsertPolicy(QComboBox::NoInsert);
     cmbImportCase->setToolTip(QStringLiteral("The import case for the equipment results"));
+    cmbImportCase->completer()->setCaseSensitivity(Qt::CaseSensitive);
     PlaceTwips(*cmbImportCase, 1920, 1530, 4215, 315);
 
     btnOpen = new QPushButton(QStringLiteral("&Open"), client);
@@ -196,9 +202,17 @@ void frmMain::Load(const QString& commandLine) {
         SetStatusWorkspace(QString());
         m_SimulatorsKey = OpenSimulatorsKey();
         SimulatorFlags flags{m_Echo.Enabled(), m_ShowReportDialog};
-        m_SimulatorList = LoadSimulators(*m_SimulatorsKey, flags);
-        m_Echo.SetEnabled(flags.EchoFileEnabled);
-        m_ShowReportDialog = flags.ShowReportDialog;
+        auto applyFlags = [&] {
+            m_Echo.SetEnabled(flags.EchoFileEnabled);
+            m_ShowReportDialog = flags.ShowReportDialog;
+        };
+        try {
+            m_SimulatorList = LoadSimulators(*m_SimulatorsKey, flags);
+        } catch (...) {
+            applyFlags();  // the flags were read before the listing failed
+            throw;
+        }
+        applyFlags();
         if (!commandLine.isEmpty()) DbConnection::ConnectWorkspace(*this, commandLine);
         if (DbConnection::IsWorkspaceOpen()) ListCases();
     } catch (const std::exception& e) {
@@ -298,15 +312,17 @@ void frmMain::CloseWorkspaceCommand() {
 }
 
 void frmMain::BrowseCommand() {
-    QString filter;
+    QString filter = QStringLiteral("All files (*.*)|*.*");
     QString folder;
-    try {
-        filter = BuildFileFilter(*m_SimulatorsKey, m_SimulatorList);
-    } catch (const std::exception&) {
-    }
-    try {
-        folder = m_SimulatorsKey->GetValue(QStringLiteral("OpenFilePath"));
-    } catch (const std::exception&) {
+    if (m_SimulatorsKey) {
+        try {
+            filter = BuildFileFilter(*m_SimulatorsKey, m_SimulatorList);
+        } catch (const std::exception&) {
+        }
+        try {
+            folder = m_SimulatorsKey->GetValue(QStringLiteral("OpenFilePath"));
+        } catch (const std::exception&) {
+        }
     }
     std::optional<QString> chosen;
     try {
@@ -317,6 +333,8 @@ void frmMain::BrowseCommand() {
     if (!chosen || chosen->isEmpty()) return;
     try {
         const QString name = QDir::toNativeSeparators(*chosen);
+        if (!m_SimulatorsKey)
+            throw Failure(QStringLiteral("The simulator settings could not be opened"));
         m_SimulatorsKey->SetValue(QStringLiteral("OpenFilePath"), FolderOf(name));
         txtSimFileName->setText(name);
         ShowStatusFileName(name);

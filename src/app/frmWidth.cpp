@@ -15,7 +15,9 @@ int frmWidth::TextWidth(const QString& text) const {
 }
 
 int frmWidth::TextHeight(const QString& text) const {
-    return PixelsToTwips(QFontMetrics(m_Font).boundingRect(text).height());
+    const QFontMetrics metrics(m_Font);
+    const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
+    return PixelsToTwips(metrics.height() * lines);
 }
 
 frmWidth& frmWidth::Instance() {

@@ -30,7 +30,14 @@ void CompleteFromEarlierSheets(ConnectivityRow& row, const WrittenConnectivity& 
 
 }  // namespace
 
-int FindConnectivityRow(qint32 streamOid, ConnectivityTable& table) {
+int FindConnectivityRow(qint32 streamOid, ConnectivityTable& table, QHash<qint32, int>* index) {
+    if (index) {
+        if (const auto it = index->constFind(streamOid); it != index->constEnd()) return *it;
+        table.emplace_back();
+        const int row = static_cast<int>(table.size()) - 1;
+        index->insert(streamOid, row);
+        return row;
+    }
     if (table.empty()) {
         table.emplace_back();
         return 0;
@@ -44,6 +51,7 @@ int FindConnectivityRow(qint32 streamOid, ConnectivityTable& table) {
 void WriteStreamConnectivity(frmMain& main, const BlockConnections& connections,
                              const DbObjectSet& simStreams, WrittenConnectivity& written) {
     ConnectivityTable table;
+    QHash<qint32, int> rowOfStream;
     connections.ForEachKeyed([&](const QString& blockName, const BlockConnectivity& block) {
         for (const PortConnection& port : block.Ports) {
             try {
@@ -51,7 +59,7 @@ void WriteStreamConnectivity(frmMain& main, const BlockConnections& connections,
                 if (!stream || !*stream) continue;
                 const qint32 streamOid = (*stream)->OID();
                 ConnectivityRow& row =
-                    table[static_cast<size_t>(FindConnectivityRow(streamOid, table))];
+                    table[static_cast<size_t>(FindConnectivityRow(streamOid, table, &rowOfStream))];
                 row.StreamOID = streamOid;
                 row.StreamName = port.StreamName;
                 if (port.IsInlet) {

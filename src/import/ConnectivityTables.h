@@ -3,6 +3,8 @@
 #include "import/ConnectivityTypes.h"
 #include "model/CDbObject.h"
 
+#include <QHash>
+
 #include <map>
 
 class frmMain;
@@ -19,8 +21,10 @@ using WrittenConnectivity = std::map<qint32, ConnectivityRow>;
 void WriteStreamConnectivity(frmMain& main, const BlockConnections& connections,
                              const DbObjectSet& simStreams, WrittenConnectivity& written);
 
-// The row of the stream, created at the end when the table has none.
-int FindConnectivityRow(qint32 streamOid, ConnectivityTable& table);
+// The row of the stream, created at the end when the table has none. With an
+// index (stream OID -> row, kept up to date here) large sheets need no scan.
+int FindConnectivityRow(qint32 streamOid, ConnectivityTable& table,
+                        QHash<qint32, int>* index = nullptr);
 
 // Traces and writes each row; a failing row is recorded as a "Connectivity"
 // entry and the next row follows.

@@ -69,10 +69,14 @@ void ConnectWorkspace(frmMain& main, const QString& text) {
 
 void DisconnectWorkspace(frmMain& main) {
     Held& held = State();
-    if (held.connection) {
-        if (IsWorkspaceOpen()) held.connection->CloseWorkspace();
+    try {
+        if (held.connection && IsWorkspaceOpen()) held.connection->CloseWorkspace();
+    } catch (...) {
         held.ReleaseConnection();
+        main.SetStatusWorkspace(QString());
+        throw;
     }
+    held.ReleaseConnection();
     main.SetStatusWorkspace(QString());
 }
 
@@ -102,6 +106,7 @@ std::unique_ptr<SimCaseSet> LoadSimulationCases(frmMain& main, QComboBox& box) {
 
 void LoadProcessCases(frmMain& main, QComboBox& box) {
     box.clear();
+    if (!IsWorkspaceOpen()) return;
     const auto table = State().data->GetProcessCases(*State().connection);
     for (const ProcessCaseRecord& row : table) AddComboItem(box, row.Name, row.OID);
     SelectFirstComboItem(box);

@@ -28,6 +28,8 @@ bool OpenResultsFile(frmMain& main, const QString& path) {
     } catch (const std::exception&) {
         main.setSimulatorKey(QString());
     }
+    // The new start replaces whatever an earlier failed open left held.
+    main.Import().ReleaseReader();
     auto reader = StartReader(main, path, main.SimulatorKey(), *key);
     if (!reader) return false;
     main.Import().Reader = std::move(reader);

@@ -308,3 +308,24 @@ TEST_F(MainWindowTest, GrabWhenAsked) {
     main->show();
     EXPECT_TRUE(main->grab().save(folder + "/frmMain.png"));
 }
+
+TEST_F(MainWindowTest, ReturnInACaseBoxKeepsTheTypedLetterCase) {
+    Start("ws");
+    auto& box = Child<QComboBox>("cmbSimCase");
+    box.setFocus();
+    box.lineEdit()->clear();
+    QTest::keyClicks(box.lineEdit(), "base");
+    QTest::keyClick(box.lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(main->SimCaseName(), "base");
+    EXPECT_EQ(main->SimCaseID(), -1);
+}
+
+TEST_F(MainWindowTest, FlagsReadBeforeAFailedListingStay) {
+    world->settings = std::make_shared<MemorySettings>();
+    world->settings->Set(1, kSims, "EchoToFile", "1");
+    world->settings->Set(1, kSims, "ShowReportDialog", "1");
+    Start({});
+    EXPECT_EQ(world->errors.size(), 1u);
+    EXPECT_TRUE(main->EchoFileEnabled());
+    EXPECT_TRUE(main->ShowReportDialog());
+}

@@ -329,3 +329,24 @@ TEST(BatchExit, ValuesTheWorkspaceRefusesMakeExitOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImportCases, ANewProcessCaseNameIsCreatedFirst) {
+    DemoWorkspace ws;
+    const BatchRun run = ws.Import(
+        {QStringLiteral("--results"),
+         QDir(SourceFile(QStringLiteral("examples/plant"))).filePath(QStringLiteral("demo.pel")),
+         QStringLiteral("--sim-case"), QStringLiteral("Revamp run"),
+         QStringLiteral("--process-case"), QStringLiteral("Revamp")});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    ws.Open();
+    const qint32 revamp = ws.ProcessCase(QStringLiteral("Revamp"));
+    ASSERT_GT(revamp, 0);
+    const qint32 feed =
+        ws.SimObject(QStringLiteral("Pellora"), QStringLiteral("Stream"), QStringLiteral("FEED"));
+    EXPECT_TRUE(ws.Result(feed, revamp, QStringLiteral("TEMP")));
+    EXPECT_FALSE(ws.Result(feed, ws.ProcessCase(QStringLiteral("Design")), QStringLiteral("TEMP")));
+}
+
+}  // namespace

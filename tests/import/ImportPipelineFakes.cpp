@@ -62,6 +62,7 @@ public:
                                                     const QString& kind, const QString&, qint32,
                                                     const QString&,
                                                     const std::vector<QString>&) override {
+        if (m_Ws->failGetObjects) throw Failure(QStringLiteral("workspace read failed"));
         const auto it = m_Ws->objectsByKind.find(kind);
         return it == m_Ws->objectsByKind.end() ? WorkspaceList<WorkspaceObjectRecord>()
                                                : it->second;
@@ -147,11 +148,17 @@ private:
 
 class OpeningSuite : public SuiteServices {
 public:
+    static QStringList& ErrorsShown() {
+        static QStringList shown;
+        return shown;
+    }
+
+public:
     QString GetSettingsRoot() override { return QStringLiteral("Software\\Tarnwell"); }
     bool ChooseWorkspace(WorkspaceConnection&, QWidget*) override { return true; }
     void OpenWorkspaceFromCommandLine(WorkspaceConnection&, const QString&) override {}
     void ShowErrorDialog(const QString& text, const QString&, const QString&, QWidget*) override {
-        throw Failure(QStringLiteral("unexpected error dialog: ") + text);
+        ErrorsShown() << text;
     }
     void ShowAbout(QWidget*) override {}
     QString GetApplicationTitle(const QString& name) override { return name; }
@@ -174,8 +181,9 @@ public:
     std::unique_ptr<ObjectService> CreateObjectService() override {
         return std::make_unique<RecordingObjects>(m_Ws);
     }
-    std::unique_ptr<ResultsReader> CreateResultsReader(const QString&) override {
-        throw Failure(QStringLiteral("no readers here"));
+    std::unique_ptr<ResultsReader> CreateResultsReader(const QString& server) override {
+        if (!m_Ws->makeReader) throw Failure(QStringLiteral("no readers here"));
+        return m_Ws->makeReader(server);
     }
 
 private:
@@ -388,4 +396,8 @@ private:
 
 std::unique_ptr<ResultsReader> ForwardingReader(std::shared_ptr<ResultsReader> target) {
     return std::make_unique<Forwarding>(std::move(target));
+}
+
+QStringList& ErrorDialogsShown() {
+    return OpeningSuite::ErrorsShown();
 }

@@ -6,8 +6,10 @@
 #include "support/MemorySettings.h"
 
 #include <QHash>
+
 #include <QSet>
 #include <QStringList>
+#include <functional>
 
 #include <map>
 #include <memory>
@@ -73,6 +75,9 @@ struct RecordingWorkspace {
     QSet<qint32> failLinkFirst;
     std::vector<std::pair<QString, qint32>> methods;
     std::vector<std::vector<qint32>> clearedMappings;
+    bool failGetObjects = false;
+    // The results readers by server name; none when unset.
+    std::function<std::unique_ptr<ResultsReader>(const QString&)> makeReader;
 
     // Writes of one usage, in order.
     std::vector<Write> WritesOf(const QString& usage) const;
@@ -141,6 +146,9 @@ private:
     std::shared_ptr<RecordingWorkspace> m_Workspace;
     std::shared_ptr<MemorySettings> m_Settings;
 };
+
+// Texts the suite's error dialog was asked to show (ShowError), all tests.
+QStringList& ErrorDialogsShown();
 
 SimResult Result(const QString& name, const QString& value, const QString& unit = {},
                  const QString& componentId = {});

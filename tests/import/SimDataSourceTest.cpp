@@ -147,3 +147,17 @@ TEST_F(ReaderConnectionTest, SummaryFilesAndOtherSimulatorsOpenNoGraphics) {
     }
     EXPECT_TRUE(modal->Messages().empty());
 }
+
+TEST_F(ReaderConnectionTest, AFailedStartLeavesNoEarlierReaderHeld) {
+    world->makeReader = [this](const QString&) {
+        auto made = std::make_unique<FakeReader>();
+        made->idsFailure = "ids unreadable";
+        reader = made.get();
+        return made;
+    };
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/a.pel"));
+    ASSERT_TRUE(main.ReaderConnected());
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/b.xyz"));
+    EXPECT_FALSE(main.ReaderConnected());
+    EXPECT_EQ(main.Import().StreamIdList.Count(), 0);
+}

@@ -180,6 +180,18 @@ TEST(NameOrder, PartitionPutsThePivotBetweenItsParts) {
     }
 }
 
+TEST(NameOrder, LargeListsOfEqualAndDescendingNamesSort) {
+    QStringList equal(20000, QStringLiteral("P-1"));
+    SortStrings(equal, false);
+    EXPECT_EQ(equal, QStringList(20000, QStringLiteral("P-1")));
+
+    QStringList descending;
+    for (int i = 20000; i >= 1; --i) descending << QStringLiteral("E-%1").arg(i);
+    SortStrings(descending, false);
+    ASSERT_EQ(descending.size(), 20000);
+    for (int i = 1; i <= 20000; ++i) ASSERT_EQ(descending[i - 1], QStringLiteral("E-%1").arg(i));
+}
+
 // Random names from the characters that make the order interesting.
 QString RandomName(std::mt19937& random) {
     static const QString alphabet = QStringLiteral("0123456789000111AaBbEeDdPpZz--..  \t+-");

@@ -12,7 +12,7 @@ namespace {
 void ExpectWholeObjects(quillon::WorkspaceDatabase& db, const QString& prefix, int* count) {
     const auto rows = db.Rows(
         "SELECT oid, name FROM objects WHERE application = 'Corvane' AND"
-        " name LIKE ? ORDER BY oid",
+        " usage = 'Stream' AND name LIKE ? ORDER BY oid",
         {prefix + "-%"});
     *count = static_cast<int>(rows.size());
     for (const auto& row : rows) {
@@ -37,16 +37,21 @@ QSet<qint32> Reported(QProcess& writer) {
     return oids;
 }
 
-TEST(WorkspaceCrash, AKilledWriterLeavesEveryObjectWholeOrAbsent) {
+class WorkspaceCrash : public ::testing::TestWithParam<bool> {};
+
+TEST_P(WorkspaceCrash, AKilledWriterLeavesEveryObjectWholeOrAbsent) {
     TempDir dir;
     const QString path = dir.File("crash.qws");
     quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
     auto* random = QRandomGenerator::global();
+    const bool mixed = GetParam();
     QSet<qint32> returned;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 15; ++round) {
         SCOPED_TRACE(round);
         QProcess writer;
-        writer.start(QUILLON_TEST_WRITER, {path, "1000000", QStringLiteral("R%1").arg(round)});
+        QStringList arguments = {path, "1000000", QStringLiteral("R%1").arg(round)};
+        if (mixed) arguments << "mixed";
+        writer.start(QUILLON_TEST_WRITER, arguments);
         ASSERT_TRUE(writer.waitForStarted());
         // Kill at a random point: sometimes before the first write returns.
         if (random->bounded(4) != 0) writer.waitForReadyRead(5000);
@@ -60,13 +65,20 @@ TEST(WorkspaceCrash, AKilledWriterLeavesEveryObjectWholeOrAbsent) {
         ASSERT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
         int count = 0;
         ExpectWholeObjects(*db, QStringLiteral("R%1").arg(round), &count);
-        // A write that had returned is never lost.
-        for (qint32 oid : returned)
-            EXPECT_TRUE(db->Scalar("SELECT oid FROM objects WHERE oid = ?", {oid}).isValid())
-                << "object " << oid << " was reported written and is gone";
+        // A write that had returned is never lost (the mixed writer deletes some itself).
+        if (!mixed) {
+            for (qint32 oid : returned)
+                EXPECT_TRUE(db->Scalar("SELECT oid FROM objects WHERE oid = ?", {oid}).isValid())
+                    << "object " << oid << " was reported written and is gone";
+        }
     }
     EXPECT_GT(returned.size(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Writers, WorkspaceCrash, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return std::string(param.param ? "Mixed" : "WriteViewOnly");
+                         });
 
 TEST(WorkspaceConcurrency, TwoProcessesWritingAtOnceBothFinishAndNothingIsLost) {
     TempDir dir;

@@ -15,7 +15,7 @@
 #include <memory>
 
 inline QString DemoSeedPath() {
-    return QDir(qEnvironmentVariable("SIMIMPORT_SOURCE_DIR")).filePath("examples/plant/seed.json");
+    return QDir(QStringLiteral(QUILLON_SOURCE_DIR)).filePath("examples/plant/seed.json");
 }
 
 // A demo-plant workspace in a scratch folder, opened through the factory

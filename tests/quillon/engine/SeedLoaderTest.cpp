@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cctype>
+
 namespace {
 
 QJsonObject DemoSeed() {
@@ -111,7 +113,13 @@ INSTANTIATE_TEST_SUITE_P(
                         [](QJsonObject& o) {
                             o["results"] = QJsonObject{{"Winter", QJsonObject{{"DESIGNPRES", 1}}}};
                         }),
-                "$.objects[0].results.Winter"}));
+                "$.objects[0].results.Winter"}),
+    [](const ::testing::TestParamInfo<BadSeed>& param) {
+        std::string name;
+        for (const char* c = param.param.what; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
 
 TEST(SeedLoader, ADerivationCycleIsRefused) {
     TempDir dir;

@@ -92,7 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
                       TypeCase{"INSERVICE", "2026-11-30", true},
                       TypeCase{"INSERVICE", "2026-11-30T14:05:00", true},
                       TypeCase{"INSERVICE", "yesterday", false},
-                      TypeCase{"SERVICE", "anything; at all", true}));
+                      TypeCase{"SERVICE", "anything; at all", true}),
+    [](const ::testing::TestParamInfo<TypeCase>& param) {
+        return param.param.attribute + std::string(param.param.accepted ? "Accepts" : "Refuses") +
+               std::to_string(param.index);
+    });
 
 TEST_F(EngineTest, IntegerAndBooleanTypesRefuseOtherText) {
     const qint32 design = CaseOid("Design");
@@ -139,10 +143,9 @@ TEST_F(EngineTest, UpdatingKeepsOtherValuesAndAnEmptyValueRemovesOne) {
 
 TEST_F(EngineTest, ANewObjectGivenOneAttributeTwiceKeepsTheLaterValue) {
     const qint32 design = CaseOid("Design");
-    const qint32 oid = WriteSim("Stream", "Stream", "S1",
-                                {{"TEMP", "300", ""}, {"PRES", "5", ""}, {"TEMP", "310", ""},
-                                 {"PRES", "", ""}},
-                                design);
+    const qint32 oid = WriteSim(
+        "Stream", "Stream", "S1",
+        {{"TEMP", "300", ""}, {"PRES", "5", ""}, {"TEMP", "310", ""}, {"PRES", "", ""}}, design);
     EXPECT_EQ(Result(oid, design, "TEMP"), "310");
     EXPECT_EQ(Result(oid, design, "PRES"), std::nullopt);
 }

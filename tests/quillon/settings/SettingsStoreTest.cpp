@@ -152,3 +152,37 @@ TEST(SettingsStore, AnUnreadableFileIsNamed) {
     ASSERT_EQ(store->Problems().size(), 1);
     EXPECT_TRUE(store->Problems().front().contains(l.user));
 }
+
+TEST(SettingsStore, AWriteKeepsTheFilesCommentsAndLayout) {
+    Layers l;
+    const QByteArray before =
+        "; Machine-wide settings\n"
+        "\n"
+        "[Software\\Tarnwell\\Simulators\\Corvane]\n"
+        "# the reader's own files\n"
+        "Units=/opt/units.txt\n"
+        "SERVER=Corvane.Results\n"
+        "; end of Corvane\n";
+    WriteFile(l.machine, before);
+    auto corvane =
+        quillon::OpenSettingsTop(l.Open())->OpenSubKey("Software\\Tarnwell\\Simulators\\Corvane");
+    corvane->SetScope(2);
+    corvane->SetValue("units", "/opt/units2.txt");
+    EXPECT_EQ(ReadFile(l.machine), QByteArray(before).replace("/opt/units.txt", "/opt/units2.txt"));
+    corvane->SetValue("Properties", "/opt/p.txt");
+    auto extra = corvane->OpenSubKey("Extra");
+    extra->SetScope(2);
+    extra->SetValue("A", "1");
+    EXPECT_EQ(ReadFile(l.machine).toStdString(),
+              "; Machine-wide settings\n"
+              "\n"
+              "[Software\\Tarnwell\\Simulators\\Corvane]\n"
+              "# the reader's own files\n"
+              "Units=/opt/units2.txt\n"
+              "SERVER=Corvane.Results\n"
+              "Properties=/opt/p.txt\n"
+              "; end of Corvane\n"
+              "\n"
+              "[Software\\Tarnwell\\Simulators\\Corvane\\Extra]\n"
+              "A=1\n");
+}

@@ -130,3 +130,18 @@ TEST(PelloraFixtures, SchemaNarrowsTheVersions) {
             << c.text << " -> " << description.toStdString();
     }
 }
+
+TEST(PelloraFixtures, HugeOrBinaryKeyIsCutShortInTheMessage) {
+    TempDir dir;
+    QFile file(dir.File("key.pel"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\": \"pellora-results\", \"version\": 1, \"run\": {}, \"\\u0001" +
+               QByteArray(100000, 'k') + "\": 1}");
+    file.close();
+    PelloraReader reader(nullptr);
+    const QString description = FailureOf([&] { reader.OpenResults(file.fileName(), QString()); });
+    EXPECT_TRUE(description.startsWith(file.fileName() + ", $[\"\\x01kkk"))
+        << description.toStdString();
+    EXPECT_TRUE(description.contains("...\"]: unknown key")) << description.toStdString();
+    EXPECT_LT(description.size(), file.fileName().size() + 200);
+}
