@@ -5,6 +5,8 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace brantel {
 
 namespace {
@@ -54,7 +56,11 @@ Failure SchemaWalker::Fail(const QString& message) const {
 
 void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
     m_Stack.clear();
-    if (data.trimmed().isEmpty())
+    // Stops at the first character that is not white space.
+    const bool blank = std::all_of(data.begin(), data.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    });
+    if (blank)
         throw simreaders::InputFailure(
             m_File, simreaders::LineWhere(1),
             QStringLiteral("the file is empty; expected a Brantel case (%1)")
