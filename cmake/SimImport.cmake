@@ -1,9 +1,11 @@
 # Shared build settings and the one helper that adds a test.
 
 set(SIMIMPORT_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wno-unused-parameter
+    -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports std::optional<QString> copies as uninitialised (a known false alarm).
-    -Wno-maybe-uninitialized)
+    list(APPEND SIMIMPORT_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 function(simimport_warnings target)
     target_compile_options(${target} PRIVATE ${SIMIMPORT_WARNINGS})

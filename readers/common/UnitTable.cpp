@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace simreaders {
 
 namespace {
@@ -80,9 +82,15 @@ void UnitTable::Convert(SimResult& result, const QString& resultsFile, const QSt
                 resultsFile, where,
                 QStringLiteral("expected a number to convert from %1 to %2, found %3")
                     .arg(result.Unit, conversion->to, Quoted(result.Value)));
+        const double converted = *value * conversion->factor + conversion->offset;
+        if (!std::isfinite(converted))
+            throw InputFailure(
+                resultsFile, where,
+                QStringLiteral("expected a value that stays a number in %1, found %2 %3")
+                    .arg(conversion->to, result.Value, result.Unit));
         // 15 digits: the arithmetic's own noise (373.95 + 273.15 =
         // 647.0999999999999) does not reach the workspace.
-        result.Value = QString::number(*value * conversion->factor + conversion->offset, 'g', 15);
+        result.Value = QString::number(converted, 'g', 15);
     }
     result.Unit = conversion->to;
 }

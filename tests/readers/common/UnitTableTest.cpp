@@ -97,3 +97,17 @@ TEST(UnitTable, AppliesToEveryKindOfObject) {
     EXPECT_EQ(sim.blocks[0].results[0].Value, "1000");
     EXPECT_EQ(sim.blocks[0].results[0].Unit, "kW");
 }
+
+TEST(UnitTable, AConversionBeyondTheNumberRangeIsRefused) {
+    const UnitTable table = UnitTable::Parse("bar = kPa 100\n", "units.txt");
+    SimResult pres{"PRES", "1e308", "bar", ""};
+    try {
+        table.Convert(pres, "plant.pel", "stream FEED");
+        FAIL() << "expected a failure";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.Description().contains("plant.pel"))
+            << failure.Description().toStdString();
+        EXPECT_TRUE(failure.Description().contains("1e308")) << failure.Description().toStdString();
+    }
+    EXPECT_EQ(pres.Value, "1e308");
+}
