@@ -5,17 +5,12 @@
 #include "quillon/engine/SqliteDialect.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace quillon {
 
 namespace {
 bool Run(QSqlDatabase& db, const QString& statement, QString* error) {
-    QSqlQuery query(db);
-    if (query.exec(statement)) return true;
-    if (error) *error = query.lastError().text();
-    return false;
+    return sqlite::RunPlain(db, statement, error);
 }
 }  // namespace
 

@@ -2,8 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
 
 class QSqlDatabase;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillon::sqlite {
 
@@ -25,6 +31,33 @@ QString BeginWriteStatement();
 QStringList IntegrityCheck(QSqlDatabase& db);
 // One line per reference that points nowhere (empty when all hold).
 QStringList ForeignKeyCheck(QSqlDatabase& db);
+// Runs a statement without parameters or result rows (BEGIN, COMMIT, ...);
+// false with the driver's message in error when it fails.
+bool RunPlain(QSqlDatabase& db, const QString& statement, QString* error);
+
+// A statement prepared once on the connection's own SQLite handle and run
+// again and again, without Qt's per-value binding (which builds a
+// placeholder name and a hash entry for every value). Values are bound as
+// the Qt driver binds them. Finalised before the connection closes.
+class DirectStatement {
+public:
+    // Nullptr when the driver's handle is not reachable (the caller then
+    // uses QSqlQuery); raises Failure when SQLite refuses the statement.
+    static std::unique_ptr<DirectStatement> Prepare(QSqlDatabase& db, const QString& sql);
+    ~DirectStatement();
+    DirectStatement(const DirectStatement&) = delete;
+    DirectStatement& operator=(const DirectStatement&) = delete;
+
+    // Binds, runs to completion and resets; false with SQLite's message
+    // in error when it fails.
+    bool Run(const std::vector<QVariant>& values, int* changed, QString* error);
+
+private:
+    DirectStatement(sqlite3* db, sqlite3_stmt* statement) : m_Db(db), m_Statement(statement) {}
+    sqlite3* m_Db;
+    sqlite3_stmt* m_Statement;
+};
+
 // True when the first bytes of a file are those of an SQLite database.
 bool LooksLikeDatabaseFile(const QString& path);
 

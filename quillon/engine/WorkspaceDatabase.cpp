@@ -38,6 +38,7 @@ WorkspaceDatabase::WorkspaceDatabase(QString path, QString connectionName)
     : m_Path(std::move(path)), m_ConnectionName(std::move(connectionName)) {}
 
 WorkspaceDatabase::~WorkspaceDatabase() {
+    m_Direct.clear();
     m_Statements.clear();
     if (m_Db.isOpen()) m_Db.close();
     m_Db = QSqlDatabase();
@@ -110,6 +111,19 @@ QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values)
 }
 
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
+    auto direct = m_Direct.find(sql);
+    if (direct == m_Direct.end())
+        direct = m_Direct.insert(sql, sqlite::DirectStatement::Prepare(m_Db, sql));
+    if (*direct) {
+        SqlRow bindable;
+        bindable.reserve(values.size());
+        for (const QVariant& value : values) bindable.push_back(Bindable(value));
+        QString error;
+        if (!(*direct)->Run(bindable, &m_Changed, &error))
+            throw Failure(
+                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        return;
+    }
     QSqlQuery& query = Prepared(sql, values);
     m_Changed = query.numRowsAffected();
     query.finish();

@@ -16,6 +16,10 @@ class QSqlQuery;
 
 namespace quillon {
 
+namespace sqlite {
+class DirectStatement;
+}
+
 using SqlRow = std::vector<QVariant>;
 
 // One open workspace file: its own database handle under a unique
@@ -60,6 +64,9 @@ private:
     QString m_ConnectionName;
     QSqlDatabase m_Db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_Statements;
+    // Statements that return no rows, run on the SQLite handle itself;
+    // null entries mark statements that go through m_Statements instead.
+    QHash<QString, std::shared_ptr<sqlite::DirectStatement>> m_Direct;
     int m_Changed = 0;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;
