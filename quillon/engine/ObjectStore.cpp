@@ -84,19 +84,38 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
 }
 
 QString AttElement(const QString& name, const QString& type, const QString& body) {
-    return QStringLiteral("<Att Name=\"%1\" Type=\"%2\">%3</Att>")
-        .arg(XmlEscape(name), XmlEscape(type), body);
+    // Built by appending: this runs once per attribute of every write.
+    const QString escapedName = XmlEscape(name);
+    const QString escapedType = XmlEscape(type);
+    QString element;
+    element.reserve(escapedName.size() + escapedType.size() + body.size() + 30);
+    element += QLatin1String("<Att Name=\"");
+    element += escapedName;
+    element += QLatin1String("\" Type=\"");
+    element += escapedType;
+    element += QLatin1String("\">");
+    element += body;
+    element += QLatin1String("</Att>");
+    return element;
 }
 
 QString WriteViewRecord(qint32 oid, const QString& name, const QString& body) {
-    return QStringLiteral("<WriteView OID=\"%1\" Name=\"%2\">%3</WriteView>")
-        .arg(oid)
-        .arg(XmlEscape(name), body);
+    const QString escapedName = XmlEscape(name);
+    QString record;
+    record.reserve(escapedName.size() + body.size() + 48);
+    record += QLatin1String("<WriteView OID=\"");
+    record += QString::number(oid);
+    record += QLatin1String("\" Name=\"");
+    record += escapedName;
+    record += QLatin1String("\">");
+    record += body;
+    record += QLatin1String("</WriteView>");
+    return record;
 }
 
 void NewResults::Set(const QString& attribute, int componentIndex, const QString& value) {
     for (auto& entry : m_Values)
-        if (entry.first.first == attribute && entry.first.second == componentIndex) {
+        if (entry.first.second == componentIndex && entry.first.first == attribute) {
             entry.second = value;
             return;
         }
