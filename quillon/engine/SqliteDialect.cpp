@@ -101,7 +101,7 @@ struct Api {
     decltype(&sqlite3_bind_null) BindNull = nullptr;
     decltype(&sqlite3_bind_int64) BindInt64 = nullptr;
     decltype(&sqlite3_bind_double) BindDouble = nullptr;
-    decltype(&sqlite3_bind_text16) BindText16 = nullptr;
+    decltype(&sqlite3_bind_text) BindText = nullptr;
     decltype(&sqlite3_bind_blob) BindBlob = nullptr;
     decltype(&sqlite3_exec) Exec = nullptr;
     decltype(&sqlite3_errmsg) ErrorMessage8 = nullptr;
@@ -132,7 +132,7 @@ std::optional<Api> LoadApi(const QSqlDriver& driver) {
                        Resolve(plugin, "sqlite3_bind_null", api.BindNull) &&
                        Resolve(plugin, "sqlite3_bind_int64", api.BindInt64) &&
                        Resolve(plugin, "sqlite3_bind_double", api.BindDouble) &&
-                       Resolve(plugin, "sqlite3_bind_text16", api.BindText16) &&
+                       Resolve(plugin, "sqlite3_bind_text", api.BindText) &&
                        Resolve(plugin, "sqlite3_bind_blob", api.BindBlob) &&
                        Resolve(plugin, "sqlite3_exec", api.Exec) &&
                        Resolve(plugin, "sqlite3_errmsg", api.ErrorMessage8);
@@ -218,8 +218,17 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
         if (error) *error = QStringLiteral("Parameter count mismatch");
         return false;
     }
-    // Text is bound without a copy: values outlive the step. Types follow
+    // Text goes in as UTF-8, the file's own encoding, so SQLite need not
+    // convert it again; the copies live until the step is done. Types follow
     // the Qt driver, so both paths store the same thing.
+    std::vector<QByteArray> texts;
+    texts.reserve(values.size());
+    const auto bindText = [&](int at, const QString& text) {
+        texts.push_back(text.toUtf8());
+        const QByteArray& utf8 = texts.back();
+        return api.BindText(m_Statement, at, utf8.constData(), static_cast<int>(utf8.size()),
+                            SQLITE_STATIC);
+    };
     int rc = SQLITE_OK;
     for (int i = 0; i < count && rc == SQLITE_OK; ++i) {
         const QVariant& value = values[static_cast<size_t>(i)];
@@ -230,6 +239,8 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
         }
         switch (value.typeId()) {
             case QMetaType::Int:
+                rc = api.BindInt64(m_Statement, at, *static_cast<const int*>(value.constData()));
+                break;
             case QMetaType::Bool:
             case QMetaType::UInt:
             case QMetaType::LongLong:
@@ -249,14 +260,11 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
                 if (text->isNull())
                     rc = api.BindNull(m_Statement, at);
                 else
-                    rc = api.BindText16(m_Statement, at, text->utf16(),
-                                        static_cast<int>(text->size() * 2), SQLITE_STATIC);
+                    rc = bindText(at, *text);
                 break;
             }
             default: {
-                const QString text = value.toString();
-                rc = api.BindText16(m_Statement, at, text.utf16(),
-                                    static_cast<int>(text.size() * 2), SQLITE_TRANSIENT);
+                rc = bindText(at, value.toString());
             }
         }
     }
