@@ -184,6 +184,7 @@ QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 ca
                                       " component_index, value) VALUES (?, ?, ?, ?, ?)"),
                        {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
+    if (body.isEmpty()) return AttElement(attribute, type, XmlEscape(value));
     return AttElement(attribute, type, body + XmlEscape(value));
 }
 

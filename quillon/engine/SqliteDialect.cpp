@@ -256,11 +256,8 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
                 break;
             }
             case QMetaType::QString: {
-                const QString* text = static_cast<const QString*>(value.constData());
-                if (text->isNull())
-                    rc = api.BindNull(m_Statement, at);
-                else
-                    rc = bindText(at, *text);
+                // A null text is stored empty: names and values are never NULL.
+                rc = bindText(at, *static_cast<const QString*>(value.constData()));
                 break;
             }
             default: {

@@ -38,7 +38,8 @@ bool RunPlain(QSqlDatabase& db, const QString& statement, QString* error);
 // A statement prepared once on the connection's own SQLite handle and run
 // again and again, without Qt's per-value binding (which builds a
 // placeholder name and a hash entry for every value). Values are bound as
-// the Qt driver binds them. Finalised before the connection closes.
+// the Qt driver binds them, except that a null QString is stored as empty
+// text (the engine never stores NULL for a text). Finalised before the connection closes.
 class DirectStatement {
 public:
     // Nullptr when the driver's handle is not reachable (the caller then

@@ -115,11 +115,8 @@ void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
     if (direct == m_Direct.end())
         direct = m_Direct.insert(sql, sqlite::DirectStatement::Prepare(m_Db, sql));
     if (*direct) {
-        SqlRow bindable;
-        bindable.reserve(values.size());
-        for (const QVariant& value : values) bindable.push_back(Bindable(value));
         QString error;
-        if (!(*direct)->Run(bindable, &m_Changed, &error))
+        if (!(*direct)->Run(values, &m_Changed, &error))
             throw Failure(
                 KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
         return;
