@@ -3,6 +3,7 @@
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -115,7 +116,7 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
     if (create) pending.InsertAll(db, object.OID, caseOid);
     if (m_WriteMode != 0 && !create)
         db.Execute(QStringLiteral("UPDATE objects SET modified_at = ? WHERE oid = ?"),
-                   {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), object.OID});
+                   {NowIsoUtc(), object.OID});
     db.Audit(quillon.ApplicationName(), QStringLiteral("WriteView"), object.OID, m_WriteMode);
     transaction.Commit();
     reply = WriteViewRecord(object.OID, object.Name, body);

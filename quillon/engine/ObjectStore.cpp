@@ -3,6 +3,7 @@
 #include "external/Failure.h"
 #include "quillon/engine/AttributeTypes.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceSchema.h"
 
@@ -79,7 +80,7 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {oid, object.Class, object.Name, object.Parent > 0 ? QVariant(object.Parent) : QVariant(),
          object.Editable ? 1 : 0, object.Usage, object.Application, object.ApplicationClass,
-         object.RefName, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+         object.RefName, NowIsoUtc()});
     return oid;
 }
 

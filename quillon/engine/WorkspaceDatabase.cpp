@@ -2,6 +2,7 @@
 
 #include "external/Failure.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/WorkspaceFile.h"
@@ -165,7 +166,7 @@ void WorkspaceDatabase::Audit(const QString& application, const QString& call, q
                               int writeMode) {
     Execute(QStringLiteral("INSERT INTO audit_log (written_at, application, call_name, oid,"
                            " write_mode) VALUES (?, ?, ?, ?, ?)"),
-            {QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), application, call, oid,
+            {NowIsoUtc(true), application, call, oid,
              writeMode});
 }
 
