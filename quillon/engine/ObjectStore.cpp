@@ -84,19 +84,21 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
     return oid;
 }
 
+void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
+    // Appended in place: this runs once per attribute of every write.
+    out += QLatin1String("<Att Name=\"");
+    out += XmlEscape(name);
+    out += QLatin1String("\" Type=\"");
+    out += XmlEscape(type);
+    out += QLatin1String("\">");
+    out += body;
+    out += QLatin1String("</Att>");
+}
+
 QString AttElement(const QString& name, const QString& type, const QString& body) {
-    // Built by appending: this runs once per attribute of every write.
-    const QString escapedName = XmlEscape(name);
-    const QString escapedType = XmlEscape(type);
     QString element;
-    element.reserve(escapedName.size() + escapedType.size() + body.size() + 30);
-    element += QLatin1String("<Att Name=\"");
-    element += escapedName;
-    element += QLatin1String("\" Type=\"");
-    element += escapedType;
-    element += QLatin1String("\">");
-    element += body;
-    element += QLatin1String("</Att>");
+    element.reserve(name.size() + type.size() + body.size() + 30);
+    AppendAttElement(element, name, type, body);
     return element;
 }
 
@@ -149,8 +151,9 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) co
     }
 }
 
-QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
-                    const QString& attribute, const QString& value, NewResults* pending) {
+void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
+                        qint32 caseOid, const QString& attribute, const QString& value,
+                        NewResults* pending) {
     const AttributeName parsed = ParseAttributeName(attribute);
     const AttributeDef* def = db.Catalog().Attribute(object.Class, parsed.Base);
     QString body;
@@ -159,7 +162,7 @@ QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 ca
         type = def->Type;
         if (!value.isEmpty()) {
             if (auto problem = CheckAttributeValue(*def, value))
-                return AttElement(attribute, type, KelvoError(*problem));
+                return AppendAttElement(reply, attribute, type, KelvoError(*problem));
         }
     } else {
         body = QStringLiteral("<KelvoWarning Desc=\"%1\"/>")
@@ -185,8 +188,15 @@ QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 ca
                                       " component_index, value) VALUES (?, ?, ?, ?, ?)"),
                        {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    if (body.isEmpty()) return AttElement(attribute, type, XmlEscape(value));
-    return AttElement(attribute, type, body + XmlEscape(value));
+    AppendAttElement(reply, attribute, type,
+                     body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));
+}
+
+QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
+                    const QString& attribute, const QString& value, NewResults* pending) {
+    QString element;
+    AppendStoredResult(element, db, object, caseOid, attribute, value, pending);
+    return element;
 }
 
 std::optional<QString> ReadResult(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,

@@ -2,9 +2,9 @@
 
 #include "external/Failure.h"
 #include "quillon/engine/ReplyXml.h"
-#include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/SqliteDialect.h"
+#include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
 
@@ -166,8 +166,7 @@ void WorkspaceDatabase::Audit(const QString& application, const QString& call, q
                               int writeMode) {
     Execute(QStringLiteral("INSERT INTO audit_log (written_at, application, call_name, oid,"
                            " write_mode) VALUES (?, ?, ?, ?, ?)"),
-            {NowIsoUtc(true), application, call, oid,
-             writeMode});
+            {NowIsoUtc(true), application, call, oid, writeMode});
 }
 
 bool WorkspaceDatabase::IsProcessCase(qint32 oid) {
