@@ -219,15 +219,34 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
         return false;
     }
     // Text goes in as UTF-8, the file's own encoding, so SQLite need not
-    // convert it again; the copies live until the step is done. Types follow
-    // the Qt driver, so both paths store the same thing.
-    std::vector<QByteArray> texts;
-    texts.reserve(values.size());
-    const auto bindText = [&](int at, const QString& text) {
-        texts.push_back(text.toUtf8());
-        const QByteArray& utf8 = texts.back();
-        return api.BindText(m_Statement, at, utf8.constData(), static_cast<int>(utf8.size()),
+    // convert it again. Plain ASCII text (nearly all of it) is copied into
+    // one buffer sized up front; other text gets its own UTF-8 copy. Both
+    // live until the step is done. Types follow the Qt driver, so both paths
+    // store the same thing.
+    size_t ascii = 0;
+    for (const QVariant& value : values)
+        if (value.typeId() == QMetaType::QString)
+            ascii += static_cast<size_t>(static_cast<const QString*>(value.constData())->size());
+    m_Buffer.resize(ascii);
+    char* next = m_Buffer.data();
+    std::vector<QByteArray> others;
+    const auto bindUtf8 = [&](int at, QByteArray utf8) {
+        others.push_back(std::move(utf8));
+        const QByteArray& kept = others.back();
+        return api.BindText(m_Statement, at, kept.constData(), static_cast<int>(kept.size()),
                             SQLITE_STATIC);
+    };
+    const auto bindText = [&](int at, const QString& text) {
+        const qsizetype size = text.size();
+        const ushort* units = text.utf16();
+        char* start = next;
+        qsizetype i = 0;
+        for (; i < size && units[i] < 0x80; ++i) start[i] = static_cast<char>(units[i]);
+        if (i == size) {
+            next += size;
+            return api.BindText(m_Statement, at, start, static_cast<int>(size), SQLITE_STATIC);
+        }
+        return bindUtf8(at, text.toUtf8());
     };
     int rc = SQLITE_OK;
     for (int i = 0; i < count && rc == SQLITE_OK; ++i) {
@@ -261,7 +280,7 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
                 break;
             }
             default: {
-                rc = bindText(at, value.toString());
+                rc = bindUtf8(at, value.toString().toUtf8());
             }
         }
     }

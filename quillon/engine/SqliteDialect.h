@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QSqlDatabase;
@@ -57,6 +58,7 @@ private:
     DirectStatement(sqlite3* db, sqlite3_stmt* statement) : m_Db(db), m_Statement(statement) {}
     sqlite3* m_Db;
     sqlite3_stmt* m_Statement;
+    std::string m_Buffer;  // the ASCII texts of the current run
 };
 
 // True when the first bytes of a file are those of an SQLite database.
