@@ -67,7 +67,7 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
     reply.clear();
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     RequireProcessCase(db, caseOid);
 
     StoredObject object;

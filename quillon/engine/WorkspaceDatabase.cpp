@@ -111,13 +111,30 @@ QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values)
     return query;
 }
 
-void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
+sqlite::DirectStatement* WorkspaceDatabase::Direct(const QString& sql) {
     auto direct = m_Direct.find(sql);
     if (direct == m_Direct.end())
         direct = m_Direct.insert(sql, sqlite::DirectStatement::Prepare(m_Db, sql));
-    if (*direct) {
+    return direct->get();
+}
+
+bool WorkspaceDatabase::RunControl(const QString& sql, QString* error) {
+    sqlite::DirectStatement* direct = nullptr;
+    try {
+        direct = Direct(sql);
+    } catch (const Failure& failure) {
+        if (error) *error = failure.Description();
+        return false;
+    }
+    if (!direct) return sqlite::RunPlain(m_Db, sql, error);
+    int changed = 0;
+    return direct->Run({}, &changed, error);
+}
+
+void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
+    if (sqlite::DirectStatement* direct = Direct(sql)) {
         QString error;
-        if (!(*direct)->Run(values, &m_Changed, &error))
+        if (!direct->Run(values, &m_Changed, &error))
             throw Failure(
                 KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
         return;

@@ -42,6 +42,9 @@ public:
     std::optional<SqlRow> Row(const QString& sql, const SqlRow& values = {});
     // The first column of the first row; an invalid QVariant when no row.
     QVariant Scalar(const QString& sql, const SqlRow& values = {});
+    // BEGIN, COMMIT, ROLLBACK: prepared once like any other statement;
+    // false with the message in error when it fails (never raises).
+    bool RunControl(const QString& sql, QString* error);
     // Rows changed by the last Execute.
     int ChangedRows() const { return m_Changed; }
 
@@ -59,6 +62,7 @@ public:
 private:
     WorkspaceDatabase(QString path, QString connectionName);
     QSqlQuery& Prepared(const QString& sql, const SqlRow& values);
+    sqlite::DirectStatement* Direct(const QString& sql);
 
     QString m_Path;
     QString m_ConnectionName;
