@@ -8,6 +8,7 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
 #include <QDateTime>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -85,14 +86,9 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
 }
 
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
-    // Appended in place: this runs once per attribute of every write.
-    out += QLatin1String("<Att Name=\"");
-    out += XmlEscape(name);
-    out += QLatin1String("\" Type=\"");
-    out += XmlEscape(type);
-    out += QLatin1String("\">");
-    out += body;
-    out += QLatin1String("</Att>");
+    // One append of the whole element: this runs once per attribute of every write.
+    out += QLatin1String("<Att Name=\"") % XmlEscape(name) % QLatin1String("\" Type=\"") %
+           XmlEscape(type) % QLatin1String("\">") % body % QLatin1String("</Att>");
 }
 
 QString AttElement(const QString& name, const QString& type, const QString& body) {

@@ -104,6 +104,7 @@ struct Api {
     decltype(&sqlite3_bind_text) BindText = nullptr;
     decltype(&sqlite3_bind_blob) BindBlob = nullptr;
     decltype(&sqlite3_exec) Exec = nullptr;
+    decltype(&sqlite3_column_int64) ColumnInt64 = nullptr;
     decltype(&sqlite3_errmsg) ErrorMessage8 = nullptr;
 };
 
@@ -135,6 +136,7 @@ std::optional<Api> LoadApi(const QSqlDriver& driver) {
                        Resolve(plugin, "sqlite3_bind_text", api.BindText) &&
                        Resolve(plugin, "sqlite3_bind_blob", api.BindBlob) &&
                        Resolve(plugin, "sqlite3_exec", api.Exec) &&
+                       Resolve(plugin, "sqlite3_column_int64", api.ColumnInt64) &&
                        Resolve(plugin, "sqlite3_errmsg", api.ErrorMessage8);
     // The plugin stays loaded for the life of the program; this reference
     // only balances the lookup.
@@ -294,6 +296,25 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
         return false;
     }
     if (changed) *changed = api.Changes(m_Db);
+    api.Reset(m_Statement);
+    return true;
+}
+
+bool DirectStatement::QueryInteger(std::optional<qint64>* result, QString* error) {
+    const Api& api = TheApi();
+    api.Reset(m_Statement);
+    result->reset();
+    int rc = api.Step(m_Statement);
+    if (rc == SQLITE_ROW) {
+        *result = api.ColumnInt64(m_Statement, 0);
+        do rc = api.Step(m_Statement);
+        while (rc == SQLITE_ROW);
+    }
+    if (rc != SQLITE_DONE) {
+        if (error) *error = ErrorText(api, m_Db);
+        api.Reset(m_Statement);
+        return false;
+    }
     api.Reset(m_Statement);
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ public:
     // Binds, runs to completion and resets; false with SQLite's message
     // in error when it fails.
     bool Run(const std::vector<QVariant>& values, int* changed, QString* error);
+    // Runs a query without parameters; the first column of its first row
+    // as a whole number, nullopt when it has no row.
+    bool QueryInteger(std::optional<qint64>* result, QString* error);
 
 private:
     DirectStatement(sqlite3* db, sqlite3_stmt* statement) : m_Db(db), m_Statement(statement) {}

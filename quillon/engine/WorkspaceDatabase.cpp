@@ -171,7 +171,18 @@ QVariant WorkspaceDatabase::Scalar(const QString& sql, const SqlRow& values) {
 }
 
 qint32 WorkspaceDatabase::NextOid() {
-    const qint64 next = Scalar(QStringLiteral("SELECT next_oid FROM oid_sequence")).toLongLong();
+    const QString sql = QStringLiteral("SELECT next_oid FROM oid_sequence");
+    qint64 next = 0;
+    if (sqlite::DirectStatement* direct = Direct(sql)) {
+        std::optional<qint64> value;
+        QString error;
+        if (!direct->QueryInteger(&value, &error))
+            throw Failure(
+                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        next = value.value_or(0);
+    } else {
+        next = Scalar(sql).toLongLong();
+    }
     if (next <= 1 || next >= std::numeric_limits<qint32>::max())
         throw Failure(KelvoError(
             QStringLiteral("The workspace %1 has no free object identifier").arg(m_Path)));
