@@ -2,7 +2,9 @@
 // one transaction each, type checks, audit entry and reply) and the same
 // rows through raw libsqlite3 (prepared statements, one transaction), in the
 // same run and on the same disk, and prints the ratio. Goal: at most 3.
-//   bench_workspace_write [objects=10000] [seed=examples/plant/seed.json]
+// Both sides run in alternating rounds on fresh files and the fastest round
+// of each counts, so a busy machine disturbs the ratio less.
+//   bench_workspace_write [objects=10000] [seed=examples/plant/seed.json] [rounds=3]
 #include "quillon/engine/EngineFactory.h"
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/SeedLoader.h"
@@ -14,6 +16,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -139,13 +142,25 @@ int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
     const QString seed =
         argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(SIMIMPORT_SEED_PATH);
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     QTemporaryDir dir;
     if (!dir.isValid()) return 2;
     try {
-        const Timing raw = ThroughRawSqlite(QDir(dir.path()).filePath("raw.db"), count);
-        const Timing service =
-            ThroughDataService(seed, QDir(dir.path()).filePath("bench.qws"), count);
-        std::printf("objects: %d x %d attributes\n", count, kAttributes);
+        Timing raw{1e300, 1e300};
+        Timing service{1e300, 1e300};
+        const auto keepBest = [](Timing& best, const Timing& round) {
+            best.Wall = std::min(best.Wall, round.Wall);
+            best.Cpu = std::min(best.Cpu, round.Cpu);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            const QString suffix = QString::number(round);
+            keepBest(raw,
+                     ThroughRawSqlite(QDir(dir.path()).filePath("raw" + suffix + ".db"), count));
+            keepBest(service,
+                     ThroughDataService(seed, QDir(dir.path()).filePath("bench" + suffix + ".qws"),
+                                        count));
+        }
+        std::printf("objects: %d x %d attributes, best of %d rounds\n", count, kAttributes, rounds);
         std::printf("raw SQLite, one transaction:      %7.3f s wall, %7.3f s CPU\n", raw.Wall,
                     raw.Cpu);
         std::printf(

@@ -43,7 +43,7 @@ qint32 QuillonDataService::CreateProcessCase(WorkspaceConnection& connection, co
     WorkspaceDatabase& db = quillon.Database();
     if (name.trimmed().isEmpty())
         throw Failure(KelvoError(QStringLiteral("A process case needs a name")));
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     if (db.Scalar(QStringLiteral("SELECT oid FROM process_cases WHERE name = ?"), {name}).isValid())
         throw Failure(
             KelvoError(QStringLiteral("A process case named %1 already exists").arg(name)));
@@ -59,7 +59,7 @@ qint32 QuillonDataService::SaveSimulationCase(WorkspaceConnection& connection, q
                                               const std::vector<qint32>& members) {
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     if (oid == -1) {
         oid = db.NextOid();
         db.Execute(QStringLiteral("INSERT INTO simulation_cases (oid, name) VALUES (?, ?)"),

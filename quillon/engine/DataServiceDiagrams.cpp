@@ -38,7 +38,7 @@ qint32 QuillonDataService::CreateDiagram(WorkspaceConnection& connection, const 
     if (sheetSizeCode < 0 || sheetSizeCode > 4)
         throw Failure(KelvoError(QStringLiteral("Sheet size code %1 is not one of 0 (A0) to 4 (A4)")
                                      .arg(sheetSizeCode)));
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     if (caseOid > 0) RequireProcessCase(db, caseOid);
     const qint32 oid = db.NextOid();
     db.Execute(QStringLiteral("INSERT INTO diagrams (oid, name, case_oid, sheet_size,"
@@ -57,7 +57,7 @@ qint32 QuillonDataService::CreateSymbolGraphic(WorkspaceConnection& connection, 
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
     RequireFinite({x, y, scale, rotate, labelX, labelY}, QStringLiteral("The symbol"));
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     RequireDiagram(db, diagramOid);
     RequireObject(db, objectOid);
     const qint32 oid = db.NextOid();
@@ -80,7 +80,7 @@ qint32 QuillonDataService::CreateConnectorGraphic(WorkspaceConnection& connectio
     RequireFinite({labelX, labelY}, QStringLiteral("The connector"));
     for (const auto& point : points)
         if (point) RequireFinite({point->X, point->Y}, QStringLiteral("The connector"));
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     RequireDiagram(db, diagramOid);
     RequireObject(db, objectOid);
     const qint32 oid = db.NextOid();
@@ -105,7 +105,7 @@ void QuillonDataService::SetConnectivity(WorkspaceConnection& connection, qint32
                                          const QString& fromPort, const QString& toPort) {
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     RequireObject(db, streamOid);
     const QVariant from = BlockOrNull(db, fromBlockOid);
     const QVariant to = BlockOrNull(db, toBlockOid);
@@ -123,7 +123,7 @@ void QuillonDataService::LinkStreams(WorkspaceConnection& connection, qint32 fir
     WorkspaceDatabase& db = quillon.Database();
     if (firstStreamOid == secondStreamOid)
         throw Failure(KelvoError(QStringLiteral("A stream cannot be linked to itself")));
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     RequireObject(db, firstStreamOid);
     RequireObject(db, secondStreamOid);
     db.Execute(QStringLiteral("DELETE FROM stream_links WHERE first_oid = ? AND second_oid = ?"),

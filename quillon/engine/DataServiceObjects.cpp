@@ -158,7 +158,7 @@ void QuillonDataService::ClearObjectMappings(WorkspaceConnection& connection, co
                                              const QString& association) {
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     for (qint32 oid : oids) {
         if (oid < 1) continue;
         db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE association = ? AND"

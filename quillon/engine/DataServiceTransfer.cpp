@@ -146,7 +146,7 @@ QString QuillonDataService::TransferObjectResults(WorkspaceConnection& connectio
         throw Failure(
             KelvoError(QStringLiteral("A transfer needs at least one source and one "
                                       "target")));
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     const std::vector<StoredObject> sources = RequireAll(db, sourceOids);
     const std::vector<StoredObject> targets = RequireAll(db, targetOids);
 

@@ -4,6 +4,7 @@
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceSchema.h"
 
@@ -66,7 +67,7 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
     reply.clear();
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     RequireProcessCase(db, caseOid);
 
     StoredObject object;
@@ -90,32 +91,38 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
     }
 
     QString body;
+    body.reserve(static_cast<qsizetype>(attributes.size()) * 56);
     NewResults pending;
     for (const auto& row : attributes) {
         if (row.Name.isEmpty()) continue;
-        const AttributeName name = ParseAttributeName(row.Name);
         if (row.Name == kDbName) {
             if (!create)
                 db.Execute(QStringLiteral("UPDATE objects SET name = ? WHERE oid = ?"),
                            {row.Value, object.OID});
             object.Name = row.Value;
             body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
-        } else if (row.Name == kRefName) {
+            continue;
+        }
+        if (row.Name == kRefName) {
             db.Execute(QStringLiteral("UPDATE objects SET ref_name = ? WHERE oid = ?"),
                        {row.Value, object.OID});
             body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
-        } else if (object.OID == kRunDataOid && name.ComponentIndex > 0 &&
-                   (name.Base == kDbName || name.Base == kRefName)) {
-            body += WriteComponentName(db, name, row.Name, row.Value);
-        } else {
-            body +=
-                StoreResult(db, object, caseOid, row.Name, row.Value, create ? &pending : nullptr);
+            continue;
         }
+        if (object.OID == kRunDataOid) {
+            const AttributeName name = ParseAttributeName(row.Name);
+            if (name.ComponentIndex > 0 && (name.Base == kDbName || name.Base == kRefName)) {
+                body += WriteComponentName(db, name, row.Name, row.Value);
+                continue;
+            }
+        }
+        AppendStoredResult(body, db, object, caseOid, row.Name, row.Value,
+                           create ? &pending : nullptr);
     }
     if (create) pending.InsertAll(db, object.OID, caseOid);
     if (m_WriteMode != 0 && !create)
         db.Execute(QStringLiteral("UPDATE objects SET modified_at = ? WHERE oid = ?"),
-                   {QDateTime::currentDateTimeUtc().toString(Qt::ISODate), object.OID});
+                   {NowIsoUtc(), object.OID});
     db.Audit(quillon.ApplicationName(), QStringLiteral("WriteView"), object.OID, m_WriteMode);
     transaction.Commit();
     reply = WriteViewRecord(object.OID, object.Name, body);

@@ -3,10 +3,12 @@
 #include "external/Failure.h"
 #include "quillon/engine/AttributeTypes.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceSchema.h"
 
 #include <QDateTime>
+#include <QStringBuilder>
 
 #include <algorithm>
 
@@ -79,24 +81,40 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         {oid, object.Class, object.Name, object.Parent > 0 ? QVariant(object.Parent) : QVariant(),
          object.Editable ? 1 : 0, object.Usage, object.Application, object.ApplicationClass,
-         object.RefName, QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+         object.RefName, NowIsoUtc()});
     return oid;
 }
 
+void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
+    // One append of the whole element: this runs once per attribute of every write.
+    out += QLatin1String("<Att Name=\"") % XmlEscape(name) % QLatin1String("\" Type=\"") %
+           XmlEscape(type) % QLatin1String("\">") % body % QLatin1String("</Att>");
+}
+
 QString AttElement(const QString& name, const QString& type, const QString& body) {
-    return QStringLiteral("<Att Name=\"%1\" Type=\"%2\">%3</Att>")
-        .arg(XmlEscape(name), XmlEscape(type), body);
+    QString element;
+    element.reserve(name.size() + type.size() + body.size() + 30);
+    AppendAttElement(element, name, type, body);
+    return element;
 }
 
 QString WriteViewRecord(qint32 oid, const QString& name, const QString& body) {
-    return QStringLiteral("<WriteView OID=\"%1\" Name=\"%2\">%3</WriteView>")
-        .arg(oid)
-        .arg(XmlEscape(name), body);
+    const QString escapedName = XmlEscape(name);
+    QString record;
+    record.reserve(escapedName.size() + body.size() + 48);
+    record += QLatin1String("<WriteView OID=\"");
+    record += QString::number(oid);
+    record += QLatin1String("\" Name=\"");
+    record += escapedName;
+    record += QLatin1String("\">");
+    record += body;
+    record += QLatin1String("</WriteView>");
+    return record;
 }
 
 void NewResults::Set(const QString& attribute, int componentIndex, const QString& value) {
     for (auto& entry : m_Values)
-        if (entry.first.first == attribute && entry.first.second == componentIndex) {
+        if (entry.first.second == componentIndex && entry.first.first == attribute) {
             entry.second = value;
             return;
         }
@@ -129,8 +147,9 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) co
     }
 }
 
-QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
-                    const QString& attribute, const QString& value, NewResults* pending) {
+void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
+                        qint32 caseOid, const QString& attribute, const QString& value,
+                        NewResults* pending) {
     const AttributeName parsed = ParseAttributeName(attribute);
     const AttributeDef* def = db.Catalog().Attribute(object.Class, parsed.Base);
     QString body;
@@ -139,7 +158,7 @@ QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 ca
         type = def->Type;
         if (!value.isEmpty()) {
             if (auto problem = CheckAttributeValue(*def, value))
-                return AttElement(attribute, type, KelvoError(*problem));
+                return AppendAttElement(reply, attribute, type, KelvoError(*problem));
         }
     } else {
         body = QStringLiteral("<KelvoWarning Desc=\"%1\"/>")
@@ -165,7 +184,15 @@ QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 ca
                                       " component_index, value) VALUES (?, ?, ?, ?, ?)"),
                        {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    return AttElement(attribute, type, body + XmlEscape(value));
+    AppendAttElement(reply, attribute, type,
+                     body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));
+}
+
+QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
+                    const QString& attribute, const QString& value, NewResults* pending) {
+    QString element;
+    AppendStoredResult(element, db, object, caseOid, attribute, value, pending);
+    return element;
 }
 
 std::optional<QString> ReadResult(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,

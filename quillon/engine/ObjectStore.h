@@ -59,6 +59,10 @@ private:
 // the attribute (stored as text).
 QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
                     const QString& attribute, const QString& value, NewResults* pending = nullptr);
+// The same, appending the Att element to reply.
+void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
+                        qint32 caseOid, const QString& attribute, const QString& value,
+                        NewResults* pending = nullptr);
 
 // The stored value, or nullopt.
 std::optional<QString> ReadResult(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,
@@ -74,6 +78,7 @@ std::vector<StoredResult> ReadResults(WorkspaceDatabase& db, qint32 oid, qint32 
 // The reply element of one object: <WriteView OID=".." Name="..">body</WriteView>.
 QString WriteViewRecord(qint32 oid, const QString& name, const QString& body);
 QString AttElement(const QString& name, const QString& type, const QString& body);
+void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body);
 
 // Removes objects or diagrams with everything that hangs on them. Unknown
 // OIDs and OIDs below 1 are passed over; the run-data object is refused.

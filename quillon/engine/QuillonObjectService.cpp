@@ -16,7 +16,7 @@ qint32 QuillonObjectService::CreateWorkspaceObject(WorkspaceConnection& connecti
     WorkspaceDatabase& db = quillon.Database();
     const ClassInfo* info = db.Catalog().Find(className);
     if (!info) throw Failure(KelvoError(QStringLiteral("Class %1 does not exist").arg(className)));
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     StoredObject object;
     object.Class = className;
     object.Name = name;
@@ -31,7 +31,7 @@ void QuillonObjectService::DeleteWorkspaceObjects(WorkspaceConnection& connectio
                                                   const std::vector<qint32>& oids) {
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     DeleteStoredObjects(db, oids);
     for (qint32 oid : oids)
         if (oid > 0)
@@ -45,7 +45,7 @@ QString QuillonObjectService::RunObjectMethod(WorkspaceConnection& connection,
                                               const QStringList& parameters) {
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
-    SqlTransaction transaction(db.Handle());
+    SqlTransaction transaction(db);
     QString account;
     if (method == QLatin1String("SumComponents"))
         account = SumComponents(db, oid, caseOid);

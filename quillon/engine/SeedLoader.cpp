@@ -358,7 +358,7 @@ void CreateWorkspaceFromSeed(const QString& seedPath, const QString& workspacePa
                           .arg(workspacePath));
     try {
         auto db = WorkspaceDatabase::Open(workspacePath, true);
-        SqlTransaction transaction(db->Handle());
+        SqlTransaction transaction(*db);
         SeedWriter(*db).Load(document.object());
         transaction.Commit();
     } catch (const SeedFault& fault) {

@@ -3,38 +3,41 @@
 #include "external/Failure.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/SqliteDialect.h"
+#include "quillon/engine/WorkspaceDatabase.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace quillon {
 
-namespace {
-bool Run(QSqlDatabase& db, const QString& statement, QString* error) {
-    QSqlQuery query(db);
-    if (query.exec(statement)) return true;
-    if (error) *error = query.lastError().text();
-    return false;
+SqlTransaction::SqlTransaction(QSqlDatabase& db) : m_Db(&db) {
+    Begin();
 }
-}  // namespace
 
-SqlTransaction::SqlTransaction(QSqlDatabase& db) : m_Db(db) {
+SqlTransaction::SqlTransaction(WorkspaceDatabase& db) : m_Db(&db.Handle()), m_Workspace(&db) {
+    Begin();
+}
+
+bool SqlTransaction::Run(const QString& statement, QString* error) {
+    if (m_Workspace) return m_Workspace->RunControl(statement, error);
+    return sqlite::RunPlain(*m_Db, statement, error);
+}
+
+void SqlTransaction::Begin() {
     QString error;
-    if (!Run(m_Db, sqlite::BeginWriteStatement(), &error))
+    if (!Run(sqlite::BeginWriteStatement(), &error))
         throw Failure(KelvoError(
             QStringLiteral("The workspace could not be locked for writing: %1").arg(error)));
     m_Open = true;
 }
 
 SqlTransaction::~SqlTransaction() {
-    if (m_Open) Run(m_Db, QStringLiteral("ROLLBACK"), nullptr);
+    if (m_Open) Run(QStringLiteral("ROLLBACK"), nullptr);
 }
 
 void SqlTransaction::Commit() {
     if (!m_Open) throw Failure(QStringLiteral("The transaction is no longer open"));
     QString error;
-    if (!Run(m_Db, QStringLiteral("COMMIT"), &error))
+    if (!Run(QStringLiteral("COMMIT"), &error))
         throw Failure(
             KelvoError(QStringLiteral("The workspace could not save the change: %1").arg(error)));
     m_Open = false;

@@ -1,8 +1,11 @@
 #pragma once
 
 class QSqlDatabase;
+class QString;
 
 namespace quillon {
+
+class WorkspaceDatabase;
 
 // One write transaction: begun on construction, committed only by Commit,
 // rolled back when it goes out of scope uncommitted (early return or
@@ -10,6 +13,9 @@ namespace quillon {
 class SqlTransaction {
 public:
     explicit SqlTransaction(QSqlDatabase& db);
+    // Through the workspace's own cache of prepared statements: the calls
+    // that write begin and commit once each.
+    explicit SqlTransaction(WorkspaceDatabase& db);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction&) = delete;
     SqlTransaction& operator=(const SqlTransaction&) = delete;
@@ -18,7 +24,11 @@ public:
     bool IsOpen() const { return m_Open; }
 
 private:
-    QSqlDatabase& m_Db;
+    void Begin();
+    bool Run(const QString& statement, QString* error);
+
+    QSqlDatabase* m_Db = nullptr;
+    WorkspaceDatabase* m_Workspace = nullptr;
     bool m_Open = false;
 };
 

@@ -2,8 +2,16 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 class QSqlDatabase;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillon::sqlite {
 
@@ -25,6 +33,38 @@ QString BeginWriteStatement();
 QStringList IntegrityCheck(QSqlDatabase& db);
 // One line per reference that points nowhere (empty when all hold).
 QStringList ForeignKeyCheck(QSqlDatabase& db);
+// Runs a statement without parameters or result rows (BEGIN, COMMIT, ...);
+// false with the driver's message in error when it fails.
+bool RunPlain(QSqlDatabase& db, const QString& statement, QString* error);
+
+// A statement prepared once on the connection's own SQLite handle and run
+// again and again, without Qt's per-value binding (which builds a
+// placeholder name and a hash entry for every value). Values are bound as
+// the Qt driver binds them, except that a null QString is stored as empty
+// text (the engine never stores NULL for a text). Finalised before the connection closes.
+class DirectStatement {
+public:
+    // Nullptr when the driver's handle is not reachable (the caller then
+    // uses QSqlQuery); raises Failure when SQLite refuses the statement.
+    static std::unique_ptr<DirectStatement> Prepare(QSqlDatabase& db, const QString& sql);
+    ~DirectStatement();
+    DirectStatement(const DirectStatement&) = delete;
+    DirectStatement& operator=(const DirectStatement&) = delete;
+
+    // Binds, runs to completion and resets; false with SQLite's message
+    // in error when it fails.
+    bool Run(const std::vector<QVariant>& values, int* changed, QString* error);
+    // Runs a query without parameters; the first column of its first row
+    // as a whole number, nullopt when it has no row.
+    bool QueryInteger(std::optional<qint64>* result, QString* error);
+
+private:
+    DirectStatement(sqlite3* db, sqlite3_stmt* statement) : m_Db(db), m_Statement(statement) {}
+    sqlite3* m_Db;
+    sqlite3_stmt* m_Statement;
+    std::string m_Buffer;  // the ASCII texts of the current run
+};
+
 // True when the first bytes of a file are those of an SQLite database.
 bool LooksLikeDatabaseFile(const QString& path);
 

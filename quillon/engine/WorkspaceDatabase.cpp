@@ -4,6 +4,7 @@
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/SqliteDialect.h"
+#include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
 
@@ -38,6 +39,7 @@ WorkspaceDatabase::WorkspaceDatabase(QString path, QString connectionName)
     : m_Path(std::move(path)), m_ConnectionName(std::move(connectionName)) {}
 
 WorkspaceDatabase::~WorkspaceDatabase() {
+    m_Direct.clear();
     m_Statements.clear();
     if (m_Db.isOpen()) m_Db.close();
     m_Db = QSqlDatabase();
@@ -109,7 +111,34 @@ QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values)
     return query;
 }
 
+sqlite::DirectStatement* WorkspaceDatabase::Direct(const QString& sql) {
+    auto direct = m_Direct.find(sql);
+    if (direct == m_Direct.end())
+        direct = m_Direct.insert(sql, sqlite::DirectStatement::Prepare(m_Db, sql));
+    return direct->get();
+}
+
+bool WorkspaceDatabase::RunControl(const QString& sql, QString* error) {
+    sqlite::DirectStatement* direct = nullptr;
+    try {
+        direct = Direct(sql);
+    } catch (const Failure& failure) {
+        if (error) *error = failure.Description();
+        return false;
+    }
+    if (!direct) return sqlite::RunPlain(m_Db, sql, error);
+    int changed = 0;
+    return direct->Run({}, &changed, error);
+}
+
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
+    if (sqlite::DirectStatement* direct = Direct(sql)) {
+        QString error;
+        if (!direct->Run(values, &m_Changed, &error))
+            throw Failure(
+                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        return;
+    }
     QSqlQuery& query = Prepared(sql, values);
     m_Changed = query.numRowsAffected();
     query.finish();
@@ -142,7 +171,18 @@ QVariant WorkspaceDatabase::Scalar(const QString& sql, const SqlRow& values) {
 }
 
 qint32 WorkspaceDatabase::NextOid() {
-    const qint64 next = Scalar(QStringLiteral("SELECT next_oid FROM oid_sequence")).toLongLong();
+    const QString sql = QStringLiteral("SELECT next_oid FROM oid_sequence");
+    qint64 next = 0;
+    if (sqlite::DirectStatement* direct = Direct(sql)) {
+        std::optional<qint64> value;
+        QString error;
+        if (!direct->QueryInteger(&value, &error))
+            throw Failure(
+                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        next = value.value_or(0);
+    } else {
+        next = Scalar(sql).toLongLong();
+    }
     if (next <= 1 || next >= std::numeric_limits<qint32>::max())
         throw Failure(KelvoError(
             QStringLiteral("The workspace %1 has no free object identifier").arg(m_Path)));
@@ -154,8 +194,7 @@ void WorkspaceDatabase::Audit(const QString& application, const QString& call, q
                               int writeMode) {
     Execute(QStringLiteral("INSERT INTO audit_log (written_at, application, call_name, oid,"
                            " write_mode) VALUES (?, ?, ?, ?, ?)"),
-            {QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), application, call, oid,
-             writeMode});
+            {NowIsoUtc(true), application, call, oid, writeMode});
 }
 
 bool WorkspaceDatabase::IsProcessCase(qint32 oid) {

@@ -16,6 +16,10 @@ class QSqlQuery;
 
 namespace quillon {
 
+namespace sqlite {
+class DirectStatement;
+}
+
 using SqlRow = std::vector<QVariant>;
 
 // One open workspace file: its own database handle under a unique
@@ -38,6 +42,9 @@ public:
     std::optional<SqlRow> Row(const QString& sql, const SqlRow& values = {});
     // The first column of the first row; an invalid QVariant when no row.
     QVariant Scalar(const QString& sql, const SqlRow& values = {});
+    // BEGIN, COMMIT, ROLLBACK: prepared once like any other statement;
+    // false with the message in error when it fails (never raises).
+    bool RunControl(const QString& sql, QString* error);
     // Rows changed by the last Execute.
     int ChangedRows() const { return m_Changed; }
 
@@ -55,11 +62,15 @@ public:
 private:
     WorkspaceDatabase(QString path, QString connectionName);
     QSqlQuery& Prepared(const QString& sql, const SqlRow& values);
+    sqlite::DirectStatement* Direct(const QString& sql);
 
     QString m_Path;
     QString m_ConnectionName;
     QSqlDatabase m_Db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_Statements;
+    // Statements that return no rows, run on the SQLite handle itself;
+    // null entries mark statements that go through m_Statements instead.
+    QHash<QString, std::shared_ptr<sqlite::DirectStatement>> m_Direct;
     int m_Changed = 0;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;

@@ -1,0 +1,40 @@
+#include "quillon/engine/UtcTimestamp.h"
+
+namespace quillon {
+
+QString IsoUtc(const QDateTime& utc, bool withMilliseconds) {
+    const QDate date = utc.date();
+    const QTime time = utc.time();
+    const int year = date.year();
+    // Outside four-digit years Qt's own formatting decides.
+    if (utc.timeSpec() != Qt::UTC || year < 0 || year > 9999)
+        return utc.toString(withMilliseconds ? Qt::ISODateWithMs : Qt::ISODate);
+    char16_t text[24];
+    int at = 0;
+    const auto digits = [&](int value, int width) {
+        for (int i = width - 1; i >= 0; --i) {
+            text[at + i] = static_cast<char16_t>(u'0' + value % 10);
+            value /= 10;
+        }
+        at += width;
+    };
+    digits(year, 4);
+    text[at++] = u'-';
+    digits(date.month(), 2);
+    text[at++] = u'-';
+    digits(date.day(), 2);
+    text[at++] = u'T';
+    digits(time.hour(), 2);
+    text[at++] = u':';
+    digits(time.minute(), 2);
+    text[at++] = u':';
+    digits(time.second(), 2);
+    if (withMilliseconds) {
+        text[at++] = u'.';
+        digits(time.msec(), 3);
+    }
+    text[at++] = u'Z';
+    return QString(reinterpret_cast<const QChar*>(text), at);
+}
+
+}  // namespace quillon

@@ -1,0 +1,99 @@
+// Writing statements run on the SQLite handle itself; these pin down that
+// they store exactly what Qt's own binding stores and fail as loudly.
+#include "EngineFixture.h"
+
+#include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/SqliteDialect.h"
+
+using quillon::SqlRow;
+
+namespace {
+
+class DirectStatementTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Db().Execute("CREATE TABLE probe (k INTEGER PRIMARY KEY, v)");
+    }
+
+    // typeof() and the text of the stored value, as SQLite itself holds it.
+    std::pair<QString, QString> Stored(int key) {
+        auto row = Db().Row("SELECT typeof(v), CAST(v AS TEXT) FROM probe WHERE k = ?", {key});
+        if (!row) return {"missing", {}};
+        return {(*row)[0].toString(), (*row)[1].toString()};
+    }
+};
+
+TEST_F(DirectStatementTest, DriverHandleIsReachable) {
+    // The speed of every write depends on it; on this platform it must hold.
+    EXPECT_NE(quillon::sqlite::DirectStatement::Prepare(Db().Handle(), "DELETE FROM probe"),
+              nullptr);
+}
+
+TEST_F(DirectStatementTest, ValuesAreStoredWithTheTypesQtWouldGiveThem) {
+    struct Case {
+        QVariant Value;
+        const char* Type;
+        QString Text;
+    };
+    const std::vector<Case> cases = {
+        {QVariant(42), "integer", "42"},
+        {QVariant(qint64(1) << 40), "integer", "1099511627776"},
+        {QVariant(true), "integer", "1"},
+        {QVariant(2.5), "real", "2.5"},
+        {QVariant(QStringLiteral("Wärme ∆ 水")), "text", QStringLiteral("Wärme ∆ 水")},
+        {QVariant(QString()), "text", ""},  // a null text is stored empty, never NULL
+        {QVariant(QStringLiteral("")), "text", ""},
+        {QVariant(), "null", ""},
+        {QVariant(QByteArray("\x01\x02", 2)), "blob", QString::fromLatin1("\x01\x02", 2)},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {int(i), cases[i].Value});
+        EXPECT_EQ(Db().ChangedRows(), 1);
+        const auto [type, text] = Stored(int(i));
+        EXPECT_EQ(type, QString::fromLatin1(cases[i].Type)) << "case " << i;
+        EXPECT_EQ(text, cases[i].Text) << "case " << i;
+    }
+}
+
+TEST_F(DirectStatementTest, ReusedStatementCountsChangesAndKeepsNoOldBindings) {
+    for (int k = 1; k <= 3; ++k) Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {k, k});
+    Db().Execute("UPDATE probe SET v = ? WHERE k >= ?", {QStringLiteral("x"), 2});
+    EXPECT_EQ(Db().ChangedRows(), 2);
+    Db().Execute("UPDATE probe SET v = ? WHERE k >= ?", {QStringLiteral("y"), 4});
+    EXPECT_EQ(Db().ChangedRows(), 0);
+    EXPECT_EQ(Stored(1).second, "1");
+    EXPECT_EQ(Stored(3).second, "x");
+}
+
+TEST_F(DirectStatementTest, FailuresNameTheWorkspaceAndLeaveTheStatementUsable) {
+    Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {1, 1});
+    try {
+        Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {1, 2});
+        FAIL() << "a duplicate key was accepted";
+    } catch (const Failure& failure) {
+        EXPECT_TRUE(failure.Description().contains(path)) << failure.Description().toStdString();
+        EXPECT_TRUE(failure.Description().contains("UNIQUE"))
+            << failure.Description().toStdString();
+    }
+    EXPECT_THROW(Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {2}), Failure);
+    EXPECT_THROW(Db().Execute("INSERT INTO nowhere (k) VALUES (?)", {1}), Failure);
+    Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {2, 2});
+    EXPECT_EQ(Stored(2).second, "2");
+}
+
+TEST_F(DirectStatementTest, RolledBackTransactionLeavesNothing) {
+    {
+        quillon::SqlTransaction transaction(Db().Handle());
+        Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {7, 7});
+    }
+    EXPECT_EQ(Stored(7).first, "missing");
+    {
+        quillon::SqlTransaction transaction(Db().Handle());
+        Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {8, 8});
+        transaction.Commit();
+    }
+    EXPECT_EQ(Stored(8).second, "8");
+}
+
+}  // namespace
