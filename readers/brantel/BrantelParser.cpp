@@ -119,7 +119,7 @@ private:
         return static_cast<float>(value);
     }
 
-    Place Here() const { return {m_Walker.Line(), m_Walker.Path()}; }
+    Place Here() const { return m_Walker.Here(); }
 
     void ReadRun(const QXmlStreamAttributes& a) {
         simdata::Simulation& sim = m_Case.simulation;
@@ -246,7 +246,7 @@ private:
 };
 
 QString Describe(const Place& place) {
-    return QStringLiteral("%1, %2").arg(simreaders::LineWhere(place.line), place.path);
+    return QStringLiteral("%1, %2").arg(simreaders::LineWhere(place.line), place.Path());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "BrantelModels.h"
 #include "BrantelSchema.h"
+#include "BrantelSchemaWalker.h"
 
 #include "common/SimulationCheck.h"
 #include "common/SimulationData.h"
@@ -13,12 +14,6 @@
 
 // Parsing a Brantel case file (.bxml) into a simdata::Simulation.
 namespace brantel {
-
-// An item's place in the file: its start tag's line and its element path.
-struct Place {
-    int line = 0;
-    QString path;
-};
 
 struct ParsedCase {
     simdata::Simulation simulation;
