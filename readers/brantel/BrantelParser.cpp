@@ -96,16 +96,24 @@ public:
     }
 
 private:
+    // One scan of the attributes per lookup; nullptr when not given.
+    static const QXmlStreamAttribute* Find(const QXmlStreamAttributes& a, const char* name) {
+        const QLatin1String key(name);
+        for (const QXmlStreamAttribute& attr : a)
+            if (attr.qualifiedName() == key) return &attr;
+        return nullptr;
+    }
+
     static QString Text(const QXmlStreamAttributes& a, const char* name,
                         const QString& fallback = QString()) {
-        const QLatin1String key(name);
-        return a.hasAttribute(key) ? a.value(key).toString() : fallback;
+        const QXmlStreamAttribute* attr = Find(a, name);
+        return attr ? attr->value().toString() : fallback;
     }
 
     static double Number(const QXmlStreamAttributes& a, const char* name, double fallback) {
-        const QLatin1String key(name);
-        if (!a.hasAttribute(key)) return fallback;
-        return simreaders::ParseNumber(a.value(key)).value_or(fallback);
+        const QXmlStreamAttribute* attr = Find(a, name);
+        if (!attr) return fallback;
+        return simreaders::ParseNumber(attr->value()).value_or(fallback);
     }
 
     // Graphics are single precision: a coordinate beyond it is refused
