@@ -138,8 +138,21 @@ private:
 
     void AddResult(const QXmlStreamAttributes& a) {
         if (!m_Results) return;
-        m_Results->push_back(
-            {Text(a, "name"), Text(a, "value").trimmed(), Text(a, "unit"), Text(a, "component")});
+        // Most of a file: one pass over the attributes (XML allows no
+        // attribute twice).
+        SimResult result;
+        for (const QXmlStreamAttribute& attr : a) {
+            const QStringView name = attr.qualifiedName();
+            if (name == QLatin1String("name"))
+                result.Name = attr.value().toString();
+            else if (name == QLatin1String("value"))
+                result.Value = attr.value().toString().trimmed();
+            else if (name == QLatin1String("unit"))
+                result.Unit = attr.value().toString();
+            else if (name == QLatin1String("component"))
+                result.ComponentID = attr.value().toString();
+        }
+        m_Results->push_back(std::move(result));
     }
 
     void AddComponent(const QXmlStreamAttributes& a) {
@@ -297,7 +310,9 @@ ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
     SchemaWalker walker(schema, file);
     CaseBuilder builder(schema, models, walker);
     walker.Walk(data, builder);
-    return builder.Finish();
+    ParsedCase parsed = builder.Finish();
+    parsed.schema = schema;
+    return parsed;
 }
 
 }  // namespace brantel

@@ -20,6 +20,8 @@ struct ParsedCase {
     // Places in the order of the simulation's vectors; ports per block.
     std::vector<Place> sheets, components, streams, blocks, links, symbols, lines;
     std::vector<std::vector<Place>> ports;
+    // The rules the places point into, kept for as long as the places.
+    BrantelSchema schema;
 
     // "line 40, BrantelCase/Streams/Stream[3]" for the checks' messages.
     QString Locate(simreaders::SourcePart part, size_t index, size_t item) const;
