@@ -96,16 +96,24 @@ public:
     }
 
 private:
+    // One scan of the attributes per lookup; nullptr when not given.
+    static const QXmlStreamAttribute* Find(const QXmlStreamAttributes& a, const char* name) {
+        const QLatin1String key(name);
+        for (const QXmlStreamAttribute& attr : a)
+            if (attr.qualifiedName() == key) return &attr;
+        return nullptr;
+    }
+
     static QString Text(const QXmlStreamAttributes& a, const char* name,
                         const QString& fallback = QString()) {
-        const QLatin1String key(name);
-        return a.hasAttribute(key) ? a.value(key).toString() : fallback;
+        const QXmlStreamAttribute* attr = Find(a, name);
+        return attr ? attr->value().toString() : fallback;
     }
 
     static double Number(const QXmlStreamAttributes& a, const char* name, double fallback) {
-        const QLatin1String key(name);
-        if (!a.hasAttribute(key)) return fallback;
-        return simreaders::ParseNumber(a.value(key)).value_or(fallback);
+        const QXmlStreamAttribute* attr = Find(a, name);
+        if (!attr) return fallback;
+        return simreaders::ParseNumber(attr->value()).value_or(fallback);
     }
 
     // Graphics are single precision: a coordinate beyond it is refused
@@ -119,7 +127,7 @@ private:
         return static_cast<float>(value);
     }
 
-    Place Here() const { return {m_Walker.Line(), m_Walker.Path()}; }
+    Place Here() const { return m_Walker.Here(); }
 
     void ReadRun(const QXmlStreamAttributes& a) {
         simdata::Simulation& sim = m_Case.simulation;
@@ -130,8 +138,21 @@ private:
 
     void AddResult(const QXmlStreamAttributes& a) {
         if (!m_Results) return;
-        m_Results->push_back(
-            {Text(a, "name"), Text(a, "value").trimmed(), Text(a, "unit"), Text(a, "component")});
+        // Most of a file: one pass over the attributes (XML allows no
+        // attribute twice).
+        SimResult result;
+        for (const QXmlStreamAttribute& attr : a) {
+            const QStringView name = attr.qualifiedName();
+            if (name == QLatin1String("name"))
+                result.Name = attr.value().toString();
+            else if (name == QLatin1String("value"))
+                result.Value = attr.value().toString().trimmed();
+            else if (name == QLatin1String("unit"))
+                result.Unit = attr.value().toString();
+            else if (name == QLatin1String("component"))
+                result.ComponentID = attr.value().toString();
+        }
+        m_Results->push_back(std::move(result));
     }
 
     void AddComponent(const QXmlStreamAttributes& a) {
@@ -246,7 +267,7 @@ private:
 };
 
 QString Describe(const Place& place) {
-    return QStringLiteral("%1, %2").arg(simreaders::LineWhere(place.line), place.path);
+    return QStringLiteral("%1, %2").arg(simreaders::LineWhere(place.line), place.Path());
 }
 
 }  // namespace
@@ -289,7 +310,9 @@ ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
     SchemaWalker walker(schema, file);
     CaseBuilder builder(schema, models, walker);
     walker.Walk(data, builder);
-    return builder.Finish();
+    ParsedCase parsed = builder.Finish();
+    parsed.schema = schema;
+    return parsed;
 }
 
 }  // namespace brantel

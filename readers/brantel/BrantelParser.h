@@ -2,6 +2,7 @@
 
 #include "BrantelModels.h"
 #include "BrantelSchema.h"
+#include "BrantelSchemaWalker.h"
 
 #include "common/SimulationCheck.h"
 #include "common/SimulationData.h"
@@ -14,17 +15,13 @@
 // Parsing a Brantel case file (.bxml) into a simdata::Simulation.
 namespace brantel {
 
-// An item's place in the file: its start tag's line and its element path.
-struct Place {
-    int line = 0;
-    QString path;
-};
-
 struct ParsedCase {
     simdata::Simulation simulation;
     // Places in the order of the simulation's vectors; ports per block.
     std::vector<Place> sheets, components, streams, blocks, links, symbols, lines;
     std::vector<std::vector<Place>> ports;
+    // The rules the places point into, kept for as long as the places.
+    BrantelSchema schema;
 
     // "line 40, BrantelCase/Streams/Stream[3]" for the checks' messages.
     QString Locate(simreaders::SourcePart part, size_t index, size_t item) const;

@@ -129,6 +129,7 @@ BrantelSchema BrantelSchema::Parse(const QByteArray& data, const QString& fileNa
                 throw parser.Bad(entry,
                                  QStringLiteral("%1 is not below an element described before it")
                                      .arg(element.path));
+            element.tag = slash < 0 ? element.path : element.path.mid(slash + 1);
             element.min = parser.Count(entry, QStringLiteral("min"), 0);
             element.max = parser.Count(entry, QStringLiteral("max"), -1);
             element.text = parser.Flag(entry, QStringLiteral("text"));
@@ -142,6 +143,7 @@ BrantelSchema BrantelSchema::Parse(const QByteArray& data, const QString& fileNa
                 const QString tag = element.path.mid(slash + 1);
                 parentRule.children << tag;
                 parentRule.childRules.insert(tag, shared.get());
+                parentRule.childList.push_back(shared.get());
             }
             schema.m_Elements.insert(element.path, std::move(shared));
         } else {

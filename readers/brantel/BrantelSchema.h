@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -28,19 +29,26 @@ public:
 
     struct Element {
         QString path;  // tags from the root, e.g. "BrantelCase/Streams/Stream"
+        QString tag;   // the last of them
         int min = 0;
         int max = -1;  // -1: no limit
         bool text = false;
         std::vector<Attribute> attributes;
         QStringList children;                       // tags, in the schema's order
         QHash<QString, const Element*> childRules;  // by tag
+        std::vector<const Element*> childList;      // as children, for lookups by view
 
         const Attribute* FindAttribute(QStringView name) const {
             for (const Attribute& a : attributes)
                 if (a.name == name) return &a;
             return nullptr;
         }
-        const Element* Child(const QString& tag) const { return childRules.value(tag); }
+        const Element* Child(QStringView name) const {
+            // A handful of children: a scan beats hashing a copy of the tag.
+            for (const Element* child : childList)
+                if (child->tag == name) return child;
+            return nullptr;
+        }
     };
 
     static BrantelSchema BuiltIn();

@@ -21,8 +21,8 @@ QString TagList(const QStringList& tags) {
     return shown.join(QStringLiteral(", "));
 }
 
-int& CountOf(std::vector<std::pair<const BrantelSchema::Element*, int>>& counts,
-             const BrantelSchema::Element* rule) {
+template <typename Counts>
+int& CountOf(Counts& counts, const BrantelSchema::Element* rule) {
     for (auto& [r, n] : counts)
         if (r == rule) return n;
     counts.emplace_back(rule, 0);
@@ -30,6 +30,19 @@ int& CountOf(std::vector<std::pair<const BrantelSchema::Element*, int>>& counts,
 }
 
 }  // namespace
+
+QString Place::Path() const {
+    if (!rule) return deepPath;
+    QString path;
+    int level = 0;
+    for (const QStringView tag : QStringView(rule->path).split(QLatin1Char('/'))) {
+        if (!path.isEmpty()) path += QLatin1Char('/');
+        path += tag;
+        if (positions[level] > 0) path += QStringLiteral("[%1]").arg(positions[level]);
+        ++level;
+    }
+    return path;
+}
 
 SchemaWalker::SchemaWalker(const BrantelSchema& schema, QString file)
     : m_Schema(schema), m_File(std::move(file)) {}
@@ -42,11 +55,25 @@ QString SchemaWalker::Path() const {
     QString path;
     for (const Frame& frame : m_Stack) {
         if (!path.isEmpty()) path += QLatin1Char('/');
-        path += frame.tag;
-        if (frame.rule && frame.rule->max != 1 && &frame != &m_Stack.front())
+        path += frame.Tag();
+        if (frame.Numbered() && &frame != &m_Stack.front())
             path += QStringLiteral("[%1]").arg(frame.position);
     }
     return path;
+}
+
+Place SchemaWalker::Here() const {
+    Place place;
+    place.line = Line();
+    const Frame* top = m_Stack.empty() ? nullptr : &m_Stack.back();
+    if (!top || !top->rule || m_Stack.size() > size_t(Place::kDepth)) {
+        place.deepPath = Path();
+        return place;
+    }
+    place.rule = top->rule;
+    for (size_t i = 1; i < m_Stack.size(); ++i)
+        if (m_Stack[i].Numbered()) place.positions[i] = m_Stack[i].position;
+    return place;
 }
 
 Failure SchemaWalker::Fail(const QString& message) const {
@@ -77,8 +104,7 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
                     QStringLiteral("a document type declaration is not accepted in a Brantel "
                                    "case file"));
             case QXmlStreamReader::StartElement:
-                StartElement(xml.name().toString(), xml.attributes(), int(xml.lineNumber()),
-                             handler);
+                StartElement(xml.name(), xml.attributes(), int(xml.lineNumber()), handler);
                 break;
             case QXmlStreamReader::Characters:
                 // Text comes in pieces (around entity references, CDATA):
@@ -86,9 +112,10 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
                 if (!m_Stack.empty() && m_Stack.back().rule->text)
                     handler.Text(xml.text());
                 else if (!xml.isWhitespace())
-                    throw Fail(QStringLiteral("unexpected text %1 in %2")
-                                   .arg(simreaders::Quoted(xml.text().trimmed()),
-                                        Tag(m_Stack.empty() ? QString() : m_Stack.back().tag)));
+                    throw Fail(
+                        QStringLiteral("unexpected text %1 in %2")
+                            .arg(simreaders::Quoted(xml.text().trimmed()),
+                                 Tag(m_Stack.empty() ? QStringView() : m_Stack.back().Tag())));
                 break;
             case QXmlStreamReader::EndElement:
                 EndElement(handler);
@@ -102,13 +129,13 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
             m_File, here(), QStringLiteral("not well-formed XML: %1").arg(xml.errorString()));
 }
 
-void SchemaWalker::StartElement(const QString& tag, const QXmlStreamAttributes& attributes,
-                                int line, Handler& handler) {
+void SchemaWalker::StartElement(QStringView tag, const QXmlStreamAttributes& attributes, int line,
+                                Handler& handler) {
     Frame frame;
-    frame.tag = tag;
     frame.line = line;
     frame.position = 1;
     if (m_Stack.empty()) {
+        frame.unknownTag = tag.toString();
         m_Stack.push_back(frame);
         if (tag != m_Schema.Root())
             throw Fail(QStringLiteral("expected %1 as the root element, found %2")
@@ -130,8 +157,9 @@ void SchemaWalker::StartElement(const QString& tag, const QXmlStreamAttributes& 
         Frame& parent = m_Stack.back();
         const BrantelSchema::Element* rule = parent.rule->Child(tag);
         if (!rule) {
-            const QString parentTag = parent.tag;
+            const QString parentTag = parent.Tag().toString();
             const QStringList allowed = parent.rule->children;
+            frame.unknownTag = tag.toString();
             m_Stack.push_back(frame);  // so that the message names the element
             throw Fail(allowed.isEmpty()
                            ? QStringLiteral("unknown element %1 in %2; it holds no elements")
@@ -141,11 +169,11 @@ void SchemaWalker::StartElement(const QString& tag, const QXmlStreamAttributes& 
         }
         frame.rule = rule;
         frame.position = ++CountOf(parent.counts, rule);
-        const QString parentTag = parent.tag;
-        m_Stack.push_back(frame);
-        if (rule->max >= 0 && frame.position > rule->max)
+        const BrantelSchema::Element* parentRule = parent.rule;
+        m_Stack.push_back(std::move(frame));
+        if (rule->max >= 0 && m_Stack.back().position > rule->max)
             throw Fail(QStringLiteral("%1 may hold at most %2 %3")
-                           .arg(Tag(parentTag))
+                           .arg(Tag(parentRule->tag))
                            .arg(rule->max)
                            .arg(Tag(tag)));
     }
@@ -155,7 +183,7 @@ void SchemaWalker::StartElement(const QString& tag, const QXmlStreamAttributes& 
 
 void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                    const QXmlStreamAttributes& attributes) const {
-    const QString& tag = m_Stack.back().tag;
+    const QStringView tag = m_Stack.back().Tag();
     for (const QXmlStreamAttribute& attr : attributes) {
         const QStringView name = attr.qualifiedName();
         const BrantelSchema::Attribute* known = rule.FindAttribute(name);
@@ -200,12 +228,11 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
 
 void SchemaWalker::EndElement(Handler& handler) {
     Frame& frame = m_Stack.back();
-    for (const QString& childTag : frame.rule->children) {
-        const BrantelSchema::Element* child = frame.rule->Child(childTag);
+    for (const BrantelSchema::Element* child : frame.rule->childList) {
         if (child->min > 0 && CountOf(frame.counts, child) < child->min)
             throw Fail(QStringLiteral("expected %1 %2 in %3")
                            .arg(child->min == 1 ? QStringLiteral("a") : QString::number(child->min),
-                                Tag(childTag), Tag(frame.tag)));
+                                Tag(child->tag), Tag(frame.Tag())));
     }
     handler.End(*frame.rule);
     m_Stack.pop_back();

@@ -7,7 +7,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 #include <QXmlStreamAttributes>
+
+#include <array>
 
 #include <utility>
 #include <vector>
@@ -17,6 +20,19 @@
 // counts, text) and handing the accepted elements on. Nothing deeper than
 // the schema's own elements is ever entered, and no DOM is built.
 namespace brantel {
+
+// An item's place in the file: its start tag's line and its element path.
+// The path's text is made only when a message needs it.
+struct Place {
+    static constexpr int kDepth = 8;
+    int line = 0;
+    const BrantelSchema::Element* rule = nullptr;  // whose path gives the tags
+    std::array<int, kDepth> positions{};           // shown per level; 0: none
+    QString deepPath;                              // the text, for deeper places
+
+    // e.g. "BrantelCase/Streams/Stream[3]"
+    QString Path() const;
+};
 
 class SchemaWalker {
 public:
@@ -42,18 +58,24 @@ public:
     // may occur more than once carry their position among their siblings.
     int Line() const;
     QString Path() const;
+    // The same, kept without building the text.
+    Place Here() const;
     Failure Fail(const QString& message) const;
 
 private:
     struct Frame {
         const BrantelSchema::Element* rule = nullptr;
-        QString tag;
-        int position = 0;  // among siblings of the same tag, from 1
+        QString unknownTag;  // only for an element without a rule; else the rule's tag
+        int position = 0;    // among siblings of the same tag, from 1
         int line = 0;
-        std::vector<std::pair<const BrantelSchema::Element*, int>> counts;
+        QVarLengthArray<std::pair<const BrantelSchema::Element*, int>, 8> counts;
+
+        QStringView Tag() const { return rule ? QStringView(rule->tag) : unknownTag; }
+        // Shown in the path: elements that may occur more than once.
+        bool Numbered() const { return rule && rule->max != 1; }
     };
 
-    void StartElement(const QString& tag, const QXmlStreamAttributes& attributes, int line,
+    void StartElement(QStringView tag, const QXmlStreamAttributes& attributes, int line,
                       Handler& handler);
     void CheckAttributes(const BrantelSchema::Element& rule,
                          const QXmlStreamAttributes& attributes) const;

@@ -7,6 +7,54 @@
 
 namespace simreaders {
 
+namespace {
+
+// Plain decimal text: [-]digits[.digits][(e|E)[+|-]digits], no leading
+// zero before further digits. Every such text reads the same through
+// std::from_chars as through the C locale (both round correctly).
+bool IsPlainDecimal(QStringView text) {
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < size && text[i] >= u'0' && text[i] <= u'9') ++i;
+        return i - start;
+    };
+    if (i < size && text[i] == u'-') ++i;
+    const qsizetype intStart = i;
+    const qsizetype intDigits = digits();
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == u'0')) return false;
+    if (i < size && text[i] == u'.') {
+        ++i;
+        if (digits() == 0) return false;
+    }
+    if (i < size && (text[i] == u'e' || text[i] == u'E')) {
+        ++i;
+        if (i < size && (text[i] == u'+' || text[i] == u'-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == size;
+}
+
+std::optional<double> FastDecimal(QStringView text) {
+    char latin[64];
+    if (text.size() >= qsizetype(sizeof latin) || !IsPlainDecimal(text)) return std::nullopt;
+    for (qsizetype i = 0; i < text.size(); ++i) latin[i] = char(text[i].unicode());
+    double value = 0;
+    const auto end = std::from_chars(latin, latin + text.size(), value);
+    if (end.ec != std::errc() || end.ptr != latin + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    // Underflow to zero is left to the locale's own rules.
+    if (value == 0) {
+        const qsizetype e = text.indexOf(u'e', 0, Qt::CaseInsensitive);
+        for (const QChar c : text.left(e))
+            if (c >= u'1' && c <= u'9') return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
 QString NumberText(double value) {
     // std::to_chars gives the shortest text that reads back the same, as
     // QString::number(value, 'g', QLocale::FloatingPointShortest) does, in
@@ -20,6 +68,9 @@ QString NumberText(double value) {
 std::optional<double> ParseNumber(QStringView text) {
     const QStringView trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
+    // Most numbers in a results file are plain decimals: read them without
+    // the locale machinery, the rest as before.
+    if (const std::optional<double> fast = FastDecimal(trimmed)) return fast;
     bool ok = false;
     const double value = QLocale::c().toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;

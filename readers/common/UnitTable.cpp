@@ -72,43 +72,57 @@ const UnitConversion* UnitTable::Find(const QString& unit) const {
     return it == m_Conversions.constEnd() ? nullptr : &it.value();
 }
 
-void UnitTable::Convert(SimResult& result, const QString& resultsFile, const QString& where) const {
-    const UnitConversion* conversion = Find(result.Unit);
-    if (!conversion) return;
+namespace {
+
+// The place for a message is made only when one is needed: most files
+// convert every temperature and pressure they hold.
+template <typename Where>
+void ConvertWith(const UnitConversion& conversion, SimResult& result, const QString& resultsFile,
+                 Where&& where) {
     if (!result.Value.isEmpty()) {
         const auto value = ParseNumber(result.Value);
         if (!value)
             throw InputFailure(
-                resultsFile, where,
+                resultsFile, where(),
                 QStringLiteral("expected a number to convert from %1 to %2, found %3")
-                    .arg(result.Unit, conversion->to, Quoted(result.Value)));
-        const double converted = *value * conversion->factor + conversion->offset;
+                    .arg(result.Unit, conversion.to, Quoted(result.Value)));
+        const double converted = *value * conversion.factor + conversion.offset;
         if (!std::isfinite(converted))
             throw InputFailure(
-                resultsFile, where,
+                resultsFile, where(),
                 QStringLiteral("expected a value that stays a number in %1, found %2 %3")
-                    .arg(conversion->to, result.Value, result.Unit));
+                    .arg(conversion.to, result.Value, result.Unit));
         // 15 digits: the arithmetic's own noise (373.95 + 273.15 =
         // 647.0999999999999) does not reach the workspace.
         result.Value = QString::number(converted, 'g', 15);
     }
-    result.Unit = conversion->to;
+    result.Unit = conversion.to;
+}
+
+}  // namespace
+
+void UnitTable::Convert(SimResult& result, const QString& resultsFile, const QString& where) const {
+    const UnitConversion* conversion = Find(result.Unit);
+    if (!conversion) return;
+    ConvertWith(*conversion, result, resultsFile, [&where] { return where; });
 }
 
 void UnitTable::Apply(simdata::Simulation& simulation, const QString& resultsFile) const {
     if (IsEmpty()) return;
-    auto convertAll = [&](std::vector<SimResult>& results, const QString& owner) {
+    auto convertAll = [&](std::vector<SimResult>& results, QLatin1String kind,
+                          const QString& owner) {
         for (SimResult& result : results)
-            if (Find(result.Unit))
-                Convert(result, resultsFile,
-                        QStringLiteral("%1, result %2").arg(owner, result.Name));
+            if (const UnitConversion* conversion = Find(result.Unit))
+                ConvertWith(*conversion, result, resultsFile, [&] {
+                    return QStringLiteral("%1, result %2").arg(kind + owner, result.Name);
+                });
     };
     for (auto& component : simulation.components)
-        convertAll(component.results, QStringLiteral("component ") + component.name);
+        convertAll(component.results, QLatin1String("component "), component.name);
     for (auto& stream : simulation.streams)
-        convertAll(stream.results, QStringLiteral("stream ") + stream.id);
+        convertAll(stream.results, QLatin1String("stream "), stream.id);
     for (auto& block : simulation.blocks)
-        convertAll(block.results, QStringLiteral("block ") + block.id);
+        convertAll(block.results, QLatin1String("block "), block.id);
 }
 
 }  // namespace simreaders

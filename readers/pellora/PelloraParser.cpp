@@ -97,17 +97,19 @@ private:
 void Parser::CheckKeys(const QJsonObject& object, const Path& where,
                        std::initializer_list<const char*> known) const {
     for (auto it = object.begin(); it != object.end(); ++it) {
+        // key() makes a new string each call: once per key.
+        const QString name = it.key();
         bool found = false;
         for (const char* key : known)
-            if (it.key() == QLatin1String(key)) {
+            if (name == QLatin1String(key)) {
                 found = true;
                 break;
             }
         if (found) continue;
         QStringList names;
         for (const char* key : known) names << QStringLiteral("\"%1\"").arg(QLatin1String(key));
-        Fail(JsonChild(where.Text(), it.key()), QStringLiteral("unknown key; expected one of %1")
-                                                    .arg(names.join(QStringLiteral(", "))));
+        Fail(JsonChild(where.Text(), name), QStringLiteral("unknown key; expected one of %1")
+                                                .arg(names.join(QStringLiteral(", "))));
     }
 }
 

@@ -1,0 +1,103 @@
+#include "common/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QRandomGenerator>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// What ParseNumber has always meant: the C locale's reading, finite only.
+std::optional<double> Reference(QStringView text) {
+    const QStringView trimmed = text.trimmed();
+    if (trimmed.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(trimmed, &ok);
+    if (!ok || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+void ExpectSameAsLocale(const QString& text) {
+    const std::optional<double> expected = Reference(text);
+    const std::optional<double> got = simreaders::ParseNumber(text);
+    ASSERT_EQ(expected.has_value(), got.has_value()) << text.toStdString();
+    if (expected) {
+        EXPECT_EQ(*expected, *got) << text.toStdString();
+        EXPECT_EQ(std::signbit(*expected), std::signbit(*got)) << text.toStdString();
+    }
+}
+
+TEST(ParseNumber, ReadsEveryTextAsTheCLocaleDoes) {
+    const char* const cases[] = {"0",
+                                 "-0",
+                                 "0.0",
+                                 "1",
+                                 "-1",
+                                 "+1",
+                                 "12.5",
+                                 " 12.5 ",
+                                 "\t3\n",
+                                 "1e5",
+                                 "1E5",
+                                 "1e+5",
+                                 "1e-5",
+                                 "-3e4",
+                                 "1.",
+                                 ".5",
+                                 "-.5",
+                                 "007",
+                                 "0.5",
+                                 "00.5",
+                                 "1e",
+                                 "1e+",
+                                 "e5",
+                                 "-",
+                                 "",
+                                 " ",
+                                 "12,5",
+                                 "1,000",
+                                 "1 000",
+                                 "1e400",
+                                 "-1e400",
+                                 "1e-400",
+                                 "4.9e-324",
+                                 "2.2250738585072014e-308",
+                                 "1.7976931348623157e308",
+                                 "1.7976931348623159e308",
+                                 "inf",
+                                 "-inf",
+                                 "nan",
+                                 "NaN",
+                                 "0x10",
+                                 "1..2",
+                                 "1e5.5",
+                                 "1-2",
+                                 "--1",
+                                 "12a",
+                                 "123456789012345678901234567890",
+                                 "0.1000000000000000055511151231257827021181583404541015625",
+                                 "9007199254740993",
+                                 "0e0",
+                                 "0.000",
+                                 "0e-400"};
+    for (const char* text : cases) ExpectSameAsLocale(QString::fromLatin1(text));
+}
+
+TEST(ParseNumber, ReadsRandomDoublesAsTheCLocaleDoes) {
+    QRandomGenerator random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const double mantissa = random.generateDouble() * 2 - 1;
+        const double value = std::ldexp(mantissa, random.bounded(-1100, 1100));
+        ExpectSameAsLocale(simreaders::NumberText(value));
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", value);
+        ExpectSameAsLocale(QString::fromLatin1(text));
+        std::snprintf(text, sizeof text, "%.6f", value);
+        ExpectSameAsLocale(QString::fromLatin1(text));
+    }
+}
+
+}  // namespace
