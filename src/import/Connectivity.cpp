@@ -20,15 +20,16 @@ void CollectBlockItems(frmMain& main, ResultsReader& reader, const ReaderList<Bl
             if (auto connectivity = reader.GetBlockConnectivity(entry.id, entry.SubID, sheet)) {
                 connectivity->OID = oid;
                 if (connectivity->Name.isEmpty()) connectivity->Name = entry.DisplayName;
-                connections.Add(std::move(*connectivity), entry.DisplayName);
+                // A second entry of the same name contributes nothing more.
+                if (!connections.Add(std::move(*connectivity), entry.DisplayName)) continue;
             }
             if (!main.ImportDiagram()) continue;
             if (auto graphic = reader.GetBlockGraphic(entry.id, entry.SubID, sheet)) {
                 graphic->OID = oid;
                 if (graphic->Name.isEmpty()) graphic->Name = entry.DisplayName;
                 const float x = graphic->X;
-                graphics.Add(DiagramGraphic(std::move(*graphic)), entry.DisplayName);
-                maxX.Raise(x);
+                if (graphics.Add(DiagramGraphic(std::move(*graphic)), entry.DisplayName))
+                    maxX.Raise(x);
             }
         } catch (const std::exception&) {
             // The entry contributes nothing more.
@@ -48,13 +49,16 @@ void CollectStreamGraphics(frmMain& main, ResultsReader& reader,
             if (!graphic) continue;
             graphic->OID = (*found)->OID();
             if (graphic->Name.isEmpty()) graphic->Name = entry.DisplayName;
-            const auto& points = graphic->Points;
-            if (!points.empty()) {
-                if (points.front()) maxX.Raise(points.front()->X);
-                if (points.back()) maxX.Raise(points.back()->X);
+            std::optional<float> first, last;
+            if (const auto& points = graphic->Points; !points.empty()) {
+                if (points.front()) first = points.front()->X;
+                if (points.back()) last = points.back()->X;
             }
-            // A name already drawn (a block of the same name) is not drawn twice.
-            graphics.Add(DiagramGraphic(std::move(*graphic)), entry.DisplayName);
+            // A name already drawn (a block of the same name) is not drawn
+            // twice, and that entry contributes nothing more.
+            if (!graphics.Add(DiagramGraphic(std::move(*graphic)), entry.DisplayName)) continue;
+            if (first) maxX.Raise(*first);
+            if (last) maxX.Raise(*last);
         } catch (const std::exception&) {
         }
     }

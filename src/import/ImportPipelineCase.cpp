@@ -36,25 +36,28 @@ private:
 
 }  // namespace
 
-void SaveAssociations(frmMain& main, qint32& nSimCaseID, const QString& strName,
+bool SaveAssociations(frmMain& main, qint32& nSimCaseID, const QString& strName,
                       const std::vector<qint32>& oids) {
     try {
         WorkspaceConnection* connection = DbConnection::Connection();
         DataService* data = DbConnection::Data();
         if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
         nSimCaseID = data->SaveSimulationCase(*connection, nSimCaseID, strName, oids);
+        return true;
     } catch (const std::exception& failure) {
         main.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Association"),
                             QString::number(nSimCaseID), strName,
                             QStringLiteral("Failed to create association with UO objects"));
+        return false;
     }
 }
 
 SimCasePtr UpdateSimulationCase(frmMain& main, SimCaseSet* cases, qint32 nSimCaseID,
                                 const QString& strName, const std::vector<qint32>& caseOids) {
     qint32 oid = nSimCaseID;
-    SaveAssociations(main, oid, strName, caseOids);
-    if (oid == -1) return nullptr;
+    // A case the workspace did not save is no active case, new or existing:
+    // its members in memory would not be the workspace's.
+    if (!SaveAssociations(main, oid, strName, caseOids) || oid == -1) return nullptr;
     SimCasePtr simCase;
     if (nSimCaseID == -1) {
         simCase = DbConnection::MakeSimCase(oid, strName, caseOids);

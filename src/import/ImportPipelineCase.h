@@ -19,7 +19,8 @@ SimCasePtr UpdateSimulationCase(frmMain& main, SimCaseSet* cases, qint32 nSimCas
 
 // SaveSimulationCase; nSimCaseID becomes the saved case's OID and stays as
 // it was when the save fails.
-void SaveAssociations(frmMain& main, qint32& nSimCaseID, const QString& strName,
+// False (and an "Association" record) when the workspace refused the save.
+bool SaveAssociations(frmMain& main, qint32& nSimCaseID, const QString& strName,
                       const std::vector<qint32>& oids);
 
 // Stamps the run data of the process case with "TransferComplete", written

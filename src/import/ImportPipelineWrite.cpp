@@ -16,12 +16,17 @@ namespace {
 
 const QString kSource = QStringLiteral("WriteObjectResults");
 
-void ReportPreparationFailure(frmMain& main, qint32 number, const QString& description) {
+void ReportPreparationFailure(frmMain& main, qint32 number, const QString& description, qint32 oid,
+                              const QString& name) {
     if (main.EchoFileEnabled()) {
         try {
             echo::PreparationError(main.Echo(), number, kSource, description);
         } catch (const std::exception&) {
-            // The echo file itself failed; nothing more can be told there.
+            // The echo file itself failed, so the report must say that this
+            // object was not written.
+            main.FormatXMLError(QString(), description, QStringLiteral("WriteView"),
+                                QString::number(oid), name,
+                                QStringLiteral("Failed to transfer object results"));
         }
         return;
     }
@@ -46,11 +51,13 @@ qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulato
         table = AttributeTable(list);
         if (nOID == -1) list.resize(list.size() - 2);
     } catch (const Failure& failure) {
-        ReportPreparationFailure(main, failure.Number(), failure.Description());
+        ReportPreparationFailure(main, failure.Number(), failure.Description(), nOID,
+                                 strName.isEmpty() ? QStringLiteral("Global") : strName);
         return 0;
     } catch (const std::exception& failure) {
         ReportPreparationFailure(main, Failure::kApplicationError,
-                                 QString::fromUtf8(failure.what()));
+                                 QString::fromUtf8(failure.what()), nOID,
+                                 strName.isEmpty() ? QStringLiteral("Global") : strName);
         return 0;
     }
 
@@ -71,7 +78,8 @@ qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulato
     }
     try {
         main.FormatXMLError(reply, failureText, QStringLiteral("WriteView"), QString::number(oid),
-                            strName, QStringLiteral("Failed to transfer object results"));
+                            strName.isEmpty() ? QStringLiteral("Global") : strName,
+                            QStringLiteral("Failed to transfer object results"));
     } catch (const std::exception&) {
     }
 

@@ -254,3 +254,19 @@ TEST(ConnectivityRows, FindCreatesOnDemandAndFindsAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConnectivityTest, AStreamNamedLikeADrawnBlockAddsNothingToTheSheet) {
+    Imported({{"V-100", 10}}, {{"V-100", 20}});
+    Symbol("V-100", "Main", 0.2f);
+    Line("V-100", "Main", {GraphicPoint{0.9f, 0.1f}});  // refused: the name is drawn already
+    main->setImportDiagram(true);
+    Transfer();
+    ASSERT_EQ(ws.diagrams.size(), 1u);
+    EXPECT_EQ(ws.diagrams[0].size, 4);  // the refused line's 0.9 does not size the sheet
+    EXPECT_EQ(ws.symbols.size(), 1u);
+    EXPECT_TRUE(ws.connectors.empty());
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/frmReport.h"
 #include "import/ImportPipelineAttributes.h"
+#include "import/ImportPipelineCase.h"
 #include "import/ImportPipelineObjects.h"
 
 #include <QDomDocument>
@@ -297,3 +298,21 @@ TEST(ImportAttributes, RecordTransferredObjectAddsOrMarks) {
 }
 
 }  // namespace
+
+TEST_F(ImportPipelineTest, AnExistingCaseTheWorkspaceRefusedIsNoActiveCase) {
+    SimCaseSet cases;
+    cases.Add(DbConnection::MakeSimCase(9, QStringLiteral("Sim A"), {40}), QStringLiteral("Sim A"));
+    main->ErrorXML().Start();
+    ws.failSaveCase = true;
+    EXPECT_EQ(ImportPipeline::UpdateSimulationCase(*main, &cases, 9, QStringLiteral("Sim A"), {41}),
+              nullptr);
+    EXPECT_EQ((*cases.Find("Sim A"))->AssociationCount(),
+              1);  // memory keeps what the workspace has
+    EXPECT_TRUE(main->ErrorXML().Text().contains("<Association OID=\"9\""));
+
+    ws.failSaveCase = false;
+    const SimCasePtr saved =
+        ImportPipeline::UpdateSimulationCase(*main, &cases, 9, QStringLiteral("Sim A"), {41});
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->AssociationItem("41"), 41);
+}
