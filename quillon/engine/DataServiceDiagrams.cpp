@@ -11,12 +11,6 @@
 namespace quillon {
 
 namespace {
-void RequireDiagram(WorkspaceDatabase& db, qint32 diagramOid) {
-    if (!db.Scalar(QStringLiteral("SELECT oid FROM diagrams WHERE oid = ?"), {diagramOid})
-             .isValid())
-        throw Failure(KelvoError(QStringLiteral("Diagram %1 does not exist").arg(diagramOid)));
-}
-
 void RequireFinite(std::initializer_list<double> values, const QString& what) {
     for (double value : values)
         if (!std::isfinite(value))
@@ -24,9 +18,22 @@ void RequireFinite(std::initializer_list<double> values, const QString& what) {
                 KelvoError(QStringLiteral("%1 has a coordinate that is not a number").arg(what)));
 }
 
-QVariant BlockOrNull(WorkspaceDatabase& db, qint32 oid) {
+QString MissingObject(qint32 oid) {
+    return KelvoError(QStringLiteral("Object %1 does not exist in the workspace").arg(oid));
+}
+
+// The diagram and the object a graphic draws, both checked by one query.
+void RequireDiagramAndObject(WorkspaceDatabase& db, qint32 diagramOid, qint32 objectOid) {
+    const auto row = db.Row(QStringLiteral("SELECT (SELECT 1 FROM diagrams WHERE oid = ?),"
+                                           " (SELECT 1 FROM objects WHERE oid = ?)"),
+                            {diagramOid, objectOid});
+    if (!row || row->at(0).isNull())
+        throw Failure(KelvoError(QStringLiteral("Diagram %1 does not exist").arg(diagramOid)));
+    if (row->at(1).isNull()) throw Failure(MissingObject(objectOid));
+}
+
+QVariant BlockOrNull(qint32 oid) {
     if (oid <= 0) return {};
-    RequireObject(db, oid);
     return oid;
 }
 }  // namespace
@@ -58,8 +65,7 @@ qint32 QuillonDataService::CreateSymbolGraphic(WorkspaceConnection& connection, 
     WorkspaceDatabase& db = quillon.Database();
     RequireFinite({x, y, scale, rotate, labelX, labelY}, QStringLiteral("The symbol"));
     SqlTransaction transaction(db);
-    RequireDiagram(db, diagramOid);
-    RequireObject(db, objectOid);
+    RequireDiagramAndObject(db, diagramOid, objectOid);
     const qint32 oid = db.NextOid();
     db.Execute(QStringLiteral("INSERT INTO diagram_symbols (oid, diagram_oid, object_oid, x, y,"
                               " scale, rotate, flags, symbol, label_x, label_y)"
@@ -81,8 +87,7 @@ qint32 QuillonDataService::CreateConnectorGraphic(WorkspaceConnection& connectio
     for (const auto& point : points)
         if (point) RequireFinite({point->X, point->Y}, QStringLiteral("The connector"));
     SqlTransaction transaction(db);
-    RequireDiagram(db, diagramOid);
-    RequireObject(db, objectOid);
+    RequireDiagramAndObject(db, diagramOid, objectOid);
     const qint32 oid = db.NextOid();
     db.Execute(QStringLiteral("INSERT INTO diagram_connectors (oid, diagram_oid, object_oid,"
                               " label_x, label_y) VALUES (?, ?, ?, ?, ?)"),
@@ -106,9 +111,16 @@ void QuillonDataService::SetConnectivity(WorkspaceConnection& connection, qint32
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
     SqlTransaction transaction(db);
-    RequireObject(db, streamOid);
-    const QVariant from = BlockOrNull(db, fromBlockOid);
-    const QVariant to = BlockOrNull(db, toBlockOid);
+    // The stream and both blocks, checked in that order by one query.
+    const auto found = db.Row(QStringLiteral("SELECT (SELECT 1 FROM objects WHERE oid = ?),"
+                                             " (SELECT 1 FROM objects WHERE oid = ?),"
+                                             " (SELECT 1 FROM objects WHERE oid = ?)"),
+                              {streamOid, fromBlockOid, toBlockOid});
+    if (!found || found->at(0).isNull()) throw Failure(MissingObject(streamOid));
+    if (fromBlockOid > 0 && found->at(1).isNull()) throw Failure(MissingObject(fromBlockOid));
+    if (toBlockOid > 0 && found->at(2).isNull()) throw Failure(MissingObject(toBlockOid));
+    const QVariant from = BlockOrNull(fromBlockOid);
+    const QVariant to = BlockOrNull(toBlockOid);
     db.Execute(QStringLiteral("DELETE FROM stream_connectivity WHERE stream_oid = ?"), {streamOid});
     db.Execute(QStringLiteral("INSERT INTO stream_connectivity (stream_oid, from_oid, to_oid,"
                               " from_port, to_port) VALUES (?, ?, ?, ?, ?)"),

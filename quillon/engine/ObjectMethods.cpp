@@ -103,7 +103,16 @@ QString ConditionCurves(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
 QString CopyLiqToLiq1(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
     const StoredObject stream = WritableObject(db, oid, caseOid);
     int copied = 0;
-    for (const StoredResult& result : ReadResults(db, oid, caseOid)) {
+    // Only the results whose name begins with LIQ: the key's range, in the
+    // same order as ReadResults gives them.
+    std::vector<StoredResult> liquid;
+    for (const auto& row : db.Rows(QStringLiteral("SELECT attribute, component_index, value FROM"
+                                                  " results WHERE oid = ? AND case_oid = ? AND"
+                                                  " attribute >= ? AND attribute < ?"
+                                                  " ORDER BY attribute, component_index"),
+                                   {oid, caseOid, QStringLiteral("LIQ"), QStringLiteral("LIR")}))
+        liquid.push_back({row[0].toString(), row[1].toInt(), row[2].toString()});
+    for (const StoredResult& result : liquid) {
         const QString& name = result.Attribute;
         if (!name.startsWith(QLatin1String("LIQ")) || name.size() < 4 || name.at(3).isDigit())
             continue;

@@ -3,6 +3,7 @@
 #include "external/Failure.h"
 #include "quillon/engine/AttributeTypes.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -176,13 +177,8 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
                                   " attribute = ? AND component_index = ?"),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
     } else {
-        db.Execute(QStringLiteral("UPDATE results SET value = ? WHERE oid = ? AND case_oid = ?"
-                                  " AND attribute = ? AND component_index = ?"),
-                   {value, object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
-        if (db.ChangedRows() == 0)
-            db.Execute(QStringLiteral("INSERT INTO results (oid, case_oid, attribute,"
-                                      " component_index, value) VALUES (?, ?, ?, ?, ?)"),
-                       {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
+        static const QString upsert = sqlite::StoreResultStatement();
+        db.Execute(upsert, {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
     AppendAttElement(reply, attribute, type,
                      body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));

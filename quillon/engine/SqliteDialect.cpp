@@ -60,6 +60,13 @@ QString BeginWriteStatement() {
     return QStringLiteral("BEGIN IMMEDIATE");
 }
 
+QString StoreResultStatement() {
+    return QStringLiteral(
+        "INSERT INTO results (oid, case_oid, attribute, component_index, value)"
+        " VALUES (?, ?, ?, ?, ?) ON CONFLICT (oid, case_oid, attribute,"
+        " component_index) DO UPDATE SET value = excluded.value");
+}
+
 QStringList IntegrityCheck(QSqlDatabase& db) {
     QSqlQuery query(db);
     if (!query.exec(QStringLiteral("PRAGMA integrity_check"))) return {query.lastError().text()};
@@ -106,6 +113,13 @@ struct Api {
     decltype(&sqlite3_exec) Exec = nullptr;
     decltype(&sqlite3_column_int64) ColumnInt64 = nullptr;
     decltype(&sqlite3_errmsg) ErrorMessage8 = nullptr;
+    decltype(&sqlite3_column_count) ColumnCount = nullptr;
+    decltype(&sqlite3_column_type) ColumnType = nullptr;
+    decltype(&sqlite3_column_double) ColumnDouble = nullptr;
+    decltype(&sqlite3_column_text16) ColumnText16 = nullptr;
+    decltype(&sqlite3_column_bytes16) ColumnBytes16 = nullptr;
+    decltype(&sqlite3_column_blob) ColumnBlob = nullptr;
+    decltype(&sqlite3_column_bytes) ColumnBytes = nullptr;
 };
 
 #if defined(__linux__)
@@ -137,7 +151,14 @@ std::optional<Api> LoadApi(const QSqlDriver& driver) {
                        Resolve(plugin, "sqlite3_bind_blob", api.BindBlob) &&
                        Resolve(plugin, "sqlite3_exec", api.Exec) &&
                        Resolve(plugin, "sqlite3_column_int64", api.ColumnInt64) &&
-                       Resolve(plugin, "sqlite3_errmsg", api.ErrorMessage8);
+                       Resolve(plugin, "sqlite3_errmsg", api.ErrorMessage8) &&
+                       Resolve(plugin, "sqlite3_column_count", api.ColumnCount) &&
+                       Resolve(plugin, "sqlite3_column_type", api.ColumnType) &&
+                       Resolve(plugin, "sqlite3_column_double", api.ColumnDouble) &&
+                       Resolve(plugin, "sqlite3_column_text16", api.ColumnText16) &&
+                       Resolve(plugin, "sqlite3_column_bytes16", api.ColumnBytes16) &&
+                       Resolve(plugin, "sqlite3_column_blob", api.ColumnBlob) &&
+                       Resolve(plugin, "sqlite3_column_bytes", api.ColumnBytes);
     // The plugin stays loaded for the life of the program; this reference
     // only balances the lookup.
     dlclose(plugin);
@@ -212,14 +233,11 @@ DirectStatement::~DirectStatement() {
     TheApi().Finalize(m_Statement);
 }
 
-bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QString* error) {
+int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByteArray>& others) {
     const Api& api = TheApi();
     api.Reset(m_Statement);
     const int count = static_cast<int>(values.size());
-    if (api.ParameterCount(m_Statement) != count) {
-        if (error) *error = QStringLiteral("Parameter count mismatch");
-        return false;
-    }
+    if (api.ParameterCount(m_Statement) != count) return SQLITE_RANGE;
     // Text goes in as UTF-8, the file's own encoding, so SQLite need not
     // convert it again. Plain ASCII text (nearly all of it) is copied into
     // one buffer sized up front; other text gets its own UTF-8 copy. Both
@@ -231,7 +249,6 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
             ascii += static_cast<size_t>(static_cast<const QString*>(value.constData())->size());
     m_Buffer.resize(ascii);
     char* next = m_Buffer.data();
-    std::vector<QByteArray> others;
     const auto bindUtf8 = [&](int at, QByteArray utf8) {
         others.push_back(std::move(utf8));
         const QByteArray& kept = others.back();
@@ -286,6 +303,17 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QSt
             }
         }
     }
+    return rc;
+}
+
+bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QString* error) {
+    const Api& api = TheApi();
+    std::vector<QByteArray> others;
+    int rc = Bind(values, others);
+    if (rc == SQLITE_RANGE && api.ParameterCount(m_Statement) != static_cast<int>(values.size())) {
+        if (error) *error = QStringLiteral("Parameter count mismatch");
+        return false;
+    }
     if (rc == SQLITE_OK) {
         do rc = api.Step(m_Statement);
         while (rc == SQLITE_ROW);
@@ -309,6 +337,59 @@ bool DirectStatement::QueryInteger(std::optional<qint64>* result, QString* error
         *result = api.ColumnInt64(m_Statement, 0);
         do rc = api.Step(m_Statement);
         while (rc == SQLITE_ROW);
+    }
+    if (rc != SQLITE_DONE) {
+        if (error) *error = ErrorText(api, m_Db);
+        api.Reset(m_Statement);
+        return false;
+    }
+    api.Reset(m_Statement);
+    return true;
+}
+
+bool DirectStatement::Query(const std::vector<QVariant>& values,
+                            std::vector<std::vector<QVariant>>* rows, QString* error) {
+    const Api& api = TheApi();
+    rows->clear();
+    std::vector<QByteArray> others;
+    int rc = Bind(values, others);
+    if (rc == SQLITE_RANGE && api.ParameterCount(m_Statement) != static_cast<int>(values.size())) {
+        if (error) *error = QStringLiteral("Parameter count mismatch");
+        return false;
+    }
+    // Values take the types the Qt driver gives them (whole numbers as
+    // qint64, NULL as a null QString), so callers see the same either way.
+    if (rc == SQLITE_OK) {
+        const int columns = api.ColumnCount(m_Statement);
+        while ((rc = api.Step(m_Statement)) == SQLITE_ROW) {
+            std::vector<QVariant> row;
+            row.reserve(static_cast<size_t>(columns));
+            for (int c = 0; c < columns; ++c) {
+                switch (api.ColumnType(m_Statement, c)) {
+                    case SQLITE_INTEGER:
+                        row.emplace_back(static_cast<qint64>(api.ColumnInt64(m_Statement, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.emplace_back(api.ColumnDouble(m_Statement, c));
+                        break;
+                    case SQLITE_BLOB: {
+                        const char* blob = static_cast<const char*>(api.ColumnBlob(m_Statement, c));
+                        row.emplace_back(QByteArray(blob, api.ColumnBytes(m_Statement, c)));
+                        break;
+                    }
+                    case SQLITE_NULL:
+                        row.emplace_back(QMetaType::fromType<QString>());
+                        break;
+                    default: {
+                        const auto* text =
+                            static_cast<const QChar*>(api.ColumnText16(m_Statement, c));
+                        row.emplace_back(QString(
+                            text, api.ColumnBytes16(m_Statement, c) / qsizetype(sizeof(QChar))));
+                    }
+                }
+            }
+            rows->push_back(std::move(row));
+        }
     }
     if (rc != SQLITE_DONE) {
         if (error) *error = ErrorText(api, m_Db);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,6 +30,10 @@ QString CompositeKeyTableSuffix();
 // Starts a transaction that takes the write lock at once, so two writers
 // queue on the busy timeout instead of failing on a lock upgrade.
 QString BeginWriteStatement();
+// Stores one result, replacing the value already there: one statement
+// instead of an UPDATE and, when nothing was there, an INSERT. Parameters:
+// oid, case_oid, attribute, component_index, value.
+QString StoreResultStatement();
 // The messages of the file's own integrity check ("ok" alone when sound).
 QStringList IntegrityCheck(QSqlDatabase& db);
 // One line per reference that points nowhere (empty when all hold).
@@ -57,8 +62,14 @@ public:
     // Runs a query without parameters; the first column of its first row
     // as a whole number, nullopt when it has no row.
     bool QueryInteger(std::optional<qint64>* result, QString* error);
+    // Binds and runs a query, collecting every row; false with SQLite's
+    // message in error when it fails.
+    bool Query(const std::vector<QVariant>& values, std::vector<std::vector<QVariant>>* rows,
+               QString* error);
 
 private:
+    // Resets and binds; SQLite's result code.
+    int Bind(const std::vector<QVariant>& values, std::vector<QByteArray>& others);
     DirectStatement(sqlite3* db, sqlite3_stmt* statement) : m_Db(db), m_Statement(statement) {}
     sqlite3* m_Db;
     sqlite3_stmt* m_Statement;

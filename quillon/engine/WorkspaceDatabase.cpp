@@ -145,6 +145,14 @@ void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
 }
 
 std::vector<SqlRow> WorkspaceDatabase::Rows(const QString& sql, const SqlRow& values) {
+    if (sqlite::DirectStatement* direct = Direct(sql)) {
+        std::vector<SqlRow> rows;
+        QString error;
+        if (!direct->Query(values, &rows, &error))
+            throw Failure(
+                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        return rows;
+    }
     QSqlQuery& query = Prepared(sql, values);
     std::vector<SqlRow> rows;
     const int columns = query.record().count();

@@ -68,7 +68,7 @@ private:
     QString m_ConnectionName;
     QSqlDatabase m_Db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_Statements;
-    // Statements that return no rows, run on the SQLite handle itself;
+    // Statements run on the SQLite handle itself;
     // null entries mark statements that go through m_Statements instead.
     QHash<QString, std::shared_ptr<sqlite::DirectStatement>> m_Direct;
     int m_Changed = 0;

@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -91,6 +92,44 @@ TEST_F(EngineTest, ConnectivityKeepsOneRowPerStreamAndLinksJoinStreams) {
     EXPECT_EQ(links[0][2].toString(), "Tie");
     EXPECT_FALSE(FailureOf([&] { data->LinkStreams(*connection, s1, s1, "X"); }).isEmpty());
     ExpectClean();
+}
+
+// The checks before a graphic or a connection name the first missing one
+// and store nothing.
+TEST_F(EngineTest, MissingDiagramStreamOrBlockIsNamedInOrder) {
+    const qint32 design = CaseOid("Design");
+    const qint32 b1 = WriteSim("Block", "DRUM3", "B1", {{"DUTY", "0", ""}}, design);
+    const qint32 s1 = WriteSim("Stream", "Stream", "S1", {{"TEMP", "1", ""}}, design);
+    const qint32 diagram = data->CreateDiagram(*connection, "PFD", design, 2, 1.0);
+    struct Case {
+        std::function<void()> Call;
+        QString Named;
+    };
+    const std::vector<Case> cases = {
+        {[&] { data->SetConnectivity(*connection, 888801, 888802, 888803, "", ""); },
+         "Object 888801 "},
+        {[&] { data->SetConnectivity(*connection, s1, 888802, 888803, "", ""); }, "Object 888802 "},
+        {[&] { data->SetConnectivity(*connection, s1, 0, 888803, "", ""); }, "Object 888803 "},
+        {[&] { data->SetConnectivity(*connection, s1, b1, 888803, "", ""); }, "Object 888803 "},
+        {[&] { data->CreateSymbolGraphic(*connection, 888804, 888805, 0, 0, 1, 0, 0, "X", 0, 0); },
+         "Diagram 888804 "},
+        {[&] { data->CreateSymbolGraphic(*connection, diagram, 888805, 0, 0, 1, 0, 0, "X", 0, 0); },
+         "Object 888805 "},
+        {[&] { data->CreateConnectorGraphic(*connection, 888804, s1, 0, 0, {}); },
+         "Diagram 888804 "},
+        {[&] { data->CreateConnectorGraphic(*connection, diagram, 888805, 0, 0, {}); },
+         "Object 888805 "},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const QString failure = FailureOf(cases[i].Call);
+        EXPECT_TRUE(failure.contains(cases[i].Named))
+            << "case " << i << ": " << failure.toStdString();
+    }
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM stream_connectivity").toInt(), 0);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM diagram_symbols").toInt(), 0);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM diagram_connectors").toInt(), 0);
+    data->SetConnectivity(*connection, s1, b1, 0, "OUT", "");
+    EXPECT_EQ(Db().Scalar("SELECT from_oid FROM stream_connectivity").toInt(), b1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/SqliteDialect.h"
 
+#include <QSqlQuery>
+
 using quillon::SqlRow;
 
 namespace {
@@ -94,6 +96,47 @@ TEST_F(DirectStatementTest, RolledBackTransactionLeavesNothing) {
         transaction.Commit();
     }
     EXPECT_EQ(Stored(8).second, "8");
+}
+
+}  // namespace
+
+namespace {
+
+// Rows read through the direct statement must look exactly like the rows
+// Qt's driver gives: same types, same null-ness, same values.
+TEST_F(DirectStatementTest, RowsReadBackWithTheTypesQtGivesThem) {
+    const std::vector<QVariant> values = {
+        QVariant(42),
+        QVariant(qint64(1) << 40),
+        QVariant(2.5),
+        QVariant(QStringLiteral("Wärme ∆ 水")),
+        QVariant(QStringLiteral("")),
+        QVariant(),
+        QVariant(QByteArray("\x01\x00\x02", 3)),
+    };
+    for (size_t i = 0; i < values.size(); ++i)
+        Db().Execute("INSERT INTO probe (k, v) VALUES (?, ?)", {int(i), values[i]});
+    const QString sql = "SELECT k, v, (SELECT 1 FROM probe WHERE k = ?) FROM probe ORDER BY k";
+    const std::vector<SqlRow> direct = Db().Rows(sql, {-1});
+    QSqlQuery query(Db().Handle());
+    ASSERT_TRUE(query.prepare(sql));
+    query.bindValue(0, -1);
+    ASSERT_TRUE(query.exec());
+    size_t row = 0;
+    for (; query.next(); ++row) {
+        ASSERT_LT(row, direct.size());
+        ASSERT_EQ(direct[row].size(), 3u);
+        for (int c = 0; c < 3; ++c) {
+            const QVariant expected = query.value(c);
+            const QVariant& got = direct[row][static_cast<size_t>(c)];
+            EXPECT_EQ(got.typeId(), expected.typeId()) << "row " << row << " column " << c;
+            EXPECT_EQ(got.isNull(), expected.isNull()) << "row " << row << " column " << c;
+            EXPECT_EQ(got, expected) << "row " << row << " column " << c;
+        }
+    }
+    EXPECT_EQ(row, direct.size());
+    EXPECT_TRUE(Db().Rows("SELECT k FROM probe WHERE k = ?", {99}).empty());
+    EXPECT_THROW(Db().Rows("SELECT k FROM probe WHERE k = ?", {}), Failure);
 }
 
 }  // namespace

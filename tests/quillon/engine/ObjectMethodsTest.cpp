@@ -71,6 +71,32 @@ TEST_F(EngineTest, CopyLiqToLiq1CopiesLiquidPhaseResults) {
     EXPECT_EQ(Result(s, design, "LIQDENS"), "850.5");
 }
 
+// Names next to LIQ in the key's order, and component results, and a
+// value already in LIQ1 that the copy replaces.
+TEST_F(EngineTest, CopyLiqToLiq1TakesExactlyTheLiqNames) {
+    const qint32 design = CaseOid("Design");
+    const qint32 s = WriteSim("Stream", "Stream", "OIL2",
+                              {{"LIP", "1", ""},
+                               {"LIQ", "2", ""},
+                               {"LIQX(3)", "3", ""},
+                               {"LIR", "4", ""},
+                               {"liqx", "5", ""},
+                               {"LIQ1X", "old", ""},
+                               {"LIQ\u00c4", "6", ""}},
+                              design);
+    const QString account =
+        objects->RunObjectMethod(*connection, "CopyLiqToLiq1", s, nullptr, design, 0, {});
+    EXPECT_TRUE(account.contains("2 liquid-phase")) << account.toStdString();
+    EXPECT_EQ(Result(s, design, "LIQ1X", 3), "3");
+    EXPECT_EQ(Result(s, design, "LIQ1\u00c4"), "6");
+    EXPECT_EQ(Result(s, design, "LIQ1X"), "old");
+    EXPECT_EQ(Result(s, design, "LIQ1"), std::nullopt);
+    EXPECT_EQ(Result(s, design, "LIQ1P"), std::nullopt);
+    EXPECT_EQ(Result(s, design, "LIQ1R"), std::nullopt);
+    objects->RunObjectMethod(*connection, "CopyLiqToLiq1", s, nullptr, design, 0, {});
+    EXPECT_EQ(Result(s, design, "LIQ1X", 3), "3");
+}
+
 TEST_F(EngineTest, ObjectMethodsRefuseUnknownMethodsLockedObjectsAndUnknownCases) {
     const qint32 design = CaseOid("Design");
     EXPECT_TRUE(FailureOf([&] {
