@@ -141,8 +141,10 @@ QStringList ListDiagrams(WorkspaceDatabase& db) {
                                                     " ORDER BY oid"),
                                      {d[0]}))
             lines << QStringLiteral("  symbol %1 for %2 at %3, %4")
-                         .arg(s[1].toString(), Describe(db, s[0]), s[2].toString(),
-                              s[3].toString());
+                         // Placements come from single-precision graphics.
+                         .arg(s[1].toString(), Describe(db, s[0]),
+                              QString::number(s[2].toDouble(), 'g', 7),
+                              QString::number(s[3].toDouble(), 'g', 7));
         for (const auto& c : db.Rows(
                  QStringLiteral(
                      "SELECT k.object_oid, COUNT(p.position) FROM diagram_connectors k LEFT JOIN"
