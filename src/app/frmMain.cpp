@@ -506,7 +506,10 @@ bool frmMain::OpenEchoFile() {
     }
     if (!m_SimulatorsKey) {
         m_Echo.CloseEchoFile();
-        return false;
+        // Open reports this through its own handler.
+        throw Failure(
+            QStringLiteral("The echo file cannot be chosen: the \"Simulators\" settings "
+                           "key could not be opened"));
     }
     return m_Echo.OpenEchoFile(*m_SimulatorsKey, this);
 }

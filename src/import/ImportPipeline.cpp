@@ -187,6 +187,8 @@ void RunImport(frmMain& main, qint32 nCaseID, const SimCasePtr& objSimCase, qint
     Step([&] {
         if (!main.ShowReportDialog()) return;
         busy.reset();
+        // One dialog serves the whole program run; each caller sets its own title.
+        report.setWindowTitle(QStringLiteral("Report"));
         if (report.LoadXMLErrors(main.ErrorXML().Text(), newSimCase)) Modal().Exec(report);
     });
 

@@ -8,6 +8,9 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <functional>
 
@@ -283,3 +286,24 @@ TEST(EchoSingle, ShortestSinglePrecisionText) {
 }
 
 }  // namespace
+
+// The trace's class views and the Corvane reader's model list must not drift apart.
+TEST(EchoClassView, FollowsTheCorvaneModelList) {
+    const QString source = qEnvironmentVariable("SIMIMPORT_SOURCE_DIR");
+    if (source.isEmpty()) GTEST_SKIP() << "run through ctest";
+    QFile file(source + "/readers/corvane/data/models.json");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray groups = QJsonDocument::fromJson(file.readAll()).object()["groups"].toArray();
+    int codes = 0;
+    for (const QJsonValue& group : groups) {
+        const QString view = group["classView"].toString();
+        for (const QJsonValue& code : group["codes"].toArray()) {
+            ++codes;
+            EXPECT_EQ(echo::ClassView("Corvane", code.toString()), view)
+                << code.toString().toStdString();
+            EXPECT_EQ(echo::ClassView("CORVANE", code.toString().toLower()), view);
+            EXPECT_EQ(echo::ClassView("Brantel", code.toString()), "");
+        }
+    }
+    EXPECT_EQ(codes, 17);
+}
