@@ -47,9 +47,19 @@ qint32 ComponentAt(WorkspaceDatabase& db, int position, const QString& name) {
     return created;
 }
 
+// Far beyond any simulation's component list; keeps the run data's answer,
+// which holds one place per position, a size a reader can build.
+constexpr int kMaxComponentPosition = 10000;
+
 // DbName(n) and RefName(n) of the run data name component n.
 QString WriteComponentName(WorkspaceDatabase& db, const AttributeName& name,
                            const QString& attribute, const QString& value) {
+    if (name.ComponentIndex > kMaxComponentPosition)
+        return AttElement(attribute, QStringLiteral("String"),
+                          KelvoError(QStringLiteral("Component position %1 is beyond the %2 "
+                                                    "components the run data keeps")
+                                         .arg(name.ComponentIndex)
+                                         .arg(kMaxComponentPosition)));
     const qint32 oid = ComponentAt(db, name.ComponentIndex, value);
     if (name.Base == kDbName)
         db.Execute(QStringLiteral("UPDATE objects SET name = ? WHERE oid = ?"), {value, oid});

@@ -262,3 +262,13 @@ TEST(NameOrder, RandomNamesCompareOneWayOnly) {
 }
 
 }  // namespace
+
+// Up to 61 names are sorted by insertion alone, which keeps equal names in
+// their order: a null and an empty text compare equal but can be told apart.
+TEST(NameOrderCutOff, SixtyOneEqualNamesKeepTheirOrder) {
+    QStringList names;
+    for (int i = 0; i < 61; ++i) names << (i % 3 == 0 ? QString() : QString(""));
+    QStringList sorted = names;
+    SortStrings(sorted);
+    for (int i = 0; i < 61; ++i) EXPECT_EQ(sorted[i].isNull(), names[i].isNull()) << i;
+}

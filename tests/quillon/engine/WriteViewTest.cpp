@@ -150,6 +150,18 @@ TEST_F(EngineTest, ANewObjectGivenOneAttributeTwiceKeepsTheLaterValue) {
     EXPECT_EQ(Result(oid, design, "PRES"), std::nullopt);
 }
 
+TEST_F(EngineTest, AComponentPositionFarBeyondAnyListIsRefused) {
+    const qint32 design = CaseOid("Design");
+    QString reply;
+    data->WriteView(*connection, "Corvane", "RunData", "Global", 1, design,
+                    {{"RefName(1)", "WATER", ""}, {"RefName(999999999)", "X", ""}}, reply);
+    EXPECT_TRUE(reply.contains("Component position 999999999")) << reply.toStdString();
+    const auto components = data->GetObjects(*connection, "Corvane", "RunData", "", design, "", {});
+    ASSERT_EQ(components.Count(), 1);
+    EXPECT_EQ(components.Item(1).SimulatorNames.Item(1), "WATER");
+    ExpectClean();
+}
+
 TEST_F(EngineTest, RunDataKeepsResultsPerCaseAndNamesItsComponents) {
     const qint32 design = CaseOid("Design");
     const qint32 rating = CaseOid("Rating");
