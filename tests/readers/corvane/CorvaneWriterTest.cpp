@@ -4,6 +4,7 @@
 #include "CorvaneTestPaths.h"
 #include "corvane/CorvaneWriter.h"
 #include "external/Failure.h"
+#include "readers/common/SamePlant.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -20,53 +21,6 @@ QByteArray ReadFile(const QString& path) {
 
 simdata::Simulation ParseRun(const QByteArray& bytes, CorvaneFileKind kind = CorvaneFileKind::Run) {
     return ParseCorvane(bytes, "w.crv", kind, CorvaneModels::Builtin(), CorvaneSchema::Builtin());
-}
-
-void ExpectSameResults(const std::vector<SimResult>& a, const std::vector<SimResult>& b) {
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].Name, b[i].Name);
-        EXPECT_EQ(a[i].Value, b[i].Value);
-        EXPECT_EQ(a[i].Unit, b[i].Unit);
-        EXPECT_EQ(a[i].ComponentID, b[i].ComponentID);
-    }
-}
-
-void ExpectSamePlant(const simdata::Simulation& a, const simdata::Simulation& b) {
-    EXPECT_EQ(a.runName, b.runName);
-    EXPECT_EQ(a.runDate, b.runDate);
-    EXPECT_EQ(a.runDescription, b.runDescription);
-    EXPECT_EQ(a.diagramValue, b.diagramValue);
-    EXPECT_EQ(a.sheets, b.sheets);
-    ASSERT_EQ(a.components.size(), b.components.size());
-    for (size_t i = 0; i < a.components.size(); ++i)
-        ExpectSameResults(a.components[i].results, b.components[i].results);
-    ASSERT_EQ(a.streams.size(), b.streams.size());
-    for (size_t i = 0; i < a.streams.size(); ++i) {
-        EXPECT_EQ(a.streams[i].id, b.streams[i].id);
-        EXPECT_EQ(a.streams[i].name, b.streams[i].name);
-        EXPECT_EQ(a.streams[i].sheet, b.streams[i].sheet);
-        ExpectSameResults(a.streams[i].results, b.streams[i].results);
-    }
-    ASSERT_EQ(a.blocks.size(), b.blocks.size());
-    for (size_t i = 0; i < a.blocks.size(); ++i) {
-        const auto &x = a.blocks[i], &y = b.blocks[i];
-        EXPECT_EQ(x.id, y.id);
-        EXPECT_EQ(x.subId, y.subId);
-        EXPECT_EQ(x.type, y.type);
-        EXPECT_EQ(x.name, y.name);
-        EXPECT_EQ(x.sheet, y.sheet);
-        EXPECT_EQ(x.errors, y.errors);
-        ASSERT_EQ(x.ports.size(), y.ports.size());
-        for (size_t p = 0; p < x.ports.size(); ++p) {
-            EXPECT_EQ(x.ports[p].PortName, y.ports[p].PortName);
-            EXPECT_EQ(x.ports[p].StreamName, y.ports[p].StreamName);
-            EXPECT_EQ(x.ports[p].IsInlet, y.ports[p].IsInlet);
-        }
-        ExpectSameResults(x.results, y.results);
-    }
-    ASSERT_EQ(a.links.size(), b.links.size());
-    for (size_t i = 0; i < a.links.size(); ++i) EXPECT_EQ(a.links[i].Kind, b.links[i].Kind);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "PelloraReader.h"
 #include "PelloraTestSupport.h"
 #include "PelloraWriter.h"
+#include "readers/common/SamePlant.h"
 
 #include "support/TempDir.h"
 
@@ -44,16 +45,6 @@ simdata::Simulation Plant() {
     return sim;
 }
 
-void ExpectSameResults(const std::vector<SimResult>& a, const std::vector<SimResult>& b) {
-    ASSERT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].Name, b[i].Name);
-        EXPECT_EQ(a[i].Value, b[i].Value);
-        EXPECT_EQ(a[i].Unit, b[i].Unit);
-        EXPECT_EQ(a[i].ComponentID, b[i].ComponentID);
-    }
-}
-
 }  // namespace
 
 TEST(PelloraWriter, WrittenPlantReadsBackTheSame) {
@@ -66,12 +57,12 @@ TEST(PelloraWriter, WrittenPlantReadsBackTheSame) {
     EXPECT_EQ(reader.RunDescription(), sim.runDescription);
     EXPECT_EQ(reader.DiagramValue(), 1.5);
     EXPECT_EQ(reader.ComponentIds().Count(), 2);
-    ExpectSameResults(reader.GetComponent("WATER").Results, sim.components[0].results);
-    ExpectSameResults(reader.GetStream("S1").Results, sim.streams[0].results);
+    ExpectSameResults(reader.GetComponent("WATER").Results, sim.components[0].results, "WATER");
+    ExpectSameResults(reader.GetStream("S1").Results, sim.streams[0].results, "S1");
     EXPECT_EQ(reader.StreamIds().Item(1).DisplayName, "Feed, wet");
     const auto block = reader.GetBlock("V-100", "2", "DRUM2");
     EXPECT_EQ(block.ErrorKeys, sim.blocks[0].errors);
-    ExpectSameResults(block.Results, sim.blocks[0].results);
+    ExpectSameResults(block.Results, sim.blocks[0].results, "D1");
     EXPECT_EQ(reader.BlockIds().Item(1).DisplayName, "Drum");
     const auto ports = reader.GetBlockConnectivity("V-100", "2", "Main");
     ASSERT_TRUE(ports);
