@@ -416,8 +416,10 @@ ParsedFlowsheet Builder::Build(const XmlNode& root) {
         symbol.graphic.Rotate = float(Number(graphic, "Rotation", gpath).value_or(0));
         symbol.graphic.Flags = (Is(graphic.ChildText(u"FlippedH"), "true") ? 1 : 0) |
                                (Is(graphic.ChildText(u"FlippedV"), "true") ? 2 : 0);
+        // The label below the symbol's square, as DWSIM draws the tag.
         symbol.graphic.LabelX = symbol.graphic.X;
-        symbol.graphic.LabelY = float((place.y + place.height) * kMetresPerPixel);
+        symbol.graphic.LabelY =
+            float(double(symbol.graphic.Y) + 20 * double(symbol.graphic.Scale) * kMetresPerPixel);
         parsed.symbolLines.push_back(graphic.line);
         sim.symbols.push_back(std::move(symbol));
     }
@@ -435,8 +437,9 @@ ParsedFlowsheet Builder::Build(const XmlNode& root) {
         line.graphic.Points.push_back(point(place));
         if (enters.contains(stream.id))
             line.graphic.Points.push_back(point(placements.value(enters.value(stream.id))));
+        // The tag at the stream's arrow.
         line.graphic.LabelX = float(place.CentreX());
-        line.graphic.LabelY = float((place.y + place.height) * kMetresPerPixel);
+        line.graphic.LabelY = float(place.CentreY());
         parsed.lineLines.push_back(m_Graphics.value(stream.id)->line);
         sim.lines.push_back(std::move(line));
     }
