@@ -7,6 +7,7 @@
 #include "quillon/engine/WorkspaceDatabase.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,29 @@ TEST_P(DwsimFlowsheet, DrawsTheDiagram) {
                           {diagrams[0][0]})
                   .toInt(),
               int(facts.streams.size()));
+}
+
+TEST(DwsimBrokenFlowsheet, IsReportedAndImportsNothing) {
+    DemoWorkspace ws;
+    QFile tiny(SourceFile(QStringLiteral("tests/readers/dwsim/fixtures/tiny.dwxml")));
+    ASSERT_TRUE(tiny.open(QIODevice::ReadOnly));
+    QByteArray text = tiny.readAll();
+    text.replace("AttachedToObjID=\"MAT-2\"", "AttachedToObjID=\"GHOST\"");
+    const QString path = ws.File(QStringLiteral("broken.dwxml"));
+    QFile broken(path);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(text);
+    broken.close();
+
+    const BatchRun run = ImportWithDiagram(ws, path);
+    EXPECT_EQ(run.exitCode, 2) << run.stdErr.toStdString();
+    EXPECT_TRUE(run.stdErr.contains(path + QStringLiteral(", line ")))
+        << run.stdErr.toStdString();
+    EXPECT_TRUE(run.stdErr.contains(QStringLiteral("\"GHOST\", which is not in the drawing")))
+        << run.stdErr.toStdString();
+    ws.Open();
+    EXPECT_TRUE(ws.SimObjects(QStringLiteral("DWSIM"), QStringLiteral("Stream")).empty());
+    EXPECT_TRUE(ws.SimObjects(QStringLiteral("DWSIM"), QStringLiteral("Block")).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenFlowsheets, DwsimFlowsheet,

@@ -94,6 +94,10 @@ const Fault kFaults[] = {
      "SimulationObject[2]", "expected the stream's Phases"},
 };
 
+void PrintTo(const Fault& fault, std::ostream* out) {
+    *out << fault.name;
+}
+
 class DwsimBrokenInput : public testing::TestWithParam<Fault> {};
 
 TEST_P(DwsimBrokenInput, FailsNamingTheFileAndThePlace) {

@@ -34,6 +34,10 @@ const Flowsheet kFlowsheets[] = {
      "COMPRESSOR", "POWER", "203.3333597113245"},
 };
 
+void PrintTo(const Flowsheet& flowsheet, std::ostream* out) {
+    *out << flowsheet.file;
+}
+
 class DwsimFlowsheet : public testing::TestWithParam<Flowsheet> {};
 
 TEST_P(DwsimFlowsheet, HoldsItsStreamsUnitOperationsAndCompounds) {
