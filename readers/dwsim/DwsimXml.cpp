@@ -2,6 +2,8 @@
 
 #include "common/InputFailure.h"
 
+#include <QHash>
+
 #include <expat.h>
 
 #include <memory>
@@ -36,6 +38,18 @@ struct ParseState {
     std::vector<QString> names;  // every open element's name
     int skipped = 0;             // depth inside a dropped subtree
     QString refusal;             // why the document was refused
+    // Element names made once: a document repeats a few hundred names
+    // hundreds of thousands of times.
+    QHash<QByteArray, QString> madeNames;
+
+    QString Name(const char* raw) {
+        const QByteArray key = QByteArray::fromRawData(raw, qsizetype(qstrlen(raw)));
+        const auto it = madeNames.constFind(key);
+        if (it != madeNames.constEnd()) return it.value();
+        const QString name = QString::fromUtf8(key);
+        madeNames.insert(QByteArray(raw), name);
+        return name;
+    }
 };
 
 void Refuse(ParseState& state, const QString& why) {
@@ -45,14 +59,16 @@ void Refuse(ParseState& state, const QString& why) {
 
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& state = *static_cast<ParseState*>(data);
-    const QString elementName = QString::fromUtf8(name);
-    const bool keep = state.skipped == 0 &&
-                      (state.names.empty() || (*state.keep)(state.names, elementName));
-    state.names.push_back(elementName);
-    if (!keep) {
+    if (state.skipped > 0) {
         ++state.skipped;
         return;
     }
+    const QString elementName = state.Name(name);
+    if (!state.names.empty() && !(*state.keep)(state.names, elementName)) {
+        state.skipped = 1;
+        return;
+    }
+    state.names.push_back(elementName);
     XmlNode* node = nullptr;
     if (state.open.empty()) {
         node = &state.root;
@@ -70,11 +86,11 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
 
 void XMLCALL OnEnd(void* data, const XML_Char*) {
     auto& state = *static_cast<ParseState*>(data);
-    state.names.pop_back();
     if (state.skipped > 0) {
         --state.skipped;
         return;
     }
+    state.names.pop_back();
     state.open.pop_back();
 }
 
@@ -84,6 +100,7 @@ void XMLCALL OnText(void* data, const XML_Char* text, int length) {
     XmlNode* node = state.open.back();
     // Only leaves carry values; the indentation between children is noise.
     if (!node->children.empty()) return;
+    if (node->text.isEmpty() && QByteArrayView(text, length).trimmed().isEmpty()) return;
     node->text += QString::fromUtf8(text, length);
 }
 
