@@ -63,8 +63,9 @@ private:
     QString Where(const XmlNode& node, const QString& path) const {
         QString where = simreaders::LineWhere(node.line);
         if (!path.isEmpty()) where += QStringLiteral(" (") + path + QLatin1Char(')');
-        return m_Member.isEmpty() ? where
-                                  : QStringLiteral("member %1, ").arg(m_Member) + where;
+        return m_Member.isEmpty()
+                   ? where
+                   : QStringLiteral("member %1, ").arg(simreaders::Quoted(m_Member)) + where;
     }
     Failure Fail(const XmlNode& node, const QString& path, const QString& message) const {
         return simreaders::InputFailure(m_File, Where(node, path), message);
@@ -453,7 +454,9 @@ QString ParsedFlowsheet::Locate(simreaders::SourcePart part, size_t index, size_
         const QString fallback = simreaders::DefaultLocation(part, index, item);
         if (index >= lines.size()) return fallback;
         const QString where = simreaders::LineWhere(lines[index]);
-        return member.isEmpty() ? where : QStringLiteral("member %1, ").arg(member) + where;
+        return member.isEmpty()
+                   ? where
+                   : QStringLiteral("member %1, ").arg(simreaders::Quoted(member)) + where;
     };
     switch (part) {
         case simreaders::SourcePart::Component:
@@ -475,7 +478,9 @@ QString ParsedFlowsheet::Locate(simreaders::SourcePart part, size_t index, size_
 ParsedFlowsheet ParseDwsimDocument(const DwsimDocument& document, const QString& file,
                                    const DwsimModels& models) {
     const QString where =
-        document.member.isEmpty() ? QString() : QStringLiteral("member %1").arg(document.member);
+        document.member.isEmpty()
+            ? QString()
+            : QStringLiteral("member %1").arg(simreaders::Quoted(document.member));
     const XmlNode root = ParseXml(document.text, file, where, &Keep);
     return Builder(file, document.member, models).Build(root);
 }

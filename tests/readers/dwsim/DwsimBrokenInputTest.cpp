@@ -64,7 +64,7 @@ const Fault kFaults[] = {
      "expected one XML document in the archive"},
     {"MemberIsNotTheDocument", "dwxmz",
      [] { return Zip({{"other.xml", "<?xml version=\"1.0\"?><Spreadsheet/>"}}); },
-     "member other.xml, line 1", "expected a DWSIM document (root element DWSIM_Simulation_Data)"},
+     "member \"other.xml\", line 1", "expected a DWSIM document (root element DWSIM_Simulation_Data)"},
     {"DocumentTypeDeclaration", "dwxml",
      [] {
          return TinyWith("<DWSIM_Simulation_Data>",
