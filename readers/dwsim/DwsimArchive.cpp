@@ -47,22 +47,23 @@ DwsimDocument DwsimDocumentFromBytes(const QByteArray& data, const QString& file
 
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()),
-                                                    0, &error);
+    zip_source_t* source =
+        zip_source_buffer_create(data.constData(), zip_uint64_t(data.size()), 0, &error);
     if (!source) {
         const QString why = ZipErrorText(error);
         zip_error_fini(&error);
         throw simreaders::InputFailure(file, QString(),
                                        QStringLiteral("cannot read the zip archive: %1").arg(why));
     }
-    std::unique_ptr<zip_t, ArchiveDeleter> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    std::unique_ptr<zip_t, ArchiveDeleter> archive(
+        zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!archive) {
         zip_source_free(source);
         const QString why = ZipErrorText(error);
         zip_error_fini(&error);
         throw simreaders::InputFailure(
-            file, QString(), QStringLiteral("expected a zip archive holding a DWSIM document: %1")
-                                 .arg(why));
+            file, QString(),
+            QStringLiteral("expected a zip archive holding a DWSIM document: %1").arg(why));
     }
     zip_error_fini(&error);
 
@@ -109,10 +110,9 @@ DwsimDocument DwsimDocumentFromBytes(const QByteArray& data, const QString& file
     std::unique_ptr<zip_file_t, MemberDeleter> input(
         zip_fopen_index(archive.get(), zip_uint64_t(found), 0));
     if (!input)
-        throw simreaders::InputFailure(
-            file, MemberWhere(member),
-            QStringLiteral("cannot inflate the member: %1")
-                .arg(QString::fromUtf8(zip_strerror(archive.get()))));
+        throw simreaders::InputFailure(file, MemberWhere(member),
+                                       QStringLiteral("cannot inflate the member: %1")
+                                           .arg(QString::fromUtf8(zip_strerror(archive.get()))));
     QByteArray text;
     text.reserve(qsizetype(stat.size));
     char buffer[1 << 16];

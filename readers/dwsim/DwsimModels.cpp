@@ -53,10 +53,8 @@ const std::vector<ResultElement> kPipeResults = {
     {"DeltaP", "PressureDrop", "Pa"},
 };
 const std::vector<ResultElement> kColumnResults = {
-    {"NumberOfStages", "NumberOfStages", ""},
-    {"RefluxRatio", "RefluxRatio", ""},
-    {"CondenserDuty", "CondenserDuty", "kW"},
-    {"ReboilerDuty", "ReboilerDuty", "kW"},
+    {"NumberOfStages", "NumberOfStages", ""},     {"RefluxRatio", "RefluxRatio", ""},
+    {"CondenserDuty", "CondenserDuty", "kW"},     {"ReboilerDuty", "ReboilerDuty", "kW"},
     {"ColumnPressureDrop", "PressureDrop", "Pa"},
 };
 const std::vector<ResultElement> kReactorResults = {

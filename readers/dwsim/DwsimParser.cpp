@@ -30,8 +30,8 @@ bool Keep(const std::vector<QString>& path, const QString& name) {
                Is(name, "GraphicObjects") || Is(name, "Compounds");
     const QString& top = path[1];
     if (Is(top, "GeneralInfo")) return depth == 2;
-    if (Is(top, "Settings")) return depth == 2 && (Is(name, "SimulationName") ||
-                                                   Is(name, "SimulationComments"));
+    if (Is(top, "Settings"))
+        return depth == 2 && (Is(name, "SimulationName") || Is(name, "SimulationComments"));
     if (Is(top, "Compounds")) return depth <= 3;  // each compound's own values
     if (Is(top, "GraphicObjects")) {
         if (depth <= 3) return true;
@@ -176,9 +176,9 @@ void Builder::ReadStreamResults(const XmlNode& object, const QString& path,
         bool ok = false;
         const int number = id.toInt(&ok);
         if (!ok)
-            throw Fail(phase, path + QStringLiteral("/Phases/Phase[%1]").arg(index),
-                       QStringLiteral("expected the phase's ID, found %1")
-                           .arg(simreaders::Quoted(id)));
+            throw Fail(
+                phase, path + QStringLiteral("/Phases/Phase[%1]").arg(index),
+                QStringLiteral("expected the phase's ID, found %1").arg(simreaders::Quoted(id)));
         if (number < 0 || number > 3) continue;
         if (byId[number])
             throw Fail(phase, path + QStringLiteral("/Phases/Phase[%1]").arg(index),
@@ -283,7 +283,8 @@ void Builder::ReadConnectors(const XmlNode& graphic, const QString& path,
                 continue;
             block->ports.push_back(
                 {other, side.inlet,
-                 QStringLiteral("%1%2").arg(side.inlet ? QLatin1String("IN") : QLatin1String("OUT"))
+                 QStringLiteral("%1%2")
+                     .arg(side.inlet ? QLatin1String("IN") : QLatin1String("OUT"))
                      .arg(index)});
         }
     }

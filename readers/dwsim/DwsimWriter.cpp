@@ -26,12 +26,30 @@ struct Scale {
 };
 
 const Scale kToSi[] = {
-    {"", 1, 0},         {"K", 1, 0},         {"C", 1, 273.15},        {"Pa", 1, 0},
-    {"kPa", 1000, 0},   {"bar", 1e5, 0},     {"MPa", 1e6, 0},         {"kg/s", 1, 0},
-    {"kg/h", 1.0 / 3600, 0}, {"t/h", 1.0 / 3.6, 0}, {"mol/s", 1, 0},  {"kmol/h", 1.0 / 3.6, 0},
-    {"kW", 1, 0},       {"MW", 1000, 0},     {"W", 0.001, 0},         {"Pa.s", 1, 0},
-    {"cP", 0.001, 0},   {"kg/m3", 1, 0},     {"kg/kmol", 1, 0},       {"kJ/kg", 1, 0},
-    {"m2", 1, 0},       {"%", 1, 0},         {"m3/kmol", 1, 0},       {"W/(m2.K)", 1, 0},
+    {"", 1, 0},
+    {"K", 1, 0},
+    {"C", 1, 273.15},
+    {"Pa", 1, 0},
+    {"kPa", 1000, 0},
+    {"bar", 1e5, 0},
+    {"MPa", 1e6, 0},
+    {"kg/s", 1, 0},
+    {"kg/h", 1.0 / 3600, 0},
+    {"t/h", 1.0 / 3.6, 0},
+    {"mol/s", 1, 0},
+    {"kmol/h", 1.0 / 3.6, 0},
+    {"kW", 1, 0},
+    {"MW", 1000, 0},
+    {"W", 0.001, 0},
+    {"Pa.s", 1, 0},
+    {"cP", 0.001, 0},
+    {"kg/m3", 1, 0},
+    {"kg/kmol", 1, 0},
+    {"kJ/kg", 1, 0},
+    {"m2", 1, 0},
+    {"%", 1, 0},
+    {"m3/kmol", 1, 0},
+    {"W/(m2.K)", 1, 0},
 };
 
 std::optional<double> ToSi(const SimResult& result) {
@@ -46,13 +64,16 @@ std::optional<double> ToSi(const SimResult& result) {
 // the workspace knows it is written as DWSIM saves it.
 const QHash<QString, QString>& WorkspaceAliases() {
     static const QHash<QString, QString> aliases = {
-        {"MW", "MolecularWeight"},   {"TC", "CriticalTemperature"}, {"PC", "CriticalPressure"},
-        {"TEMP", "Temperature"},     {"PRES", "Pressure"},          {"VFRAC", "VapourFraction"},
-        {"MASSFLOW", "MassFlow"},    {"MOLEFLOW", "MolarFlow"},     {"ENTHALPY", "EnthalpyFlow"},
-        {"COMPFLOW", "ComponentMolarFlow"}, {"LIQDENS", "LiquidDensity"},
-        {"LIQVISC", "LiquidViscosity"},     {"LIQ1DENS", "Liquid1Density"},
-        {"LIQ1VISC", "Liquid1Viscosity"},   {"DUTY", "HeatDuty"},   {"POWER", "Power"},
-        {"PDROP", "PressureDrop"},   {"NSTAGES", "NumberOfStages"}, {"RR", "RefluxRatio"},
+        {"MW", "MolecularWeight"},      {"TC", "CriticalTemperature"},
+        {"PC", "CriticalPressure"},     {"TEMP", "Temperature"},
+        {"PRES", "Pressure"},           {"VFRAC", "VapourFraction"},
+        {"MASSFLOW", "MassFlow"},       {"MOLEFLOW", "MolarFlow"},
+        {"ENTHALPY", "EnthalpyFlow"},   {"COMPFLOW", "ComponentMolarFlow"},
+        {"LIQDENS", "LiquidDensity"},   {"LIQVISC", "LiquidViscosity"},
+        {"LIQ1DENS", "Liquid1Density"}, {"LIQ1VISC", "Liquid1Viscosity"},
+        {"DUTY", "HeatDuty"},           {"POWER", "Power"},
+        {"PDROP", "PressureDrop"},      {"NSTAGES", "NumberOfStages"},
+        {"RR", "RefluxRatio"},
     };
     return aliases;
 }
@@ -108,8 +129,8 @@ private:
     void WriteBlock(const simdata::Block& block);
     void WriteCompounds();
     void WriteGraphics();
-    void WriteGraphic(const QString& name, const QString& tag, const QString& objectType,
-                      double x, double y, double width, double height, double rotation, int flags,
+    void WriteGraphic(const QString& name, const QString& tag, const QString& objectType, double x,
+                      double y, double width, double height, double rotation, int flags,
                       const std::vector<std::pair<QString, QString>>& inputs,
                       const std::vector<std::pair<QString, QString>>& outputs);
 
@@ -284,8 +305,9 @@ void DocumentWriter::WriteGraphic(const QString& name, const QString& tag,
         m_Xml.writeStartElement(QLatin1String(element));
         for (const auto& [other, kind] : connectors) {
             m_Xml.writeStartElement(QStringLiteral("Connector"));
-            m_Xml.writeAttribute(QStringLiteral("IsAttached"),
-                                 other.isEmpty() ? QStringLiteral("false") : QStringLiteral("true"));
+            m_Xml.writeAttribute(QStringLiteral("IsAttached"), other.isEmpty()
+                                                                   ? QStringLiteral("false")
+                                                                   : QStringLiteral("true"));
             if (!other.isEmpty()) {
                 m_Xml.writeAttribute(QStringLiteral("ConnType"), kind);
                 m_Xml.writeAttribute(QLatin1String(attribute), other);
@@ -313,21 +335,20 @@ void DocumentWriter::WriteGraphics() {
         std::vector<bool> usedIn, usedOut;
         for (const PortConnection& port : block.ports) {
             auto& list = port.IsInlet ? inputs : outputs;
-            const int index =
-                ConnectorIndex(port.PortName, port.IsInlet ? "IN" : "OUT",
-                               port.IsInlet ? usedIn : usedOut);
+            const int index = ConnectorIndex(port.PortName, port.IsInlet ? "IN" : "OUT",
+                                             port.IsInlet ? usedIn : usedOut);
             if (size_t(index) >= list.size()) list.resize(size_t(index) + 1);
-            list[size_t(index)] = {port.StreamName,
-                                   port.IsInlet ? QStringLiteral("ConIn") : QStringLiteral("ConOut")};
+            list[size_t(index)] = {
+                port.StreamName, port.IsInlet ? QStringLiteral("ConIn") : QStringLiteral("ConOut")};
             (port.IsInlet ? enters : leaves).insert(port.StreamName, block.id);
         }
         const simdata::SymbolPlacement* symbol = symbols.value(block.id);
         const double size = symbol ? 40.0 * symbol->graphic.Scale : 40.0;
         const double x = symbol ? symbol->graphic.X / m - size / 2 : 0;
         const double y = symbol ? symbol->graphic.Y / m - size / 2 : 0;
-        WriteGraphic(block.id, block.name, symbol ? symbol->graphic.Symbol : block.type, x, y,
-                     size, size, symbol ? symbol->graphic.Rotate : 0,
-                     symbol ? symbol->graphic.Flags : 0, inputs, outputs);
+        WriteGraphic(block.id, block.name, symbol ? symbol->graphic.Symbol : block.type, x, y, size,
+                     size, symbol ? symbol->graphic.Rotate : 0, symbol ? symbol->graphic.Flags : 0,
+                     inputs, outputs);
     }
     for (const simdata::Stream& stream : m_Sim.streams) {
         const simdata::LinePlacement* line = lines.value(stream.id);
@@ -368,8 +389,8 @@ QByteArray DwsimArchiveBytes(const QByteArray& document) {
     std::unique_ptr<zip_source_t, void (*)(zip_source_t*)> keep(target, zip_source_free);
     zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, nullptr);
     if (!archive) throw Failure(QStringLiteral("Cannot make a zip archive in memory"));
-    zip_source_t* member = zip_source_buffer(archive, document.constData(),
-                                             zip_uint64_t(document.size()), 0);
+    zip_source_t* member =
+        zip_source_buffer(archive, document.constData(), zip_uint64_t(document.size()), 0);
     if (!member || zip_file_add(archive, "flowsheet.xml", member, ZIP_FL_ENC_UTF_8) < 0) {
         if (member) zip_source_free(member);
         zip_discard(archive);
@@ -397,6 +418,6 @@ void WriteDwsim(const simdata::Simulation& simulation, const QString& path) {
                                  : document;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(
-            QStringLiteral("The DWSIM file %1 cannot be written: %2").arg(path, file.errorString()));
+        throw Failure(QStringLiteral("The DWSIM file %1 cannot be written: %2")
+                          .arg(path, file.errorString()));
 }

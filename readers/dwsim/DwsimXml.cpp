@@ -109,8 +109,8 @@ void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_C
            QStringLiteral("a document type declaration is not accepted in a DWSIM document"));
 }
 
-void XMLCALL OnEntity(void* data, const XML_Char* name, int, const XML_Char*, int,
-                      const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+void XMLCALL OnEntity(void* data, const XML_Char* name, int, const XML_Char*, int, const XML_Char*,
+                      const XML_Char*, const XML_Char*, const XML_Char*) {
     Refuse(*static_cast<ParseState*>(data),
            QStringLiteral("the entity declaration %1 is not accepted in a DWSIM document")
                .arg(QString::fromUtf8(name)));

@@ -126,17 +126,18 @@ TEST_P(DwsimFlowsheet, DrawsTheDiagram) {
                         "was checked";
     const auto diagrams = ws.Db().Rows(QStringLiteral("SELECT oid FROM diagrams"));
     ASSERT_EQ(diagrams.size(), 1u);
-    EXPECT_EQ(ws.Db()
-                  .Scalar(QStringLiteral("SELECT COUNT(*) FROM diagram_symbols WHERE diagram_oid = ?"),
-                          {diagrams[0][0]})
-                  .toInt(),
-              int(facts.unitOperations.size()));
-    EXPECT_EQ(ws.Db()
-                  .Scalar(QStringLiteral(
-                              "SELECT COUNT(*) FROM diagram_connectors WHERE diagram_oid = ?"),
-                          {diagrams[0][0]})
-                  .toInt(),
-              int(facts.streams.size()));
+    EXPECT_EQ(
+        ws.Db()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM diagram_symbols WHERE diagram_oid = ?"),
+                    {diagrams[0][0]})
+            .toInt(),
+        int(facts.unitOperations.size()));
+    EXPECT_EQ(
+        ws.Db()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM diagram_connectors WHERE diagram_oid = ?"),
+                    {diagrams[0][0]})
+            .toInt(),
+        int(facts.streams.size()));
 }
 
 TEST(DwsimBrokenFlowsheet, IsReportedAndImportsNothing) {
@@ -153,8 +154,7 @@ TEST(DwsimBrokenFlowsheet, IsReportedAndImportsNothing) {
 
     const BatchRun run = ImportWithDiagram(ws, path);
     EXPECT_EQ(run.exitCode, 2) << run.stdErr.toStdString();
-    EXPECT_TRUE(run.stdErr.contains(path + QStringLiteral(", line ")))
-        << run.stdErr.toStdString();
+    EXPECT_TRUE(run.stdErr.contains(path + QStringLiteral(", line "))) << run.stdErr.toStdString();
     EXPECT_TRUE(run.stdErr.contains(QStringLiteral("\"GHOST\", which is not in the drawing")))
         << run.stdErr.toStdString();
     ws.Open();

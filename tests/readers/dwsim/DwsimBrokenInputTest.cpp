@@ -26,8 +26,8 @@ QByteArray Zip(const std::vector<std::pair<QByteArray, QByteArray>>& members) {
     std::vector<QByteArray> keep;  // libzip reads the buffers at zip_close
     for (const auto& [name, data] : members) {
         keep.push_back(data);
-        zip_source_t* source =
-            zip_source_buffer(archive, keep.back().constData(), zip_uint64_t(keep.back().size()), 0);
+        zip_source_t* source = zip_source_buffer(archive, keep.back().constData(),
+                                                 zip_uint64_t(keep.back().size()), 0);
         zip_file_add(archive, name.constData(), source, 0);
     }
     zip_close(archive);
@@ -49,22 +49,29 @@ struct Fault {
     const char* name;
     const char* extension;
     QByteArray (*bytes)();
-    const char* where;     // a piece of the place named
-    const char* message;   // a piece of the message
+    const char* where;    // a piece of the place named
+    const char* message;  // a piece of the message
 };
 
 const Fault kFaults[] = {
     {"NotAZip", "dwxmz", [] { return QByteArray("PK\x03\x04 this is no archive at all"); }, "",
      "expected a zip archive holding a DWSIM document"},
     {"NoDocumentInTheZip", "dwxmz",
-     [] { return Zip({{"readme.txt", "not the flowsheet"}}); }, "",
-     "expected a DWSIM document (a member ending in .xml)"},
+     [] {
+         return Zip({{"readme.txt", "not the flowsheet"}});
+     },
+     "", "expected a DWSIM document (a member ending in .xml)"},
     {"TwoDocumentsInTheZip", "dwxmz",
-     [] { return Zip({{"a.xml", Tiny()}, {"b.xml", Tiny()}}); }, "member \"b.xml\"",
-     "expected one XML document in the archive"},
+     [] {
+         return Zip({{"a.xml", Tiny()}, {"b.xml", Tiny()}});
+     },
+     "member \"b.xml\"", "expected one XML document in the archive"},
     {"MemberIsNotTheDocument", "dwxmz",
-     [] { return Zip({{"other.xml", "<?xml version=\"1.0\"?><Spreadsheet/>"}}); },
-     "member \"other.xml\", line 1", "expected a DWSIM document (root element DWSIM_Simulation_Data)"},
+     [] {
+         return Zip({{"other.xml", "<?xml version=\"1.0\"?><Spreadsheet/>"}});
+     },
+     "member \"other.xml\", line 1",
+     "expected a DWSIM document (root element DWSIM_Simulation_Data)"},
     {"DocumentTypeDeclaration", "dwxml",
      [] {
          return TinyWith("<DWSIM_Simulation_Data>",
@@ -80,17 +87,19 @@ const Fault kFaults[] = {
      [] { return TinyWith("AttachedToObjID=\"MAT-2\"", "AttachedToObjID=\"GHOST\""); },
      "GraphicObjects/GraphicObject[3]/OutputConnectors/Connector[1]",
      "the connector names object \"GHOST\", which is not in the drawing"},
-    {"NotANumber", "dwxml",
-     [] { return TinyWith("<temperature>300<", "<temperature>warm<"); },
+    {"NotANumber", "dwxml", [] { return TinyWith("<temperature>300<", "<temperature>warm<"); },
      "/Phases/Phase[ID=0]/Properties/temperature", "expected a number, found \"warm\""},
     {"TagUsedTwice", "dwxml", [] { return TinyWith("<Tag>product</Tag>", "<Tag>feed</Tag>"); },
      "line", "stream name feed is used twice"},
     {"StreamWithoutPhases", "dwxml",
-     [] { return TinyWith("<Name>MAT-2</Name>\n      <Phases>", "<Name>MAT-2</Name>\n      <Phasen>")
-                     .replace("</Phases>\n    </SimulationObject>\n    <SimulationObject>\n      "
-                              "<Type>DWSIM.UnitOperations.UnitOperations.Valve",
-                              "</Phasen>\n    </SimulationObject>\n    <SimulationObject>\n      "
-                              "<Type>DWSIM.UnitOperations.UnitOperations.Valve"); },
+     [] {
+         return TinyWith("<Name>MAT-2</Name>\n      <Phases>", "<Name>MAT-2</Name>\n      <Phasen>")
+             .replace(
+                 "</Phases>\n    </SimulationObject>\n    <SimulationObject>\n      "
+                 "<Type>DWSIM.UnitOperations.UnitOperations.Valve",
+                 "</Phasen>\n    </SimulationObject>\n    <SimulationObject>\n      "
+                 "<Type>DWSIM.UnitOperations.UnitOperations.Valve");
+     },
      "SimulationObject[2]", "expected the stream's Phases"},
 };
 

@@ -17,9 +17,9 @@ struct Flowsheet {
     const char* file;
     const char* runName;
     int streams, blocks, components;
-    const char* block;  // one unit operation's tag ...
-    const char* type;   // ... its model code ...
-    const char* result; // ... and one exported result of it
+    const char* block;   // one unit operation's tag ...
+    const char* type;    // ... its model code ...
+    const char* result;  // ... and one exported result of it
     const char* value;
 };
 
@@ -30,8 +30,8 @@ const Flowsheet kFlowsheets[] = {
      "-298.4014209591475"},
     {"natural-gas-dew-point-control.dwxmz", "NaturalGasDewPoint", 10, 6, 6, "JT-1", "VALVE",
      "PDROP", "3000"},
-    {"propane-refrigeration-cycle.dwxmz", "PropaneRefrigerationCycle", 5, 5, 1, "C-1",
-     "COMPRESSOR", "POWER", "203.3333597113245"},
+    {"propane-refrigeration-cycle.dwxmz", "PropaneRefrigerationCycle", 5, 5, 1, "C-1", "COMPRESSOR",
+     "POWER", "203.3333597113245"},
 };
 
 void PrintTo(const Flowsheet& flowsheet, std::ostream* out) {
@@ -91,7 +91,8 @@ TEST_P(DwsimFlowsheet, DrawsEveryObjectOnOneSheet) {
         EXPECT_EQ(symbol->Name, entry.DisplayName);
         EXPECT_GT(symbol->X, 0);
         EXPECT_LT(symbol->X, 1.0f);  // a drawing of a few hundred pixels
-        const auto ports = reader->GetBlockConnectivity(entry.id, entry.SubID, QStringLiteral("Main"));
+        const auto ports =
+            reader->GetBlockConnectivity(entry.id, entry.SubID, QStringLiteral("Main"));
         ASSERT_TRUE(ports) << entry.DisplayName.toStdString();
         for (const PortConnection& port : ports->Ports) connected.insert(port.StreamName);
     }
@@ -108,13 +109,15 @@ TEST_P(DwsimFlowsheet, DrawsEveryObjectOnOneSheet) {
 
 INSTANTIATE_TEST_SUITE_P(OpenFlowsheets, DwsimFlowsheet, testing::ValuesIn(kFlowsheets),
                          [](const testing::TestParamInfo<Flowsheet>& param) {
-                             QString name = QString::fromLatin1(param.param.file).section('.', 0, 0);
+                             QString name =
+                                 QString::fromLatin1(param.param.file).section('.', 0, 0);
                              name.replace(QLatin1Char('-'), QLatin1Char('_'));
                              return name.toStdString();
                          });
 
 TEST(DwsimFlowsheet, EnergyStreamsStayOutOfTheStreams) {
-    const auto reader = OpenReader(Fixture(QStringLiteral("benzene-toluene-distillation.dwxmz")), true);
+    const auto reader =
+        OpenReader(Fixture(QStringLiteral("benzene-toluene-distillation.dwxmz")), true);
     ASSERT_TRUE(reader);
     const auto streams = reader->StreamIds();
     for (int i = 1; i <= streams.Count(); ++i) {

@@ -21,8 +21,8 @@ TEST(DwsimModels, BuiltInCodesAndTheShortNameOfTheRest) {
 }
 
 TEST(DwsimModels, TheShippedFileListsTheBuiltInCodes) {
-    const dwsim::DwsimModels shipped =
-        dwsim::DwsimModels::Load(BinaryFolder(QStringLiteral("share/simimport/readers/dwsim/models.txt")));
+    const dwsim::DwsimModels shipped = dwsim::DwsimModels::Load(
+        BinaryFolder(QStringLiteral("share/simimport/readers/dwsim/models.txt")));
     const dwsim::DwsimModels builtIn;
     for (const char* type : {"Mixer", "Compressor", "Heater", "Cooler", "HeatExchanger", "Valve",
                              "Vessel", "DistillationColumn", "Reactor_AnaerobicDigester",

@@ -72,15 +72,15 @@ TEST(DwsimTiny, ConnectsMaterialStreamsOnlyAndDrawsInMetres) {
     EXPECT_FALSE(connectivity->Ports[1].IsInlet);
     EXPECT_EQ(connectivity->Ports[1].PortName, QStringLiteral("OUT1"));
 
-    const auto symbol =
-        reader->GetBlockGraphic(QStringLiteral("VALV-1"), QStringLiteral("1"), QStringLiteral("Main"));
+    const auto symbol = reader->GetBlockGraphic(QStringLiteral("VALV-1"), QStringLiteral("1"),
+                                                QStringLiteral("Main"));
     ASSERT_TRUE(symbol);
     EXPECT_EQ(symbol->Symbol, QStringLiteral("Valve"));
     EXPECT_FLOAT_EQ(symbol->X, float(160 * dwsim::kMetresPerPixel));  // the centre
     EXPECT_FLOAT_EQ(symbol->Y, float(60 * dwsim::kMetresPerPixel));
     EXPECT_FLOAT_EQ(symbol->Scale, 0.5f);  // 20 of 40 pixels
     EXPECT_FLOAT_EQ(symbol->Rotate, 90);
-    EXPECT_EQ(symbol->Flags, 1);  // flipped horizontally
+    EXPECT_EQ(symbol->Flags, 1);                                          // flipped horizontally
     EXPECT_FLOAT_EQ(symbol->LabelY, float(70 * dwsim::kMetresPerPixel));  // below its square
 
     // From the valve's centre to the product's arrow.
