@@ -352,6 +352,10 @@ ParsedFlowsheet Builder::Build(const XmlNode& root) {
                                 simreaders::Quoted(name)));
         const XmlNode& graphic = *m_Graphics.value(name);
         const QString gpath = graphicPaths.value(name);
+        // The tag is the name the workspace knows the object by.
+        if (graphic.ChildText(u"Tag").isEmpty())
+            throw Fail(graphic, gpath,
+                       QStringLiteral("expected the Tag of %1").arg(simreaders::Quoted(name)));
         Placement place;
         place.x = Number(graphic, "X", gpath).value_or(0);
         place.y = Number(graphic, "Y", gpath).value_or(0);

@@ -89,6 +89,8 @@ const Fault kFaults[] = {
      "the connector names object \"GHOST\", which is not in the drawing"},
     {"NotANumber", "dwxml", [] { return TinyWith("<temperature>300<", "<temperature>warm<"); },
      "/Phases/Phase[ID=0]/Properties/temperature", "expected a number, found \"warm\""},
+    {"UnitOperationWithoutTag", "dwxml", [] { return TinyWith("<Tag>JT-1</Tag>", "<Tag> </Tag>"); },
+     "(GraphicObjects/GraphicObject[3])", "expected the Tag of \"VALV-1\""},
     {"TagUsedTwice", "dwxml", [] { return TinyWith("<Tag>product</Tag>", "<Tag>feed</Tag>"); },
      "line", "stream name feed is used twice"},
     {"StreamWithoutPhases", "dwxml",
