@@ -1,0 +1,137 @@
+#include "app/HelpViewer.h"
+
+#include "ui/ProgramFont.h"
+#include "ui/Twips.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QSplitter>
+#include <QTextBrowser>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPageRole = Qt::UserRole + 1;
+
+std::vector<QPointer<HelpViewer>>& OpenViewers() {
+    static std::vector<QPointer<HelpViewer>> viewers;
+    return viewers;
+}
+
+QToolButton* NewButton(const QString& caption, const char* name, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return button;
+}
+
+}  // namespace
+
+HelpViewer::HelpViewer(HelpBook book, QWidget* owner)
+    : QWidget(owner, Qt::Window), m_Book(std::move(book)) {
+    setObjectName(QStringLiteral("HelpViewer"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(m_Book.Title());
+    BuildControls();
+    resize(TwipsToPixels(11520), TwipsToPixels(8640));
+}
+
+void HelpViewer::BuildControls() {
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    btnContents = NewButton(QStringLiteral("&Contents"), "btnContents", this);
+    btnBack = NewButton(QStringLiteral("&Back"), "btnBack", this);
+    btnForward = NewButton(QStringLiteral("&Forward"), "btnForward", this);
+    btnBack->setEnabled(false);
+    btnForward->setEnabled(false);
+    buttons->addWidget(btnContents);
+    buttons->addWidget(btnBack);
+    buttons->addWidget(btnForward);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    lstContents = new QListWidget(splitter);
+    lstContents->setObjectName(QStringLiteral("lstContents"));
+    for (const HelpBook::Page& page : m_Book.Pages()) {
+        auto* item = new QListWidgetItem(page.title, lstContents);
+        item->setData(kPageRole, page.path);
+    }
+    txtTopic = new QTextBrowser(splitter);
+    txtTopic->setObjectName(QStringLiteral("txtTopic"));
+    txtTopic->setOpenExternalLinks(true);
+    txtTopic->setSearchPaths({m_Book.Path()});
+    splitter->addWidget(lstContents);
+    splitter->addWidget(txtTopic);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({TwipsToPixels(2880), TwipsToPixels(8640)});
+    layout->addWidget(splitter, 1);
+
+    connect(btnContents, &QToolButton::clicked, this, &HelpViewer::ShowContents);
+    connect(btnBack, &QToolButton::clicked, txtTopic, &QTextBrowser::backward);
+    connect(btnForward, &QToolButton::clicked, txtTopic, &QTextBrowser::forward);
+    connect(txtTopic, &QTextBrowser::backwardAvailable, btnBack, &QToolButton::setEnabled);
+    connect(txtTopic, &QTextBrowser::forwardAvailable, btnForward, &QToolButton::setEnabled);
+    connect(txtTopic, &QTextBrowser::sourceChanged, this, [this] {
+        m_ShowingNote = false;
+        MarkCurrentPage();
+    });
+    connect(lstContents, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { ShowPage(item->data(kPageRole).toString()); });
+    connect(lstContents, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { ShowPage(item->data(kPageRole).toString()); });
+}
+
+HelpViewer* HelpViewer::ForBook(const HelpBook& book, QWidget* owner) {
+    auto& viewers = OpenViewers();
+    std::erase_if(viewers, [](const QPointer<HelpViewer>& v) { return v.isNull(); });
+    for (const auto& viewer : viewers)
+        if (viewer->parentWidget() == owner && viewer->Book().Path() == book.Path()) return viewer;
+    auto* viewer = new HelpViewer(book, owner);
+    viewers.emplace_back(viewer);
+    return viewer;
+}
+
+void HelpViewer::ShowContents() {
+    ShowPage(m_Book.Contents().path);
+}
+
+void HelpViewer::ShowContext(int context) {
+    if (const auto page = m_Book.ContextPage(context)) {
+        ShowPage(*page);
+        return;
+    }
+    // As a help system does, the viewer itself says that the topic is missing.
+    txtTopic->setHtml(QStringLiteral("<h3>%1</h3><p>This help file has no topic for the help "
+                                     "context %2.</p>")
+                          .arg(m_Book.Title().toHtmlEscaped())
+                          .arg(context));
+    m_ShowingNote = true;
+    MarkCurrentPage();
+}
+
+void HelpViewer::ShowPage(const QString& path) {
+    m_ShowingNote = false;
+    txtTopic->setSource(QUrl::fromLocalFile(path));
+}
+
+QString HelpViewer::CurrentPage() const {
+    const QUrl source = txtTopic->source();
+    return !m_ShowingNote && source.isLocalFile() ? source.toLocalFile() : QString();
+}
+
+void HelpViewer::MarkCurrentPage() {
+    const QString current = CurrentPage();
+    const QSignalBlocker quiet(lstContents);
+    lstContents->clearSelection();
+    for (int i = 0; i < lstContents->count(); ++i) {
+        if (lstContents->item(i)->data(kPageRole).toString() == current) {
+            lstContents->setCurrentRow(i);
+            return;
+        }
+    }
+}
