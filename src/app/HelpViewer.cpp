@@ -57,6 +57,11 @@ void HelpViewer::BuildControls() {
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     lstContents = new QListWidget(splitter);
     lstContents->setObjectName(QStringLiteral("lstContents"));
+    // Long page titles wrap instead of hiding behind a scroll bar.
+    lstContents->setWordWrap(true);
+    lstContents->setTextElideMode(Qt::ElideNone);
+    lstContents->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstContents->setResizeMode(QListView::Adjust);
     for (const HelpBook::Page& page : m_Book.Pages()) {
         auto* item = new QListWidgetItem(page.title, lstContents);
         item->setData(kPageRole, page.path);
@@ -68,7 +73,7 @@ void HelpViewer::BuildControls() {
     splitter->addWidget(lstContents);
     splitter->addWidget(txtTopic);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({TwipsToPixels(2880), TwipsToPixels(8640)});
+    splitter->setSizes({TwipsToPixels(3600), TwipsToPixels(7920)});
     layout->addWidget(splitter, 1);
 
     connect(btnContents, &QToolButton::clicked, this, &HelpViewer::ShowContents);
@@ -76,9 +81,10 @@ void HelpViewer::BuildControls() {
     connect(btnForward, &QToolButton::clicked, txtTopic, &QTextBrowser::forward);
     connect(txtTopic, &QTextBrowser::backwardAvailable, btnBack, &QToolButton::setEnabled);
     connect(txtTopic, &QTextBrowser::forwardAvailable, btnForward, &QToolButton::setEnabled);
-    connect(txtTopic, &QTextBrowser::sourceChanged, this, [this] {
+    // The browser tells the new source before source() answers it.
+    connect(txtTopic, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
         m_ShowingNote = false;
-        MarkCurrentPage();
+        MarkPage(url.isLocalFile() ? url.toLocalFile() : QString());
     });
     connect(lstContents, &QListWidget::itemActivated, this,
             [this](QListWidgetItem* item) { ShowPage(item->data(kPageRole).toString()); });
@@ -117,6 +123,7 @@ void HelpViewer::ShowContext(int context) {
 void HelpViewer::ShowPage(const QString& path) {
     m_ShowingNote = false;
     txtTopic->setSource(QUrl::fromLocalFile(path));
+    MarkCurrentPage();
 }
 
 QString HelpViewer::CurrentPage() const {
@@ -125,7 +132,10 @@ QString HelpViewer::CurrentPage() const {
 }
 
 void HelpViewer::MarkCurrentPage() {
-    const QString current = CurrentPage();
+    MarkPage(CurrentPage());
+}
+
+void HelpViewer::MarkPage(const QString& current) {
     const QSignalBlocker quiet(lstContents);
     lstContents->clearSelection();
     for (int i = 0; i < lstContents->count(); ++i) {

@@ -32,6 +32,8 @@ public:
 private:
     void BuildControls();
     void MarkCurrentPage();
+    // Selects the page's entry of the contents.
+    void MarkPage(const QString& path);
 
     HelpBook m_Book;
     bool m_ShowingNote = false;
