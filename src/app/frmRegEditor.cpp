@@ -3,7 +3,6 @@
 #include "app/CharSetUtils.h"
 #include "app/Reporter.h"
 #include "app/SimulatorRegistry.h"
-#include "app/Utilities.h"
 #include "ui/ModalUi.h"
 #include "ui/ProgramFont.h"
 #include "ui/Twips.h"
@@ -15,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -118,6 +118,11 @@ void frmRegEditor::BuildControls() {
             [this](int row, int) { GridDoubleClicked(row); });
     connect(Flex1, &TwoColumnGrid::focusEntered, this, &frmRegEditor::EndCellEdit);
     connect(Flex1, &QTableWidget::currentCellChanged, this, &frmRegEditor::EndCellEdit);
+    // The value column narrows when the scroll bar appears: the rows follow.
+    connect(Flex1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != 1) return;
+        for (int r = 0; r < Flex1->rowCount(); ++r) FitRowHeight(r);
+    });
     connect(chkEcho, &QCheckBox::clicked, this, [this](bool on) { m_Echo = on ? 1 : 0; });
     connect(chkReport, &QCheckBox::clicked, this, [this](bool on) { m_Report = on ? 1 : 0; });
     connect(cmdOK, &QPushButton::clicked, this, &frmRegEditor::OK);
@@ -159,8 +164,8 @@ void frmRegEditor::InitGrid() {
     const QSignalBlocker quiet(Flex1);
     Flex1->setRowCount(0);
     const int nameWidth = PixelsToTwips(Flex1->TextWidth(QStringLiteral("Name"))) + 150;
+    // The value column takes the rest.
     Flex1->setColumnWidth(0, TwipsToPixels(nameWidth));
-    Flex1->setColumnWidth(1, TwipsToPixels(kGridWidthTwips - nameWidth - 75));
 }
 
 void frmRegEditor::ShowSimulatorValues(const QString& name) {
@@ -171,17 +176,14 @@ void frmRegEditor::ShowSimulatorValues(const QString& name) {
         const int width = PixelsToTwips(Flex1->TextWidth(value.ValueName));
         if (width > widest) {
             widest = width;
-            if (Flex1->columnWidth(0) < TwipsToPixels(width + 150)) {
+            if (Flex1->columnWidth(0) < TwipsToPixels(width + 150))
                 Flex1->setColumnWidth(0, TwipsToPixels(width + 150));
-                Flex1->setColumnWidth(1, TwipsToPixels(kGridWidthTwips - (width + 150) - 75));
-            }
         }
         AddValueRow(value.ValueName, value.Value, row++);
     }
     // Row heights follow the final column widths.
     for (int r = 0; r < Flex1->rowCount(); ++r) FitRowHeight(r);
     if (Flex1->rowCount() > 0) Flex1->setCurrentCell(0, 1);
-    m_ScrollAllowance = ScrollBarWidth(*Flex1);
 }
 
 void frmRegEditor::AddValueRow(const QString& name, const QString& value, int row) {
@@ -229,9 +231,8 @@ void frmRegEditor::BeginCellEdit(int code) {
         Text1->setText(Flex1->CellText(row, 1));
         Text1->setCursorPosition(0);
     }
-    QRect cell = Flex1->CellRectIn(*this, row, 1);
-    cell.setWidth(cell.width() - TwipsToPixels(m_ScrollAllowance));
-    // Never over the grid's scroll bar or border, whenever the bar appeared.
+    const QRect cell = Flex1->CellRectIn(*this, row, 1);
+    // Never over the grid's scroll bar or border.
     const QRect inside(Flex1->viewport()->mapTo(this, QPoint(0, 0)), Flex1->viewport()->size());
     Text1->setGeometry(cell.intersected(inside));
     m_EditRow = row;

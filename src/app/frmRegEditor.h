@@ -63,7 +63,6 @@ private:
     int m_Echo = 0;
     int m_Report = 0;
     QString m_CurrentSimulator;
-    int m_ScrollAllowance = 0;  // twips
     int m_EditRow = -1;         // the row the edit box edits
 
     QGroupBox* Frame1 = nullptr;

@@ -30,6 +30,9 @@ TwoColumnGrid::TwoColumnGrid(QWidget* parent) : QTableWidget(0, 2, parent) {
     verticalHeader()->setMinimumSectionSize(MinimumRowHeight());
     verticalHeader()->setDefaultSectionSize(MinimumRowHeight());
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The second column fills what the first leaves, clear of the vertical
+    // scroll bar whenever it shows: no text hides under it.
+    horizontalHeader()->setStretchLastSection(true);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -7,8 +7,9 @@
 // A two-column grid of texts with a fixed header row and a fixed first
 // column: only cells of the second column become current. Cells are edited
 // by the window that owns the grid (the grid itself never opens an editor);
-// it tells the window about typed keys, double-clicks and focus. Rows are
-// counted from 0 below the header.
+// it tells the window about typed keys, double-clicks and focus. The second
+// column takes the width the first leaves. Rows are counted from 0 below
+// the header.
 class TwoColumnGrid : public QTableWidget {
     Q_OBJECT
 public:
