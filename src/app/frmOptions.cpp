@@ -91,6 +91,11 @@ void frmOptions::BuildControls() {
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
     PlaceTwips(*cmdCancel, 2640, 2760, 1215, 375);
 
+    // A caption wider in this font than its box was drawn for widens the box.
+    for (QCheckBox* box : {chkPS, chkMPs, chkOPs, chkDeleteUO, chkReport})
+        if (box->sizeHint().width() > box->width())
+            box->resize(box->sizeHint().width(), box->height());
+
     // The dialog's own boxes lie over the frames' areas.
     for (QWidget* w : std::initializer_list<QWidget*>{chkOPs, Picture2, chkDeleteUO, chkReport})
         w->raise();
