@@ -63,7 +63,7 @@ private:
     int m_Echo = 0;
     int m_Report = 0;
     QString m_CurrentSimulator;
-    int m_EditRow = -1;         // the row the edit box edits
+    int m_EditRow = -1;  // the row the edit box edits
 
     QGroupBox* Frame1 = nullptr;
     QLabel* Label1 = nullptr;
