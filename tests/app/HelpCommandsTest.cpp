@@ -1,6 +1,6 @@
-#include "app/HelpCommands.h"
 #include "app/HelpFile.h"
-#include "app/HelpViewer.h"
+#include "app/WindowHelpCommands.h"
+#include "app/frmHelpViewer.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -105,11 +105,11 @@ TEST(HelpBook, ABrokenBookIsNoBook) {
     EXPECT_FALSE(HelpBook::Open(dir.File("Plain.chm")));
 }
 
-TEST(HelpViewer, ContentsShowTheGuidesFirstPage) {
+TEST(frmHelpViewer, ContentsShowTheGuidesFirstPage) {
     QWidget owner;
     QWidget* shown = ShowHelp(&owner, kProgramHelpFile, kHelpDisplayContents, 0);
     ASSERT_NE(shown, nullptr);
-    auto* viewer = qobject_cast<HelpViewer*>(shown);
+    auto* viewer = qobject_cast<frmHelpViewer*>(shown);
     ASSERT_NE(viewer, nullptr);
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->windowTitle(), "Simulation Importer Help");
@@ -132,13 +132,13 @@ TEST(HelpViewer, ContentsShowTheGuidesFirstPage) {
 
     const QString folder = qEnvironmentVariable("SIMIMPORT_GRAB_DIR");
     if (!folder.isEmpty()) {
-        EXPECT_TRUE(viewer->grab().save(folder + "/HelpViewer.png"));
+        EXPECT_TRUE(viewer->grab().save(folder + "/frmHelpViewer.png"));
     }
 }
 
-TEST(HelpViewer, ContextTwoOfTheSuitesHelpIsTheSupportPage) {
+TEST(frmHelpViewer, ContextTwoOfTheSuitesHelpIsTheSupportPage) {
     QWidget owner;
-    auto* viewer = qobject_cast<HelpViewer*>(
+    auto* viewer = qobject_cast<frmHelpViewer*>(
         ShowHelp(&owner, kSuiteHelpFile, kHelpContext, kContactSupportContext));
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->windowTitle(), "Quillon Help");
@@ -153,8 +153,8 @@ TEST(HelpViewer, ContextTwoOfTheSuitesHelpIsTheSupportPage) {
     EXPECT_TRUE(viewer->CurrentPage().endsWith("/Quillon.chm/index.md"));
 }
 
-TEST(HelpViewer, AMissingHelpFileShowsNothing) {
+TEST(frmHelpViewer, AMissingHelpFileShowsNothing) {
     QWidget owner;
     EXPECT_EQ(ShowHelp(&owner, "NoSuchHelp.chm", kHelpDisplayContents, 0), nullptr);
-    EXPECT_TRUE(owner.findChildren<HelpViewer*>().isEmpty());
+    EXPECT_TRUE(owner.findChildren<frmHelpViewer*>().isEmpty());
 }

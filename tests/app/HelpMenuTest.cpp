@@ -1,6 +1,7 @@
-#include "app/HelpViewer.h"
+#include "app/RunSession.h"
+#include "app/frmHelpViewer.h"
 #include "app/frmMain.h"
-#include "support/FakeExternal.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
 
 #include <QAction>
@@ -24,9 +25,10 @@ protected:
         a->trigger();
     }
 
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
-    frmMain main;
+    RunSession session;
+    frmMain main{session};
 };
 
 }  // namespace
@@ -35,10 +37,10 @@ TEST_F(HelpMenuTest, HelpAndContactSupportOpenTheViewerOwnedByTheWindow) {
     EXPECT_EQ(main.findChild<QAction*>("mnuHelpContents")->shortcut(), QKeySequence(Qt::Key_F1));
     Trigger("mnuHelpContents");
     Trigger("mnuHelpContactSupport");
-    const auto viewers = main.findChildren<HelpViewer*>();
+    const auto viewers = main.findChildren<frmHelpViewer*>();
     ASSERT_EQ(viewers.size(), 2);
     QStringList pages;
-    for (const HelpViewer* v : viewers) pages << QFileInfo(v->CurrentPage()).fileName();
+    for (const frmHelpViewer* v : viewers) pages << QFileInfo(v->CurrentPage()).fileName();
     pages.sort();
     EXPECT_EQ(pages, (QStringList{"index.md", "support.md"}));
     EXPECT_TRUE(modal->shown.empty());

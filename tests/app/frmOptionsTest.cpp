@@ -1,8 +1,8 @@
 #include "app/EquipmentFlags.h"
-#include "app/OptionCommands.h"
 #include "app/SimulatorRegistry.h"
+#include "app/WindowOptionCommands.h"
 #include "app/frmOptions.h"
-#include "support/FakeExternal.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
 #include "support/StrictReporter.h"
 
@@ -39,7 +39,7 @@ protected:
                          [this](int flags) { chosen.push_back(flags); });
     }
 
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
     StrictReporter reporter;
     frmOptions dialog{reporter};
@@ -104,7 +104,7 @@ TEST_F(OptionsDialogTest, AStoreThatRefusesTheWriteIsSaidAndTheOptionsStillApply
 }
 
 TEST(TransferOptionsCommand, ResultsOptionsRunsTheDialogModally) {
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
     std::vector<int> applied;
     modal->dialogScripts.push_back([](QDialog& dialog) {

@@ -1,10 +1,11 @@
-#include "app/OptionCommands.h"
+#include "app/RunSession.h"
 #include "app/SimulatorSettingsEditor.h"
+#include "app/WindowOptionCommands.h"
 #include "app/frmMain.h"
 #include "app/frmRegEditor.h"
 #include "external/Failure.h"
 #include "settings/SettingsStore.h"
-#include "support/FakeExternal.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
 #include "support/StrictReporter.h"
 #include "support/TempDir.h"
@@ -96,7 +97,7 @@ protected:
     }
     void Click(const char* button) { Child<QPushButton>(button).click(); }
 
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
     StrictReporter reporter;
     std::unique_ptr<frmRegEditor> dialog;
@@ -294,7 +295,7 @@ TEST_F(RegEditorTest, TheStoredSwitchesWinOverThePassedOnes) {
 }
 
 TEST(RegEditorErrors, NoMachineSimulatorOrNoKeyIsSaidAndTheDialogStaysClosed) {
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
     world->settings->Set(1, kSims + "\\Mine", "EXTENSION", "min");
     {
@@ -315,10 +316,11 @@ TEST(RegEditorErrors, NoMachineSimulatorOrNoKeyIsSaidAndTheDialogStaysClosed) {
 }
 
 TEST(RegEditorCommand, ToolsOptionsSetsTheMainWindowsSwitches) {
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
     world->settings->Set(2, kSims + "\\Corvane", "EXTENSION", "crv");
-    frmMain main;
+    RunSession session;
+    frmMain main(session);
     main.Load({});
     ASSERT_FALSE(main.EchoFileEnabled());
     modal->dialogScripts.push_back([](QDialog& dialog) {

@@ -11,13 +11,13 @@ class QToolButton;
 // The program's help viewer: one window per help book and owner, with the
 // book's contents beside the page shown and Back, Forward and Contents
 // buttons. Pages are Markdown or HTML; links between them are followed.
-class HelpViewer : public QWidget {
+class frmHelpViewer : public QWidget {
     Q_OBJECT
 public:
-    HelpViewer(HelpBook book, QWidget* owner);
+    frmHelpViewer(HelpBook book, QWidget* owner);
 
     // The viewer already open on that book for that owner, or a new one.
-    static HelpViewer* ForBook(const HelpBook& book, QWidget* owner);
+    static frmHelpViewer* ForBook(const HelpBook& book, QWidget* owner);
 
     void ShowContents();
     // The context's page; a book without it shows a note in the viewer.

@@ -1,10 +1,10 @@
-#include "app/HelpCommands.h"
+#include "app/WindowHelpCommands.h"
 
 #include "app/HelpFile.h"
-#include "app/HelpViewer.h"
-#include "app/ModalReporter.h"
 #include "app/ShowError.h"
 #include "app/TrainingCommand.h"
+#include "app/WindowReporter.h"
+#include "app/frmHelpViewer.h"
 #include "external/ComponentRegistry.h"
 #include "external/ExternalFactory.h"
 #include "external/SuiteServices.h"
@@ -17,7 +17,7 @@ QWidget* ShowHelp(QWidget* owner, const QString& name, int command, int data) {
         qWarning("No help file %s", qUtf8Printable(HelpFilePath(name)));
         return nullptr;
     }
-    HelpViewer* viewer = HelpViewer::ForBook(*book, owner);
+    frmHelpViewer* viewer = frmHelpViewer::ForBook(*book, owner);
     if (command == kHelpContext)
         viewer->ShowContext(data);
     else
@@ -37,12 +37,12 @@ void ShowContactSupport(QWidget* owner) {
 }
 
 void ShowTraining(QWidget* owner) {
-    ModalReporter reporter(owner);
+    WindowReporter reporter(owner, {});
     RunTrainingCommand(TrainingMember::OpenTraining, ComponentRegistry::Installed(), reporter);
 }
 
 void ShowProductSupport(QWidget* owner) {
-    ModalReporter reporter(owner);
+    WindowReporter reporter(owner, {});
     RunTrainingCommand(TrainingMember::OpenSupport, ComponentRegistry::Installed(), reporter);
 }
 

@@ -1,6 +1,6 @@
-#include "app/OptionCommands.h"
+#include "app/WindowOptionCommands.h"
 
-#include "app/ModalReporter.h"
+#include "app/WindowReporter.h"
 #include "app/frmOptions.h"
 #include "app/frmRegEditor.h"
 #include "external/Failure.h"
@@ -18,7 +18,7 @@ void Report(Reporter& reporter, const std::exception& failure) {
 }  // namespace
 
 bool ShowOptionsDialog(QWidget* owner, SimulatorFlags& flags) {
-    ModalReporter reporter(owner);
+    WindowReporter reporter(owner, {});
     try {
         frmRegEditor dialog(reporter, owner);
         if (!dialog.Init(flags.EchoFileEnabled ? 1 : 0, flags.ShowReportDialog ? 1 : 0))
@@ -35,7 +35,7 @@ bool ShowOptionsDialog(QWidget* owner, SimulatorFlags& flags) {
 
 void ShowTransferOptionsDialog(QWidget* owner, int flags,
                                const std::function<void(int)>& setOptions) {
-    ModalReporter reporter(owner);
+    WindowReporter reporter(owner, {});
     try {
         frmOptions dialog(reporter, owner);
         dialog.Init(flags);

@@ -1,4 +1,4 @@
-#include "app/HelpViewer.h"
+#include "app/frmHelpViewer.h"
 
 #include "ui/ProgramFont.h"
 #include "ui/Twips.h"
@@ -16,8 +16,8 @@ namespace {
 
 constexpr int kPageRole = Qt::UserRole + 1;
 
-std::vector<QPointer<HelpViewer>>& OpenViewers() {
-    static std::vector<QPointer<HelpViewer>> viewers;
+std::vector<QPointer<frmHelpViewer>>& OpenViewers() {
+    static std::vector<QPointer<frmHelpViewer>> viewers;
     return viewers;
 }
 
@@ -31,16 +31,16 @@ QToolButton* NewButton(const QString& caption, const char* name, QWidget* parent
 
 }  // namespace
 
-HelpViewer::HelpViewer(HelpBook book, QWidget* owner)
+frmHelpViewer::frmHelpViewer(HelpBook book, QWidget* owner)
     : QWidget(owner, Qt::Window), m_Book(std::move(book)) {
-    setObjectName(QStringLiteral("HelpViewer"));
+    setObjectName(QStringLiteral("frmHelpViewer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(m_Book.Title());
     BuildControls();
     resize(TwipsToPixels(11520), TwipsToPixels(8640));
 }
 
-void HelpViewer::BuildControls() {
+void frmHelpViewer::BuildControls() {
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
     btnContents = NewButton(QStringLiteral("&Contents"), "btnContents", this);
@@ -76,7 +76,7 @@ void HelpViewer::BuildControls() {
     splitter->setSizes({TwipsToPixels(3600), TwipsToPixels(7920)});
     layout->addWidget(splitter, 1);
 
-    connect(btnContents, &QToolButton::clicked, this, &HelpViewer::ShowContents);
+    connect(btnContents, &QToolButton::clicked, this, &frmHelpViewer::ShowContents);
     connect(btnBack, &QToolButton::clicked, txtTopic, &QTextBrowser::backward);
     connect(btnForward, &QToolButton::clicked, txtTopic, &QTextBrowser::forward);
     connect(txtTopic, &QTextBrowser::backwardAvailable, btnBack, &QToolButton::setEnabled);
@@ -92,21 +92,21 @@ void HelpViewer::BuildControls() {
             [this](QListWidgetItem* item) { ShowPage(item->data(kPageRole).toString()); });
 }
 
-HelpViewer* HelpViewer::ForBook(const HelpBook& book, QWidget* owner) {
+frmHelpViewer* frmHelpViewer::ForBook(const HelpBook& book, QWidget* owner) {
     auto& viewers = OpenViewers();
-    std::erase_if(viewers, [](const QPointer<HelpViewer>& v) { return v.isNull(); });
+    std::erase_if(viewers, [](const QPointer<frmHelpViewer>& v) { return v.isNull(); });
     for (const auto& viewer : viewers)
         if (viewer->parentWidget() == owner && viewer->Book().Path() == book.Path()) return viewer;
-    auto* viewer = new HelpViewer(book, owner);
+    auto* viewer = new frmHelpViewer(book, owner);
     viewers.emplace_back(viewer);
     return viewer;
 }
 
-void HelpViewer::ShowContents() {
+void frmHelpViewer::ShowContents() {
     ShowPage(m_Book.Contents().path);
 }
 
-void HelpViewer::ShowContext(int context) {
+void frmHelpViewer::ShowContext(int context) {
     if (const auto page = m_Book.ContextPage(context)) {
         ShowPage(*page);
         return;
@@ -120,22 +120,22 @@ void HelpViewer::ShowContext(int context) {
     MarkCurrentPage();
 }
 
-void HelpViewer::ShowPage(const QString& path) {
+void frmHelpViewer::ShowPage(const QString& path) {
     m_ShowingNote = false;
     txtTopic->setSource(QUrl::fromLocalFile(path));
     MarkCurrentPage();
 }
 
-QString HelpViewer::CurrentPage() const {
+QString frmHelpViewer::CurrentPage() const {
     const QUrl source = txtTopic->source();
     return !m_ShowingNote && source.isLocalFile() ? source.toLocalFile() : QString();
 }
 
-void HelpViewer::MarkCurrentPage() {
+void frmHelpViewer::MarkCurrentPage() {
     MarkPage(CurrentPage());
 }
 
-void HelpViewer::MarkPage(const QString& current) {
+void frmHelpViewer::MarkPage(const QString& current) {
     const QSignalBlocker quiet(lstContents);
     lstContents->clearSelection();
     for (int i = 0; i < lstContents->count(); ++i) {
