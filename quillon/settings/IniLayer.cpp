@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
+
+#include <unordered_map>
 
 namespace quillon {
 
@@ -14,6 +17,11 @@ namespace {
 
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// The form names compare in: key paths and value names ignore letter case.
+QString FoldedName(const QString& name) {
+    return name.toCaseFolded();
 }
 
 bool NeedsQuotes(const QString& value) {
@@ -90,6 +98,9 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
         return std::nullopt;
     }
     std::vector<Section> sections;
+    // By folded name, so that a file of many keys loads in linear time.
+    std::unordered_map<QString, size_t> sectionIndex;
+    std::vector<std::unordered_map<QString, size_t>> valueIndex;
     size_t current = 0;   // the section that value lines belong to
     QStringList pending;  // comment and blank lines not yet placed
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -113,16 +124,13 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
                 error = where + QStringLiteral("the key header names no key");
                 return std::nullopt;
             }
-            auto same = std::find_if(sections.begin(), sections.end(),
-                                     [&](const Section& s) { return SameName(s.path, path); });
-            if (same == sections.end()) {
+            const auto [same, added] = sectionIndex.try_emplace(FoldedName(path), sections.size());
+            if (added) {
                 sections.push_back({path, {}, pending, {}, {}});
+                valueIndex.emplace_back();
                 pending.clear();
-                current = sections.size() - 1;
-            } else {
-                current =
-                    static_cast<size_t>(same - sections.begin());  // a repeated header continues it
             }
+            current = same->second;  // a repeated header continues its key
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -155,16 +163,15 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
             value = valueTrimmed;
         }
         auto& values = sections[current].values;
-        auto existing = std::find_if(values.begin(), values.end(), [&](const SettingsValue& v) {
-            return SameName(v.ValueName, name);
-        });
         auto& notes = sections[current].valueNotes;
-        if (existing != values.end()) {
-            existing->Value = value;
-            notes[static_cast<size_t>(existing - values.begin())] += pending;
-        } else {
+        const auto [existing, added] =
+            valueIndex[current].try_emplace(FoldedName(name), values.size());
+        if (added) {
             values.push_back({name, value});
             notes.push_back(pending);
+        } else {
+            values[existing->second].Value = value;
+            notes[existing->second] += pending;
         }
         pending.clear();
     }
@@ -199,6 +206,7 @@ QString IniLayer::ProblemText(const QString& what) const {
 
 void IniLayer::Load() {
     m_Sections.clear();
+    m_Index.clear();
     m_Problem.reset();
     if (m_FilePath.isEmpty() || !QFileInfo::exists(m_FilePath)) return;
     QFile file(m_FilePath);
@@ -214,6 +222,7 @@ void IniLayer::Load() {
         return;
     }
     m_Sections = std::move(*sections);
+    IndexSections();
 }
 
 void IniLayer::Write(const QString& keyPath, const QString& name, const QString& value) {
@@ -264,13 +273,19 @@ void IniLayer::Write(const QString& keyPath, const QString& name, const QString&
         throw Failure(QStringLiteral("Settings file %1 cannot be written: %2")
                           .arg(m_FilePath, out.errorString()));
     m_Sections = std::move(sections);
+    IndexSections();
+}
+
+void IniLayer::IndexSections() {
+    m_Index.clear();
+    m_Index.reserve(m_Sections.size());
+    for (size_t i = 0; i < m_Sections.size(); ++i)
+        m_Index.emplace(FoldedName(m_Sections[i].path), i);
 }
 
 const IniLayer::Section* IniLayer::Find(const QString& keyPath) const {
-    const QString path = NormaliseKeyPath(keyPath);
-    for (const Section& s : m_Sections)
-        if (SameName(s.path, path)) return &s;
-    return nullptr;
+    const auto found = m_Index.find(FoldedName(NormaliseKeyPath(keyPath)));
+    return found == m_Index.end() ? nullptr : &m_Sections[found->second];
 }
 
 bool IniLayer::HasKey(const QString& keyPath) const {
@@ -287,14 +302,15 @@ std::vector<QString> IniLayer::SubKeyNames(const QString& keyPath) const {
     const QString path = NormaliseKeyPath(keyPath);
     const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('\\');
     std::vector<QString> names;
+    QSet<QString> seen;  // folded
     for (const Section& s : m_Sections) {
         if (!s.path.startsWith(prefix, Qt::CaseInsensitive)) continue;
         const QString rest = s.path.mid(prefix.size());
         const QString child = rest.section(QLatin1Char('\\'), 0, 0);
         if (child.isEmpty()) continue;
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const QString& n) { return SameName(n, child); }))
-            names.push_back(child);
+        const qsizetype before = seen.size();
+        seen.insert(FoldedName(child));
+        if (seen.size() > before) names.push_back(child);
     }
     return names;
 }

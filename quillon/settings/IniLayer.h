@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon {
@@ -53,10 +54,12 @@ public:
 
 private:
     const Section* Find(const QString& keyPath) const;
+    void IndexSections();
     QString ProblemText(const QString& what) const;
 
     QString m_FilePath;
     std::vector<Section> m_Sections;
+    std::unordered_map<QString, size_t> m_Index;  // folded key path -> section
     std::optional<QString> m_Problem;
 };
 

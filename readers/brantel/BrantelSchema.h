@@ -22,6 +22,7 @@ public:
 
     struct Attribute {
         QString name;
+        QByteArray nameUtf8;  // as the XML parser hands names over
         Type type = Type::Text;
         bool required = false;
         QStringList values;  // for Choice
@@ -30,6 +31,7 @@ public:
     struct Element {
         QString path;  // tags from the root, e.g. "BrantelCase/Streams/Stream"
         QString tag;   // the last of them
+        QByteArray tagUtf8;
         int min = 0;
         int max = -1;  // -1: no limit
         bool text = false;
@@ -38,15 +40,15 @@ public:
         QHash<QString, const Element*> childRules;  // by tag
         std::vector<const Element*> childList;      // as children, for lookups by view
 
-        const Attribute* FindAttribute(QStringView name) const {
+        const Attribute* FindAttribute(const char* name) const {
             for (const Attribute& a : attributes)
-                if (a.name == name) return &a;
+                if (a.nameUtf8 == name) return &a;
             return nullptr;
         }
-        const Element* Child(QStringView name) const {
+        const Element* Child(const char* name) const {
             // A handful of children: a scan beats hashing a copy of the tag.
             for (const Element* child : childList)
-                if (child->tag == name) return child;
+                if (child->tagUtf8 == name) return child;
             return nullptr;
         }
     };

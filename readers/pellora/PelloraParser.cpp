@@ -2,6 +2,7 @@
 
 #include "InputFailure.h"
 #include "JsonLocation.h"
+#include "JsonStrictCheck.h"
 #include "NumberText.h"
 #include "SimulationCheck.h"
 
@@ -279,6 +280,12 @@ simdata::Simulation Parser::Parse(const QByteArray& text) {
         Fail(
             QStringLiteral("%1 (%2)").arg(simreaders::LineColumnWhere(at.line, at.column), at.path),
             QStringLiteral("expected JSON text: %1").arg(error.errorString()));
+    }
+    if (const auto fault = FindStrictJsonFault(text)) {
+        const JsonLocation at = LocateJsonOffset(text, fault->offset);
+        Fail(QStringLiteral("%1 (%2)").arg(simreaders::LineColumnWhere(at.line, at.column),
+                                           fault->path),
+             fault->message);
     }
     const Path top;
     if (!doc.isObject())
