@@ -1,7 +1,9 @@
 // Opening a generated plant of 10,000 streams and 3,000 blocks through each
 // installed reader and walking every result, against reading the same file
-// into memory and splitting it into lines. Prints each reader's ratio; the
-// goal is 5 or less.
+// into memory and splitting it into lines, and against the format's parser
+// alone. The rounds alternate (line split, parser, reader) and the best of
+// each side counts. Prints reader / line split (the goal is 5 or less) and
+// reader / parser alone.
 //
 // To add a format: give it a writer (see readers/common/PlantWriter.h, so
 // plantgen and this benchmark write it) and a row in kReaders below.
@@ -19,15 +21,17 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QXmlStreamReader>
+
+#include <expat.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
 
-// Parsing alone with the format's own parser (QJsonDocument, Qt's XML
-// stream reader): what no reader of that format can go below. Optional.
+// Parsing alone with the parser the reader uses (QJsonDocument, expat):
+// what no reader of that format can go below. Optional.
 void JsonParseOnly(const QString& path);
 void XmlParseOnly(const QString& path);
 
@@ -85,12 +89,19 @@ void JsonParseOnly(const QString& path) {
     g_Sink += doc.isObject();
 }
 
-// One pass of Qt's XML stream reader over every token and attribute.
+// One pass of expat over every element and attribute.
 void XmlParseOnly(const QString& path) {
     const QByteArray data = ReadAll(path);
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement) g_Sink += xml.attributes().size();
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(
+        parser,
+        [](void*, const XML_Char*, const XML_Char** attributes) {
+            for (const XML_Char** a = attributes; *a; a += 2) ++g_Sink;
+        },
+        nullptr);
+    if (XML_Parse(parser, data.constData(), int(data.size()), XML_TRUE) != XML_STATUS_OK)
+        g_Sink = -1;
+    XML_ParserFree(parser);
 }
 
 void SplitIntoLines(const QString& path) {
@@ -129,15 +140,17 @@ void OpenAndWalk(const ReaderRow& row, const QString& path) {
     reader->CloseResults();
 }
 
-template <typename Work>
-double BestSeconds(int runs, Work&& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
-    }
+// Best seconds of each piece of work over rounds that alternate between
+// them, so that a slow moment of the machine falls on every side alike.
+std::vector<double> BestOfAlternating(int runs, const std::vector<std::function<void()>>& work) {
+    std::vector<double> best(work.size(), 1e30);
+    for (int i = 0; i < runs; ++i)
+        for (size_t w = 0; w < work.size(); ++w) {
+            QElapsedTimer timer;
+            timer.start();
+            work[w]();
+            best[w] = std::min(best[w], double(timer.nsecsElapsed()) / 1e9);
+        }
     return best;
 }
 
@@ -153,7 +166,7 @@ int main(int argc, char** argv) {
     size.blocks = 3000;
     const simdata::Simulation plant = GeneratePlant(size, 7);
     out << "Plant: " << size.streams << " streams, " << size.blocks << " blocks, "
-        << size.components << " components; best of " << runs << " runs" << Qt::endl;
+        << size.components << " components; best of " << runs << " alternating rounds" << Qt::endl;
     int measured = 0;
     try {
         for (const ReaderRow& row : kReaders) {
@@ -169,11 +182,14 @@ int main(int argc, char** argv) {
             }
             const QString path = dir.filePath(QStringLiteral("plant.") + format->extension);
             format->write(plant, path);
-            const double lines = BestSeconds(runs, [&] { SplitIntoLines(path); });
-            const double reader = BestSeconds(runs, [&] { OpenAndWalk(row, path); });
+            std::vector<std::function<void()>> work{[&] { SplitIntoLines(path); },
+                                                    [&] { OpenAndWalk(row, path); }};
+            if (row.parseOnly) work.push_back([&] { row.parseOnly(path); });
+            const std::vector<double> best = BestOfAlternating(runs, work);
+            const double lines = best[0], reader = best[1];
             out << QStringLiteral(
                        "%1: file %2 MB, split into lines %3 ms, open and walk %4 ms, "
-                       "ratio %5 (goal <= 5)")
+                       "reader / line split %5 (goal <= 5)")
                        .arg(QString::fromLatin1(row.format))
                        .arg(double(QFile(path).size()) / 1e6, 0, 'f', 1)
                        .arg(lines * 1e3, 0, 'f', 1)
@@ -181,11 +197,14 @@ int main(int argc, char** argv) {
                        .arg(reader / lines, 0, 'f', 2)
                 << Qt::endl;
             if (row.parseOnly) {
-                const double parse = BestSeconds(runs, [&] { row.parseOnly(path); });
-                out << QStringLiteral("%1: the format's parser alone %2 ms, ratio %3")
+                const double parse = best[2];
+                out << QStringLiteral(
+                           "%1: the parser alone %2 ms (parser / line split %3), "
+                           "reader / parser alone %4")
                            .arg(QString::fromLatin1(row.format))
                            .arg(parse * 1e3, 0, 'f', 1)
                            .arg(parse / lines, 0, 'f', 2)
+                           .arg(reader / parse, 0, 'f', 2)
                     << Qt::endl;
             }
             ++measured;

@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 
-#include <unordered_map>
 
 namespace quillon {
 
@@ -18,6 +18,8 @@ namespace {
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+constexpr size_t kScannedValues = 8;
 
 // The form names compare in: key paths and value names ignore letter case.
 QString FoldedName(const QString& name) {
@@ -79,6 +81,20 @@ std::optional<QString> Unquote(const QString& text) {
 }  // namespace
 
 QString NormaliseKeyPath(const QString& path) {
+    // Most paths are normal already: no empty, padded or outer parts.
+    const auto plain = [&path] {
+        if (path.isEmpty() || path.front() == QLatin1Char('\\') || path.back() == QLatin1Char('\\'))
+            return false;
+        QChar previous;
+        for (const QChar c : path) {
+            if (c == QLatin1Char('\\') && (previous == QLatin1Char('\\') || previous.isSpace()))
+                return false;
+            if (c.isSpace() && (previous == QLatin1Char('\\') || previous.isNull())) return false;
+            previous = c;
+        }
+        return !previous.isSpace();
+    };
+    if (plain()) return path;
     QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (QString& part : parts) part = part.trimmed();
     parts.removeAll(QString());
@@ -99,8 +115,8 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
     }
     std::vector<Section> sections;
     // By folded name, so that a file of many keys loads in linear time.
-    std::unordered_map<QString, size_t> sectionIndex;
-    std::vector<std::unordered_map<QString, size_t>> valueIndex;
+    QHash<QString, size_t> sectionIndex;
+    std::vector<QHash<QString, size_t>> valueIndex;
     size_t current = 0;   // the section that value lines belong to
     QStringList pending;  // comment and blank lines not yet placed
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -113,38 +129,42 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
             if (n + 1 < lines.size() || !trimmed.isEmpty()) pending << line;
             continue;
         }
-        const QString where = QStringLiteral("line %1: ").arg(n + 1);
+        auto where = [n] { return QStringLiteral("line %1: ").arg(n + 1); };
         if (trimmed.startsWith(QLatin1Char('['))) {
             if (!trimmed.endsWith(QLatin1Char(']'))) {
-                error = where + QStringLiteral("a key header must end with ]");
+                error = where() + QStringLiteral("a key header must end with ]");
                 return std::nullopt;
             }
             const QString path = NormaliseKeyPath(trimmed.mid(1, trimmed.size() - 2));
             if (path.isEmpty()) {
-                error = where + QStringLiteral("the key header names no key");
+                error = where() + QStringLiteral("the key header names no key");
                 return std::nullopt;
             }
-            const auto [same, added] = sectionIndex.try_emplace(FoldedName(path), sections.size());
-            if (added) {
+            const QString folded = FoldedName(path);
+            const auto same = sectionIndex.constFind(folded);
+            if (same == sectionIndex.constEnd()) {
+                current = sections.size();
+                sectionIndex.insert(folded, current);
                 sections.push_back({path, {}, pending, {}, {}});
                 valueIndex.emplace_back();
                 pending.clear();
+            } else {
+                current = *same;  // a repeated header continues its key
             }
-            current = same->second;  // a repeated header continues its key
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) {
-            error = where + QStringLiteral("expected [key] or name=value");
+            error = where() + QStringLiteral("expected [key] or name=value");
             return std::nullopt;
         }
         if (sections.empty()) {
-            error = where + QStringLiteral("a value must follow a [key] header");
+            error = where() + QStringLiteral("a value must follow a [key] header");
             return std::nullopt;
         }
         const QString name = line.left(eq).trimmed();
         if (name.isEmpty()) {
-            error = where + QStringLiteral("the value has no name");
+            error = where() + QStringLiteral("the value has no name");
             return std::nullopt;
         }
         QString value = line.mid(eq + 1);
@@ -155,7 +175,7 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
                     ? Unquote(valueTrimmed)
                     : std::nullopt;
             if (!unquoted) {
-                error = where + QStringLiteral("a quoted value must end with \"");
+                error = where() + QStringLiteral("a quoted value must end with \"");
                 return std::nullopt;
             }
             value = *unquoted;
@@ -164,14 +184,26 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
         }
         auto& values = sections[current].values;
         auto& notes = sections[current].valueNotes;
-        const auto [existing, added] =
-            valueIndex[current].try_emplace(FoldedName(name), values.size());
-        if (added) {
+        // A few values are scanned; a key of many gets an index.
+        auto& index = valueIndex[current];
+        std::optional<size_t> existing;
+        if (values.size() < kScannedValues) {
+            for (size_t i = 0; i < values.size() && !existing; ++i)
+                if (SameName(values[i].ValueName, name)) existing = i;
+        } else {
+            if (index.isEmpty())
+                for (size_t i = 0; i < values.size(); ++i)
+                    index.insert(FoldedName(values[i].ValueName), i);
+            const auto found = index.constFind(FoldedName(name));
+            if (found != index.constEnd()) existing = *found;
+        }
+        if (!existing) {
+            if (!index.isEmpty()) index.insert(FoldedName(name), values.size());
             values.push_back({name, value});
             notes.push_back(pending);
         } else {
-            values[existing->second].Value = value;
-            notes[existing->second] += pending;
+            values[*existing].Value = value;
+            notes[*existing] += pending;
         }
         pending.clear();
     }
@@ -280,12 +312,12 @@ void IniLayer::IndexSections() {
     m_Index.clear();
     m_Index.reserve(m_Sections.size());
     for (size_t i = 0; i < m_Sections.size(); ++i)
-        m_Index.emplace(FoldedName(m_Sections[i].path), i);
+        m_Index.insert(FoldedName(m_Sections[i].path), i);
 }
 
 const IniLayer::Section* IniLayer::Find(const QString& keyPath) const {
-    const auto found = m_Index.find(FoldedName(NormaliseKeyPath(keyPath)));
-    return found == m_Index.end() ? nullptr : &m_Sections[found->second];
+    const auto found = m_Index.constFind(FoldedName(NormaliseKeyPath(keyPath)));
+    return found == m_Index.constEnd() ? nullptr : &m_Sections[*found];
 }
 
 bool IniLayer::HasKey(const QString& keyPath) const {

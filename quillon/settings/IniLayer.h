@@ -2,11 +2,11 @@
 
 #include "external/SettingsKey.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 namespace quillon {
@@ -59,7 +59,7 @@ private:
 
     QString m_FilePath;
     std::vector<Section> m_Sections;
-    std::unordered_map<QString, size_t> m_Index;  // folded key path -> section
+    QHash<QString, size_t> m_Index;  // folded key path -> section
     std::optional<QString> m_Problem;
 };
 
