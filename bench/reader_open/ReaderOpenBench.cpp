@@ -25,6 +25,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <malloc.h>
 #include <functional>
 #include <vector>
 
@@ -110,16 +111,38 @@ void SplitIntoLines(const QString& path) {
     g_Sink += lines.size();
 }
 
+// Resident and peak resident memory of this process, in bytes (Linux).
+struct Memory {
+    qint64 resident = 0, peak = 0;
+    qint64 inUse = 0;  // of the heap
+};
+
+Memory MemoryNow() {
+    Memory memory;
+    const struct mallinfo2 heap = mallinfo2();
+    memory.inUse = qint64(heap.uordblks + heap.hblkhd);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return memory;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        auto kb = [&line] { return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024; };
+        if (line.startsWith("VmRSS:")) memory.resident = kb();
+        if (line.startsWith("VmHWM:")) memory.peak = kb();
+    }
+    return memory;
+}
+
+// Starts a new peak at the present resident size, after giving the heap's
+// free pages back so that they count again when reused.
+void ResetPeak() {
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+std::unique_ptr<ResultsReader> OpenReader(const ReaderRow& row, const QString& path);
+
 void OpenAndWalk(const ReaderRow& row, const QString& path) {
-    QHash<QString, QString> values{{"units", QString::fromLatin1(row.units)},
-                                   {"properties", QString::fromLatin1(row.properties)},
-                                   {"config", QString::fromLatin1(row.config)},
-                                   {"schema", QString::fromLatin1(row.schema)}};
-    auto reader = ReaderRegistry::Installed().CreateReader(
-        QString::fromLatin1(row.server),
-        [values](const QString&) { return std::make_unique<FixedKey>(values); });
-    if (!reader->OpenResults(path, QStringLiteral("Simulators\\Bench")))
-        throw Failure("The reader did not open " + path);
+    auto reader = OpenReader(row, path);
     const QStringList sheets = reader->SheetNames();
     auto walk = [](const SimObjectResults& object) {
         for (const SimResult& result : object.Results) g_Sink += result.Value.size();
@@ -138,6 +161,19 @@ void OpenAndWalk(const ReaderRow& row, const QString& path) {
     }
     if (auto links = reader->StreamLinks()) g_Sink += qsizetype(links->size());
     reader->CloseResults();
+}
+
+std::unique_ptr<ResultsReader> OpenReader(const ReaderRow& row, const QString& path) {
+    QHash<QString, QString> values{{"units", QString::fromLatin1(row.units)},
+                                   {"properties", QString::fromLatin1(row.properties)},
+                                   {"config", QString::fromLatin1(row.config)},
+                                   {"schema", QString::fromLatin1(row.schema)}};
+    auto reader = ReaderRegistry::Installed().CreateReader(
+        QString::fromLatin1(row.server),
+        [values](const QString&) { return std::make_unique<FixedKey>(values); });
+    if (!reader->OpenResults(path, QStringLiteral("Simulators\\Bench")))
+        throw Failure("The reader did not open " + path);
+    return reader;
 }
 
 // Best seconds of each piece of work over rounds that alternate between
@@ -170,6 +206,9 @@ int main(int argc, char** argv) {
     int measured = 0;
     try {
         for (const ReaderRow& row : kReaders) {
+            // SIMIMPORT_BENCH_FORMAT=brantel measures one format alone.
+            const QString only = qEnvironmentVariable("SIMIMPORT_BENCH_FORMAT");
+            if (!only.isEmpty() && only != QLatin1String(row.format)) continue;
             const auto& formats = PlantFormats();
             const auto format = std::find_if(
                 formats.begin(), formats.end(),
@@ -205,6 +244,23 @@ int main(int argc, char** argv) {
                            .arg(parse * 1e3, 0, 'f', 1)
                            .arg(parse / lines, 0, 'f', 2)
                            .arg(reader / parse, 0, 'f', 2)
+                    << Qt::endl;
+            }
+            // What the reader holds once the file is open (heap in use), and
+            // its peak on the way (resident), over what was there before.
+            {
+                ResetPeak();
+                const Memory before = MemoryNow();
+                auto opened = OpenReader(row, path);
+                const Memory open = MemoryNow();
+                const double file = double(QFile(path).size());
+                out << QStringLiteral("%1: memory held while open %2 MB (%3 x the file), peak "
+                                      "while opening %4 MB (%5 x the file)")
+                           .arg(QString::fromLatin1(row.format))
+                           .arg(double(open.inUse - before.inUse) / 1e6, 0, 'f', 1)
+                           .arg(double(open.inUse - before.inUse) / file, 0, 'f', 2)
+                           .arg(double(open.peak - before.resident) / 1e6, 0, 'f', 1)
+                           .arg(double(open.peak - before.resident) / file, 0, 'f', 2)
                     << Qt::endl;
             }
             ++measured;

@@ -194,11 +194,19 @@ void SchemaWalker::Characters(const char* text, int size, Handler& handler) {
         handler.Text(QString::fromUtf8(text, size));
         return;
     }
+    // White space between elements is most of what arrives here: kept only
+    // once some text is not blank.
+    if (m_StrayText.isEmpty()) {
+        int i = 0;
+        while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+        if (i == size) return;
+    }
     m_StrayText.append(text, size);
 }
 
 void SchemaWalker::CheckStrayText() const {
-    if (m_StrayText.isEmpty()) return;
+    if (m_StrayText.isEmpty()) return;  // the common case
     const QString text = QString::fromUtf8(m_StrayText).trimmed();
     if (text.isEmpty()) return;
     throw Fail(QStringLiteral("unexpected text %1 in %2")
@@ -208,13 +216,12 @@ void SchemaWalker::CheckStrayText() const {
 
 void SchemaWalker::StartElement(const char* tagText, const XmlAttributes& attributes, int line,
                                 Handler& handler) {
-    CheckStrayText();
-    m_StrayText.clear();
-    const QString tag = QString::fromUtf8(tagText);
+    if (!m_StrayText.isEmpty()) CheckStrayText();
     Frame frame;
     frame.line = line;
     frame.position = 1;
     if (m_Stack.empty()) {
+        const QString tag = QString::fromUtf8(tagText);
         frame.unknownTag = tag;
         m_Stack.push_back(frame);
         if (tag != m_Schema.Root())
@@ -237,6 +244,7 @@ void SchemaWalker::StartElement(const char* tagText, const XmlAttributes& attrib
         Frame& parent = m_Stack.back();
         const BrantelSchema::Element* rule = parent.rule->Child(tagText);
         if (!rule) {
+            const QString tag = QString::fromUtf8(tagText);
             const QString parentTag = parent.Tag().toString();
             const QStringList allowed = parent.rule->children;
             frame.unknownTag = tag;
@@ -255,7 +263,7 @@ void SchemaWalker::StartElement(const char* tagText, const XmlAttributes& attrib
             throw Fail(QStringLiteral("%1 may hold at most %2 %3")
                            .arg(Tag(parentRule->tag))
                            .arg(rule->max)
-                           .arg(Tag(tag)));
+                           .arg(Tag(rule->tag)));
     }
     CheckAttributes(*m_Stack.back().rule, attributes);
     handler.Start(*m_Stack.back().rule, attributes);
@@ -307,8 +315,7 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
 }
 
 void SchemaWalker::EndElement(Handler& handler) {
-    CheckStrayText();
-    m_StrayText.clear();
+    if (!m_StrayText.isEmpty()) CheckStrayText();
     Frame& frame = m_Stack.back();
     for (const BrantelSchema::Element* child : frame.rule->childList) {
         if (child->min > 0 && CountOf(frame.counts, child) < child->min)

@@ -2,24 +2,30 @@
 
 #include "JsonLocation.h"
 
+#include <QByteArrayView>
 #include <QSet>
+#include <QVarLengthArray>
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 namespace pellora {
 
 namespace {
 
+// Keys are views of the text, or of a decoded copy kept by the checker:
+// no allocation for the common key.
 struct Frame {
     bool isArray = false;
-    qsizetype index = 0;         // in a list
-    QByteArray key;              // in an object: the key being read, decoded
+    qsizetype index = 0;  // in a list
+    QByteArrayView key;   // in an object: the key being read, decoded
     bool hasKey = false;
-    std::vector<QByteArray> keys;  // in an object: those given so far
-    QSet<QByteArray> manyKeys;     // once there are many
+    QVarLengthArray<QByteArrayView, 8> keys;  // in an object: those given so far
+    std::unique_ptr<QSet<QByteArrayView>> manyKeys;  // once there are many
 };
 
-constexpr size_t kScannedKeys = 16;
+constexpr qsizetype kScannedKeys = 16;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -92,7 +98,7 @@ private:
             if (frame.isArray)
                 path = JsonChild(path, frame.index);
             else if (frame.hasKey)
-                path = JsonChild(path, QString::fromUtf8(frame.key));
+                path = JsonChild(path, QString::fromUtf8(frame.key.data(), frame.key.size()));
         }
         return path;
     }
@@ -167,33 +173,35 @@ private:
                          QString::fromUtf8(m_Text.mid(start, 40)).section(QLatin1Char('"'), 0, 0));
     }
 
-    void Key(qsizetype at, QByteArray key) {
+    void Key(qsizetype at, QByteArrayView key) {
         Frame& frame = m_Frames.back();
         bool seen = false;
-        if (frame.keys.size() < kScannedKeys) {
-            for (const QByteArray& k : frame.keys)
+        if (!frame.manyKeys) {
+            for (const QByteArrayView& k : frame.keys)
                 if (k == key) seen = true;
             if (!seen) frame.keys.push_back(key);
             if (frame.keys.size() == kScannedKeys)
-                for (const QByteArray& k : frame.keys) frame.manyKeys.insert(k);
+                frame.manyKeys =
+                    std::make_unique<QSet<QByteArrayView>>(frame.keys.begin(), frame.keys.end());
         } else {
-            const qsizetype before = frame.manyKeys.size();
-            frame.manyKeys.insert(key);
-            seen = frame.manyKeys.size() == before;
+            const qsizetype before = frame.manyKeys->size();
+            frame.manyKeys->insert(key);
+            seen = frame.manyKeys->size() == before;
         }
-        frame.key = std::move(key);
+        frame.key = key;
         frame.hasKey = true;
         if (seen)
             Fail(at, PathText(m_Frames.size()),
                  QStringLiteral("the key %1 is given twice in one object; a key may be given "
                                 "once")
-                     .arg(QLatin1Char('"') + QString::fromUtf8(frame.key) + QLatin1Char('"')));
+                     .arg(QLatin1Char('"') + QString::fromUtf8(key.data(), key.size()) +
+                          QLatin1Char('"')));
     }
 
     // The text between start and end, escapes resolved (they are checked).
-    QByteArray Decode(qsizetype start, qsizetype end, bool escaped) const {
-        if (!escaped) return m_Text.mid(start, end - start);
-        QByteArray out;
+    QByteArrayView Decode(qsizetype start, qsizetype end, bool escaped) {
+        if (!escaped) return QByteArrayView(m_Text.constData() + start, end - start);
+        QByteArray& out = m_Decoded.emplace_back();
         for (qsizetype k = start; k < end; ++k) {
             if (m_Text[k] != '\\') {
                 out += m_Text[k];
@@ -238,6 +246,7 @@ private:
 
     const QByteArray& m_Text;
     std::vector<Frame> m_Frames;
+    std::deque<QByteArray> m_Decoded;  // escaped keys, decoded; never moved
     bool m_ExpectKey = false;
     std::optional<JsonStrictFault> m_Fault;
 };
