@@ -7,7 +7,9 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -78,7 +80,14 @@ public:
     void Text(QStringView text) override { m_Text += text; }
 
     void End(const Rule& rule) override {
-        if (&rule == m_Description) {
+        const Rule* r = &rule;
+        if (r == m_Stream)
+            Flush(m_Case.simulation.streams.back().results);
+        else if (r == m_Block)
+            Flush(m_Case.simulation.blocks.back().results);
+        else if (r == m_Component)
+            Flush(m_Case.simulation.components.back().results);
+        else if (r == m_Description) {
             m_Case.simulation.runDescription = m_Text.trimmed();
         } else if (&rule == m_Error) {
             const QString text = m_Text.trimmed();
@@ -134,6 +143,16 @@ private:
 
     Place Here() const { return m_Walker.Here(); }
 
+    // An object's results gather in one reused vector and move to the object
+    // at its end, in a vector of their exact size: no growth on the way and
+    // no spare capacity held for the rest of the import.
+    void Flush(std::vector<SimResult>& results) {
+        results.reserve(m_Scratch.size());
+        std::move(m_Scratch.begin(), m_Scratch.end(), std::back_inserter(results));
+        m_Scratch.clear();
+        m_Results = nullptr;
+    }
+
     void ReadRun(const XmlAttributes& a) {
         simdata::Simulation& sim = m_Case.simulation;
         sim.runName = Text(a, "name");
@@ -162,7 +181,7 @@ private:
     void AddComponent(const XmlAttributes& a) {
         m_Case.simulation.components.push_back({Text(a, "name"), {}});
         m_Case.components.push_back(Here());
-        m_Results = &m_Case.simulation.components.back().results;
+        m_Results = &m_Scratch;
     }
 
     void AddStream(const XmlAttributes& a) {
@@ -173,7 +192,7 @@ private:
         m_StreamNames.insert(stream.id, stream.name);
         m_Case.simulation.streams.push_back(std::move(stream));
         m_Case.streams.push_back(Here());
-        m_Results = &m_Case.simulation.streams.back().results;
+        m_Results = &m_Scratch;
     }
 
     void AddBlock(const XmlAttributes& a) {
@@ -193,7 +212,7 @@ private:
         m_Case.simulation.blocks.push_back(std::move(block));
         m_Case.blocks.push_back(Here());
         m_Case.ports.emplace_back();
-        m_Results = &m_Case.simulation.blocks.back().results;
+        m_Results = &m_Scratch;
     }
 
     void AddPort(const XmlAttributes& a) {
@@ -263,7 +282,8 @@ private:
         *m_Line, *m_Point, *m_Stream, *m_StreamResult, *m_Block, *m_BlockResult, *m_Error, *m_Port,
         *m_Link;
     ParsedCase m_Case;
-    std::vector<SimResult>* m_Results = nullptr;  // of the component, stream or block open
+    std::vector<SimResult>* m_Results = nullptr;  // while a component, stream or block is open
+    std::vector<SimResult> m_Scratch;
     QString m_Text, m_CurrentSheet;
     bool m_SheetsGiven = false;
     QHash<QString, QString> m_StreamNames, m_BlockNames;  // id -> name
