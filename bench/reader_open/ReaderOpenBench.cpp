@@ -24,8 +24,8 @@
 
 #include <expat.h>
 
-#include <algorithm>
 #include <malloc.h>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -254,8 +254,9 @@ int main(int argc, char** argv) {
                 auto opened = OpenReader(row, path);
                 const Memory open = MemoryNow();
                 const double file = double(QFile(path).size());
-                out << QStringLiteral("%1: memory held while open %2 MB (%3 x the file), peak "
-                                      "while opening %4 MB (%5 x the file)")
+                out << QStringLiteral(
+                           "%1: memory held while open %2 MB (%3 x the file), peak "
+                           "while opening %4 MB (%5 x the file)")
                            .arg(QString::fromLatin1(row.format))
                            .arg(double(open.inUse - before.inUse) / 1e6, 0, 'f', 1)
                            .arg(double(open.inUse - before.inUse) / file, 0, 'f', 2)

@@ -22,7 +22,8 @@ qsizetype g_Sink = 0;  // keeps the compiler from dropping the work
 
 QByteArray OneSection() {
     QByteArray text = "[Software\\Tarnwell\\Simulators\\Bench]\n";
-    for (int i = 0; i < kKeys; ++i) text += "Value" + QByteArray::number(i) + "=text " + QByteArray::number(i) + "\n";
+    for (int i = 0; i < kKeys; ++i)
+        text += "Value" + QByteArray::number(i) + "=text " + QByteArray::number(i) + "\n";
     return text;
 }
 

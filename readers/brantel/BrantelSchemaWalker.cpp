@@ -120,10 +120,10 @@ struct SchemaWalker::Expat {
     // an entity it declares: expat expands none inside the declaration.
     static void OnDoctypeEnd(void* data) {
         Guard(data, [&](Expat& self) {
-            throw self.walker.XmlFault(XML_GetCurrentByteIndex(self.parser) +
-                                           XML_GetCurrentByteCount(self.parser),
-                                       QStringLiteral("a document type declaration is not "
-                                                      "accepted in a Brantel case file"));
+            throw self.walker.XmlFault(
+                XML_GetCurrentByteIndex(self.parser) + XML_GetCurrentByteCount(self.parser),
+                QStringLiteral("a document type declaration is not "
+                               "accepted in a Brantel case file"));
         });
     }
 };
@@ -139,7 +139,8 @@ Failure SchemaWalker::XmlFault(qint64 byteOffset, const QString& message) const 
             lineStart = i + 1;
         }
     // Columns count characters, as an editor shows them.
-    const int column = int(QString::fromUtf8(data.constData() + lineStart, offset - lineStart).size());
+    const int column =
+        int(QString::fromUtf8(data.constData() + lineStart, offset - lineStart).size());
     return simreaders::InputFailure(m_File, simreaders::LineColumnWhere(line, column), message);
 }
 
@@ -198,7 +199,8 @@ void SchemaWalker::Characters(const char* text, int size, Handler& handler) {
     // once some text is not blank.
     if (m_StrayText.isEmpty()) {
         int i = 0;
-        while (i < size && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        while (i < size &&
+               (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
             ++i;
         if (i == size) return;
     }
@@ -304,9 +306,9 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                 break;
         }
         if (!ok)
-            throw Fail(QStringLiteral("attribute %1 is %2; expected %3")
-                           .arg(known->name, simreaders::Quoted(QString::fromUtf8(valueText)),
-                                expected));
+            throw Fail(
+                QStringLiteral("attribute %1 is %2; expected %3")
+                    .arg(known->name, simreaders::Quoted(QString::fromUtf8(valueText)), expected));
     });
     for (const auto& a : rule.attributes)
         if (a.required && !attributes.Has(a.nameUtf8.constData()))

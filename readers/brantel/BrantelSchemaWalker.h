@@ -63,8 +63,7 @@ public:
     public:
         virtual ~Handler() = default;
         // The attributes have passed the schema's checks.
-        virtual void Start(const BrantelSchema::Element& rule,
-                           const XmlAttributes& attributes) = 0;
+        virtual void Start(const BrantelSchema::Element& rule, const XmlAttributes& attributes) = 0;
         // Text of an element the schema lets hold text.
         virtual void Text(QStringView text) = 0;
         virtual void End(const BrantelSchema::Element& rule) = 0;
@@ -104,10 +103,8 @@ private:
     // A fault of the XML itself, at a byte offset of the text.
     Failure XmlFault(qint64 byteOffset, const QString& message) const;
 
-    void StartElement(const char* tag, const XmlAttributes& attributes, int line,
-                      Handler& handler);
-    void CheckAttributes(const BrantelSchema::Element& rule,
-                         const XmlAttributes& attributes) const;
+    void StartElement(const char* tag, const XmlAttributes& attributes, int line, Handler& handler);
+    void CheckAttributes(const BrantelSchema::Element& rule, const XmlAttributes& attributes) const;
     void EndElement(Handler& handler);
     void Characters(const char* text, int size, Handler& handler);
     // Text in an element that holds none, refused when it is more than

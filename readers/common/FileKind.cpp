@@ -72,8 +72,7 @@ QByteArray ReadResultsFile(const QString& path) {
     if (kind == FileKind::Missing)
         throw Failure(QStringLiteral("%1 cannot be read: %2").arg(path, error));
     if (kind != FileKind::Regular)
-        throw Failure(
-            QStringLiteral("%1 is %2, not a results file").arg(path, FileKindText(kind)));
+        throw Failure(QStringLiteral("%1 is %2, not a results file").arg(path, FileKindText(kind)));
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));

@@ -6,7 +6,6 @@
 
 #include <QFile>
 
-
 namespace simreaders {
 
 namespace {
@@ -29,8 +28,7 @@ QByteArray ReadSettingsData(const QString& path, const QString& role) {
     QString error;
     const FileKind kind = OpenRegularFile(path, file, error);
     if (kind == FileKind::Missing)
-        throw Failure(
-            QStringLiteral("The %1 file %2 cannot be read: %3").arg(role, path, error));
+        throw Failure(QStringLiteral("The %1 file %2 cannot be read: %3").arg(role, path, error));
     if (kind != FileKind::Regular) throw NotADataFile(path, role, FileKindText(kind));
     if (file.size() > kSettingsFileLimit) throw TooLarge(path, role);
     // The size may grow while it is read: never more than the limit.

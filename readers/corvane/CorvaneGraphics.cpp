@@ -62,8 +62,8 @@ bool CorvaneGraphics::Load(QString& message) {
     resolve(api->lineCount, "kgr_line_count");
     resolve(api->getLine, "kgr_get_line");
     resolve(api->getPoint, "kgr_get_point");
-    api->symbolLine = reinterpret_cast<decltype(api->symbolLine)>(
-        m_Library.resolve("kgr_symbol_source_line"));
+    api->symbolLine =
+        reinterpret_cast<decltype(api->symbolLine)>(m_Library.resolve("kgr_symbol_source_line"));
     api->lineLine =
         reinterpret_cast<decltype(api->lineLine)>(m_Library.resolve("kgr_line_source_line"));
     if (!complete || api->abiVersion() != KGR_ABI_VERSION) {
@@ -112,7 +112,9 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
             placement.graphic.LabelX = symbol.label_x;
             placement.graphic.LabelY = symbol.label_y;
             sim.symbols.push_back(std::move(placement));
-            if (where) where->symbols.push_back(m_Api->symbolLine ? m_Api->symbolLine(file, sheetName, i) : 0);
+            if (where)
+                where->symbols.push_back(m_Api->symbolLine ? m_Api->symbolLine(file, sheetName, i)
+                                                           : 0);
         }
         for (int i = 0; i < m_Api->lineCount(file, sheetName); ++i) {
             KgrLine line{};
@@ -131,7 +133,8 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
                     placement.graphic.Points.emplace_back(std::nullopt);
             }
             sim.lines.push_back(std::move(placement));
-            if (where) where->lines.push_back(m_Api->lineLine ? m_Api->lineLine(file, sheetName, i) : 0);
+            if (where)
+                where->lines.push_back(m_Api->lineLine ? m_Api->lineLine(file, sheetName, i) : 0);
         }
     }
     message.clear();

@@ -66,7 +66,7 @@ qint16 CorvaneReader::OpenGraphics(const QString& path) {
     auto where = [&lines](simreaders::SourcePart part, size_t index, size_t item) {
         const std::vector<int>* at = part == simreaders::SourcePart::Symbol ? &lines.symbols
                                      : part == simreaders::SourcePart::Line ? &lines.lines
-                                                                           : nullptr;
+                                                                            : nullptr;
         if (at && index < at->size() && (*at)[index] > 0)
             return simreaders::LineWhere((*at)[index]);
         return simreaders::DefaultLocation(part, index, item);

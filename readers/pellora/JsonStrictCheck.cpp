@@ -21,7 +21,7 @@ struct Frame {
     qsizetype index = 0;  // in a list
     QByteArrayView key;   // in an object: the key being read, decoded
     bool hasKey = false;
-    QVarLengthArray<QByteArrayView, 8> keys;  // in an object: those given so far
+    QVarLengthArray<QByteArrayView, 8> keys;         // in an object: those given so far
     std::unique_ptr<QSet<QByteArrayView>> manyKeys;  // once there are many
 };
 
@@ -136,9 +136,8 @@ private:
                     return j;
                 }
                 if (unit >= 0xD800 && unit <= 0xDBFF) {
-                    const int low = j + 6 < m_Text.size() && m_Text[j + 6] == '\\'
-                                        ? Escape(m_Text, j + 6)
-                                        : -1;
+                    const int low =
+                        j + 6 < m_Text.size() && m_Text[j + 6] == '\\' ? Escape(m_Text, j + 6) : -1;
                     if (low < 0xDC00 || low > 0xDFFF) {
                         LoneSurrogate(j, unit, isKey, start);
                         return j;
@@ -228,7 +227,8 @@ private:
                     const int unit = Escape(m_Text, k - 1);
                     if (unit >= 0xD800 && unit <= 0xDBFF) {
                         const int low = Escape(m_Text, k + 5);
-                        AppendUtf8(out, char32_t(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+                        AppendUtf8(out,
+                                   char32_t(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
                         k += 10;
                     } else {
                         AppendUtf8(out, char32_t(unit));

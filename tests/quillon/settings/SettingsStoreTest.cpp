@@ -198,7 +198,8 @@ TEST(SettingsStore, ManyKeysLoadWithRepeatsMergedWithoutRegardToCase) {
                 QByteArray::number(i) + "\n";
     text += "[software\\tarnwell\\simulators\\SIM7]\nserver=Again\nFILE=Seven\n";
     text += "[Software\\Tarnwell\\Simulators\\Big]\n";
-    for (int i = 0; i < 3000; ++i) text += "V" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "V" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
     text += "v1500=replaced\n";
     WriteFile(l.machine, text);
     auto sims = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Software\\Tarnwell\\Simulators");

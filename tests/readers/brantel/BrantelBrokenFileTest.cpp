@@ -171,7 +171,8 @@ TEST(BrantelText, KeepsEveryPieceOfAnElementsText) {
     file.write(
         "<BrantelCase version=\"1.0\"><Run name=\"R\">"
         "<Description>  Oil &amp; <![CDATA[<gas>]]> &amp;&#x20;water </Description></Run>\n"
-        "<Blocks><Block id=\"B1\" model=\"Mixer\"><Error><![CDATA[a&]]> <![CDATA[&b]]></Error></Block></Blocks>"
+        "<Blocks><Block id=\"B1\" model=\"Mixer\"><Error><![CDATA[a&]]> "
+        "<![CDATA[&b]]></Error></Block></Blocks>"
         "</BrantelCase>\n");
     file.close();
     BrantelReader reader{SettingsOpener()};

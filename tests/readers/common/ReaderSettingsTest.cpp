@@ -80,8 +80,9 @@ TEST(ReaderSettings, ADataFileThatIsNoRegularFileOrTooLargeIsRefusedByName) {
         {"Units", "/dev/zero",
          "The Units setting names /dev/zero, which is a device, not a regular file"},
         {"Properties", fifo,
-         "The Properties setting names " + fifo + ", which is a FIFO (named pipe), not a regular "
-                                                  "file"},
+         "The Properties setting names " + fifo +
+             ", which is a FIFO (named pipe), not a regular "
+             "file"},
         {"Units", dir.Path(),
          "The Units setting names " + dir.Path() + ", which is a folder, not a regular file"},
         {"Properties", large,

@@ -27,7 +27,9 @@ struct StrictCase {
 
 TEST(PelloraStrictJson, RefusesWhatTheStandardRefusesOnItsPath) {
     const StrictCase cases[] = {
-        {"a raw control character", Plant("{\"id\": \"FE\x01" "ED\"}"),
+        {"a raw control character",
+         Plant("{\"id\": \"FE\x01"
+               "ED\"}"),
          "line 2, column 23 ($.streams[0].id): a text holds the control character \\x01; "
          "expected it written as \\u0001"},
         {"a raw tab in a key", Plant("{\"i\td\": \"FEED\"}"),
@@ -77,5 +79,6 @@ TEST(PelloraStrictJson, AcceptsEscapesThePlantMayHold) {
     file.close();
     PelloraReader reader(nullptr);
     ASSERT_TRUE(reader.OpenResults(path, QString()));
-    EXPECT_EQ(reader.StreamIds().Item(1).DisplayName, QString::fromUtf8("Gas \xF0\x9F\x98\x80 \"\\\t1"));
+    EXPECT_EQ(reader.StreamIds().Item(1).DisplayName,
+              QString::fromUtf8("Gas \xF0\x9F\x98\x80 \"\\\t1"));
 }
