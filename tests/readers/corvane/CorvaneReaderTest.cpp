@@ -304,7 +304,8 @@ TEST(CorvaneReader, AGraphicsFaultNamesTheGraphicsFileAndLine) {
         const QString run = DemoWithGraphics(dir, c.graphics);
         auto reader = OpenDemo(run);
         EXPECT_EQ(reader->OpenGraphics(run), CorvaneReader::kGraphicsDoNotMatch);
-        EXPECT_EQ(reader->GraphicsMessage().toStdString(),
+        const ResultsReader& asReader = *reader;
+        EXPECT_EQ(asReader.GraphicsProblem().toStdString(),
                   (dir.File("plant.crg") + ", " + c.expected).toStdString());
     }
 }
