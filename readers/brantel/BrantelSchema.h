@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -42,13 +43,13 @@ public:
 
         const Attribute* FindAttribute(const char* name) const {
             for (const Attribute& a : attributes)
-                if (a.nameUtf8 == name) return &a;
+                if (std::strcmp(a.nameUtf8.constData(), name) == 0) return &a;
             return nullptr;
         }
         const Element* Child(const char* name) const {
             // A handful of children: a scan beats hashing a copy of the tag.
             for (const Element* child : childList)
-                if (child->tagUtf8 == name) return child;
+                if (std::strcmp(child->tagUtf8.constData(), name) == 0) return child;
             return nullptr;
         }
     };

@@ -274,6 +274,7 @@ void SchemaWalker::StartElement(const char* tagText, const XmlAttributes& attrib
 void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                    const XmlAttributes& attributes) const {
     const QStringView tag = m_Stack.back().Tag();
+    int required = 0;  // given
     attributes.ForEach([&](const char* name, const char* valueText) {
         const BrantelSchema::Attribute* known = rule.FindAttribute(name);
         if (!known) {
@@ -287,6 +288,7 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                  .arg(simreaders::Quoted(shown), Tag(tag),
                                       names.join(QStringLiteral(", "))));
         }
+        if (known->required) ++required;
         bool ok = true;
         QString expected;
         switch (known->type) {
@@ -310,6 +312,11 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                 QStringLiteral("attribute %1 is %2; expected %3")
                     .arg(known->name, simreaders::Quoted(QString::fromUtf8(valueText)), expected));
     });
+    // XML gives no attribute twice: all required ones are there when as
+    // many were given.
+    const auto wanted = std::count_if(rule.attributes.begin(), rule.attributes.end(),
+                                      [](const BrantelSchema::Attribute& a) { return a.required; });
+    if (required == wanted) return;
     for (const auto& a : rule.attributes)
         if (a.required && !attributes.Has(a.nameUtf8.constData()))
             throw Fail(QStringLiteral("expected attribute %1 on %2")
