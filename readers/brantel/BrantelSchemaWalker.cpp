@@ -166,7 +166,7 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
     XML_SetCharacterDataHandler(parser.get(), &Expat::OnText);
     XML_SetEndDoctypeDeclHandler(parser.get(), &Expat::OnDoctypeEnd);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    // One call for the whole text; expat takes an int length.
+    // In pieces of at most 1 GiB: expat takes an int length.
     const char* next = data.constData();
     qsizetype left = data.size();
     constexpr qsizetype kPiece = 1 << 30;
