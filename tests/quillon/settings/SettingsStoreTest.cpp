@@ -228,3 +228,32 @@ TEST(SettingsStore, AWriteKeepsTheFilesCommentsAndLayout) {
               "[Software\\Tarnwell\\Simulators\\Corvane\\Extra]\n"
               "A=1\n");
 }
+
+// Keys and values are found by name without regard to case, however many
+// the file holds: a repeated header continues its key, a repeated value
+// (in any letter case) replaces the earlier one in its place.
+TEST(SettingsStore, ManyKeysLoadWithRepeatsMergedWithoutRegardToCase) {
+    Layers l;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "[Software\\Tarnwell\\Simulators\\Sim" + QByteArray::number(i) + "]\nSERVER=S" +
+                QByteArray::number(i) + "\n";
+    text += "[software\\tarnwell\\simulators\\SIM7]\nserver=Again\nFILE=Seven\n";
+    text += "[Software\\Tarnwell\\Simulators\\Big]\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "V" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    text += "v1500=replaced\n";
+    WriteFile(l.machine, text);
+    auto sims = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Software\\Tarnwell\\Simulators");
+    sims->SetScope(2);
+    EXPECT_EQ(sims->SubKeys().size(), 3001u);
+    auto seven = sims->OpenSubKey("sim7");
+    EXPECT_EQ(seven->GetValue("Server"), "Again");
+    EXPECT_EQ(seven->GetValue("file"), "Seven");
+    EXPECT_EQ(seven->Values().Count(), 2);
+    auto big = sims->OpenSubKey("BIG");
+    EXPECT_EQ(big->Values().Count(), 3000);
+    EXPECT_EQ(big->Values().Item(1501)->ValueName, "V1500");
+    EXPECT_EQ(big->GetValue("V1500"), "replaced");
+    EXPECT_EQ(big->GetValue("v2999"), "2999");
+}
