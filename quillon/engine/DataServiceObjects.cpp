@@ -166,12 +166,12 @@ void QuillonDataService::ClearObjectMappings(WorkspaceConnection& connection, co
         if (oid < 1) continue;
         // A mapping onto a locked object is that object's too: it stays.
         db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE association = ? AND"
-                                  " source_oid = ? AND target_oid IN (SELECT oid FROM objects"
-                                  " WHERE editable <> 0)"),
+                                  " source_oid = ? AND EXISTS (SELECT 1 FROM objects o WHERE"
+                                  " o.oid = object_mappings.target_oid AND o.editable <> 0)"),
                    {association, oid});
         db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE association = ? AND"
-                                  " target_oid = ? AND source_oid IN (SELECT oid FROM objects"
-                                  " WHERE editable <> 0)"),
+                                  " target_oid = ? AND EXISTS (SELECT 1 FROM objects o WHERE"
+                                  " o.oid = object_mappings.source_oid AND o.editable <> 0)"),
                    {association, oid});
         db.Audit(quillon.ApplicationName(), QStringLiteral("ClearObjectMappings"), oid,
                  m_WriteMode);
