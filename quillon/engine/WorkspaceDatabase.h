@@ -17,6 +17,8 @@ class QSqlQuery;
 
 namespace quillon {
 
+struct TransferMemo;
+
 namespace sqlite {
 class DirectStatement;
 struct StatementError;
@@ -67,6 +69,12 @@ public:
     void CommitUnit();
     void RollbackUnit();
     bool InUnit() const { return m_Unit; }
+
+    // The memory of the current transfer: the open unit of work's, or the
+    // current call's until EndTransfer.
+    TransferMemo& Transfer();
+    // Forgets the transfer outside a unit (a unit forgets it when it ends).
+    void EndTransfer();
     // Rows changed by the last Execute.
     int ChangedRows() const { return m_Changed; }
 
@@ -106,6 +114,7 @@ private:
     int m_CallDepth = 0;
     // The storage failure that spoiled the open unit.
     std::optional<StorageFailure> m_UnitFault;
+    std::unique_ptr<TransferMemo> m_Transfer;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;
 };
