@@ -282,12 +282,13 @@ int main(int argc, char** argv) {
             continue;
         }
         const double peakMiB = double(peakKiB) / 1024.0;
-        std::printf("%-8s %10zu %10.2f %10.2f %7.1f %10.0f %10.1f %6.1fx\n", format.name,
-                    rowCount, bestImport, bestRaw, bestImport / bestRaw, peakMiB, filesMiB,
+        std::printf("%-8s %10zu %10.2f %10.2f %7.1f %10.0f %10.1f %6.1fx\n", format.name, rowCount,
+                    bestImport, bestRaw, bestImport / bestRaw, peakMiB, filesMiB,
                     filesMiB > 0 ? peakMiB / filesMiB : 0.0);
         std::fflush(stdout);
     }
-    std::printf("ratio: import / raw C API rows in one transaction (goal <= 2); memory: the "
-                "import's peak / results files (goal <= 4)\n");
+    std::printf(
+        "ratio: import / raw C API rows in one transaction (goal <= 2); memory: the "
+        "import's peak / results files (goal <= 4)\n");
     return failures == 0 ? 0 : 1;
 }

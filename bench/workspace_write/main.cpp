@@ -175,9 +175,10 @@ int main(int argc, char** argv) {
             "WriteView, one transaction each:  %7.3f s wall, %7.3f s CPU (%.1f us per "
             "object)\n",
             service.Wall, service.Cpu, service.Wall * 1e6 / count);
-        std::printf("WriteView, all in one unit:       %7.3f s wall, %7.3f s CPU (%.1f us per "
-                    "object)\n",
-                    batched.Wall, batched.Cpu, batched.Wall * 1e6 / count);
+        std::printf(
+            "WriteView, all in one unit:       %7.3f s wall, %7.3f s CPU (%.1f us per "
+            "object)\n",
+            batched.Wall, batched.Cpu, batched.Wall * 1e6 / count);
         std::printf("ratio WriteView / raw: %.2f wall, %.2f CPU (goal <= 3)\n",
                     service.Wall / raw.Wall, service.Cpu / raw.Cpu);
         std::printf("ratio WriteView in one unit / raw: %.2f wall, %.2f CPU\n",

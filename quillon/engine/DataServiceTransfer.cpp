@@ -103,8 +103,8 @@ std::map<std::pair<QString, int>, QString> MappedValues(WorkspaceDatabase& db,
 // first time a transfer reaches a target its earlier mappings are replaced;
 // after that they are only added to, so a target reached by several rows
 // keeps every source.
-std::vector<qint32> AddMappings(WorkspaceDatabase& db, const QString& association,
-                                qint32 target, const std::vector<qint32>& sources) {
+std::vector<qint32> AddMappings(WorkspaceDatabase& db, const QString& association, qint32 target,
+                                const std::vector<qint32>& sources) {
     const auto& known = db.Transfer().TargetSources;
     const auto found = known.constFind(Key({association, QString::number(target)}));
     std::vector<qint32> all;

@@ -223,7 +223,8 @@ void ForEachGroup(const std::vector<qint32>& oids, Each each) {
     for (size_t first = 0; first < oids.size(); first += kOidGroup) {
         const size_t count = std::min(kOidGroup, oids.size() - first);
         QString marks;
-        for (size_t i = 0; i < count; ++i) marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        for (size_t i = 0; i < count; ++i)
+            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
         each(marks, std::vector<qint32>(oids.begin() + static_cast<std::ptrdiff_t>(first),
                                         oids.begin() + static_cast<std::ptrdiff_t>(first + count)));
     }

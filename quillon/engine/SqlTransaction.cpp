@@ -12,8 +12,8 @@ namespace quillon {
 SqlTransaction::SqlTransaction(QSqlDatabase& db) : m_Db(&db) {
     sqlite::StatementError error;
     if (!sqlite::RunPlain(*m_Db, sqlite::BeginWriteStatement(), &error))
-        throw Failure(KelvoError(
-            QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message)));
+        throw Failure(KelvoError(QStringLiteral("The workspace could not be locked for writing: %1")
+                                     .arg(error.Message)));
     m_Open = true;
 }
 

@@ -6,11 +6,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -253,7 +253,7 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
         others.push_back(std::move(utf8));
         const QByteArray& kept = others.back();
         return sqlite3_bind_text(m_Statement, at, kept.constData(), static_cast<int>(kept.size()),
-                            SQLITE_STATIC);
+                                 SQLITE_STATIC);
     };
     const auto bindText = [&](int at, const QString& text) {
         const qsizetype size = text.size();
@@ -277,7 +277,8 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
         }
         switch (value.typeId()) {
             case QMetaType::Int:
-                rc = sqlite3_bind_int64(m_Statement, at, *static_cast<const int*>(value.constData()));
+                rc = sqlite3_bind_int64(m_Statement, at,
+                                        *static_cast<const int*>(value.constData()));
                 break;
             case QMetaType::Bool:
             case QMetaType::UInt:
@@ -290,7 +291,7 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
             case QMetaType::QByteArray: {
                 const QByteArray* bytes = static_cast<const QByteArray*>(value.constData());
                 rc = sqlite3_bind_blob(m_Statement, at, bytes->constData(),
-                                  static_cast<int>(bytes->size()), SQLITE_STATIC);
+                                       static_cast<int>(bytes->size()), SQLITE_STATIC);
                 break;
             }
             case QMetaType::QString: {
@@ -312,10 +313,12 @@ void DirectStatement::Fail(int code, StatementError* error) {
     sqlite3_reset(m_Statement);
 }
 
-bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, StatementError* error) {
+bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed,
+                          StatementError* error) {
     std::vector<QByteArray> others;
     int rc = Bind(values, others);
-    if (rc == SQLITE_RANGE && sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
+    if (rc == SQLITE_RANGE &&
+        sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
         if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt};
         return false;
     }
@@ -350,12 +353,12 @@ bool DirectStatement::QueryInteger(std::optional<qint64>* result, StatementError
 }
 
 bool DirectStatement::Query(const std::vector<QVariant>& values,
-                            std::vector<std::vector<QVariant>>* rows,
-                            StatementError* error) {
+                            std::vector<std::vector<QVariant>>* rows, StatementError* error) {
     rows->clear();
     std::vector<QByteArray> others;
     int rc = Bind(values, others);
-    if (rc == SQLITE_RANGE && sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
+    if (rc == SQLITE_RANGE &&
+        sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
         if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt};
         return false;
     }
@@ -375,7 +378,8 @@ bool DirectStatement::Query(const std::vector<QVariant>& values,
                         row.emplace_back(sqlite3_column_double(m_Statement, c));
                         break;
                     case SQLITE_BLOB: {
-                        const char* blob = static_cast<const char*>(sqlite3_column_blob(m_Statement, c));
+                        const char* blob =
+                            static_cast<const char*>(sqlite3_column_blob(m_Statement, c));
                         row.emplace_back(QByteArray(blob, sqlite3_column_bytes(m_Statement, c)));
                         break;
                     }
@@ -385,8 +389,8 @@ bool DirectStatement::Query(const std::vector<QVariant>& values,
                     default: {
                         const auto* text =
                             static_cast<const QChar*>(sqlite3_column_text16(m_Statement, c));
-                        row.emplace_back(QString(
-                            text, sqlite3_column_bytes16(m_Statement, c) / qsizetype(sizeof(QChar))));
+                        row.emplace_back(QString(text, sqlite3_column_bytes16(m_Statement, c) /
+                                                           qsizetype(sizeof(QChar))));
                     }
                 }
             }

@@ -82,8 +82,7 @@ void RequireDriverLibrary(QSqlDatabase& db);
 // The refusal when the driver's SQLite and the linked one differ in version
 // or source id; nullopt when they are the same.
 std::optional<QString> LibraryMismatch(const QString& driverVersion, const QString& driverSourceId,
-                                       const QString& linkedVersion,
-                                       const QString& linkedSourceId);
+                                       const QString& linkedVersion, const QString& linkedSourceId);
 
 // A statement prepared once on the connection's own SQLite handle and run
 // again and again, without Qt's per-value binding (which builds a

@@ -49,8 +49,7 @@ WorkspaceDatabase::~WorkspaceDatabase() {
     QSqlDatabase::removeDatabase(m_ConnectionName);
 }
 
-std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Connect(const QString& path,
-                                                             bool readOnly) {
+std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Connect(const QString& path, bool readOnly) {
     std::unique_ptr<WorkspaceDatabase> db(new WorkspaceDatabase(path, UniqueConnectionName()));
     const bool frozen = readOnly && ReadAsFrozen(path);
     db->m_Db = QSqlDatabase::addDatabase(sqlite::DriverName(), db->m_ConnectionName);
@@ -90,10 +89,10 @@ std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Open(const QString& path, 
                 {kSchemaVersion});
     db->Execute(QStringLiteral("INSERT INTO oid_sequence (next_oid) VALUES (2)"));
     const auto addClass = [&](const char* name, const char* usage) {
-        db->Execute(QStringLiteral("INSERT INTO classes (name, display_name, base_class, usage)"
-                                   " VALUES (?, ?, NULL, ?)"),
-                    {QString::fromLatin1(name), QString::fromLatin1(name),
-                     QString::fromLatin1(usage)});
+        db->Execute(
+            QStringLiteral("INSERT INTO classes (name, display_name, base_class, usage)"
+                           " VALUES (?, ?, NULL, ?)"),
+            {QString::fromLatin1(name), QString::fromLatin1(name), QString::fromLatin1(usage)});
     };
     addClass(kRunDataClass, "RunData");
     addClass(kComponentClass, "Component");
@@ -150,8 +149,8 @@ void WorkspaceDatabase::BeginCall() {
     RequireSoundUnit();
     sqlite::StatementError error;
     const bool nested = InTransaction();
-    const QString statement = nested ? sqlite::SavepointStatement(m_CallDepth + 1)
-                                     : sqlite::BeginWriteStatement();
+    const QString statement =
+        nested ? sqlite::SavepointStatement(m_CallDepth + 1) : sqlite::BeginWriteStatement();
     if (!RunControl(statement, &error)) {
         const QString message =
             QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
@@ -164,8 +163,8 @@ void WorkspaceDatabase::BeginCall() {
 void WorkspaceDatabase::CommitCall() {
     sqlite::StatementError error;
     const bool nested = m_Unit || m_CallDepth > 1;
-    const QString statement = nested ? sqlite::ReleaseStatement(m_CallDepth)
-                                     : QStringLiteral("COMMIT");
+    const QString statement =
+        nested ? sqlite::ReleaseStatement(m_CallDepth) : QStringLiteral("COMMIT");
     if (!RunControl(statement, &error)) {
         const QString message =
             QStringLiteral("The workspace could not save the change: %1").arg(error.Message);
@@ -200,7 +199,8 @@ void WorkspaceDatabase::EndTransfer() {
 
 void WorkspaceDatabase::BeginUnit() {
     if (m_Unit)
-        throw Failure(KelvoError(QStringLiteral("A unit of work is already open on %1").arg(m_Path)));
+        throw Failure(
+            KelvoError(QStringLiteral("A unit of work is already open on %1").arg(m_Path)));
     if (m_CallDepth > 0)
         throw Failure(KelvoError(QStringLiteral("A unit of work cannot begin inside a call")));
     sqlite::StatementError error;

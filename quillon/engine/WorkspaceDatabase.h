@@ -22,7 +22,7 @@ struct TransferMemo;
 namespace sqlite {
 class DirectStatement;
 struct StatementError;
-}
+}  // namespace sqlite
 
 using SqlRow = std::vector<QVariant>;
 

@@ -49,8 +49,7 @@ struct Command {
 // Every command but create only reads: it opens the file for reading, so
 // it works in a folder that cannot be written and never upgrades the file.
 std::unique_ptr<WorkspaceDatabase> OpenWorkspace(const QString& path) {
-    if (auto problem = CheckWorkspaceFile(path, WorkspaceAccess::ReadOnly))
-        throw Failure(*problem);
+    if (auto problem = CheckWorkspaceFile(path, WorkspaceAccess::ReadOnly)) throw Failure(*problem);
     return WorkspaceDatabase::OpenForReading(path);
 }
 

@@ -12,9 +12,11 @@ protected:
         block = WriteSim("Block", "CMPSINGLE", "C1", {{"POWER", "30", ""}}, design);
     }
     int Mappings(qint32 oid) {
-        return Db().Scalar("SELECT COUNT(*) FROM object_mappings WHERE source_oid = ? OR"
-                           " target_oid = ?",
-                           {oid, oid})
+        return Db()
+            .Scalar(
+                "SELECT COUNT(*) FROM object_mappings WHERE source_oid = ? OR"
+                " target_oid = ?",
+                {oid, oid})
             .toInt();
     }
     QVariant ParentOf(qint32 oid) {
@@ -26,8 +28,9 @@ protected:
 };
 
 TEST_F(LocksTest, DeletingALockedObjectIsRefusedByNameAndDeletesNothing) {
-    const QString failure =
-        FailureOf([&] { objects->DeleteWorkspaceObjects(*connection, {block, locked}); });
+    const QString failure = FailureOf([&] {
+        objects->DeleteWorkspaceObjects(*connection, {block, locked});
+    });
     EXPECT_TRUE(failure.startsWith("<KelvoError")) << failure.toStdString();
     EXPECT_TRUE(failure.contains("K-101")) << failure.toStdString();
     EXPECT_TRUE(failure.contains(QString::number(locked))) << failure.toStdString();
@@ -42,7 +45,8 @@ TEST_F(LocksTest, DeletingTheParentOfALockedObjectIsRefused) {
     ASSERT_EQ(ParentOf(port).toInt(), locked);
     Db().Execute("UPDATE objects SET editable = 1 WHERE oid = ?", {locked});
     Db().Execute("UPDATE objects SET editable = 0 WHERE oid = ?", {port});
-    const QString failure = FailureOf([&] { objects->DeleteWorkspaceObjects(*connection, {locked}); });
+    const QString failure =
+        FailureOf([&] { objects->DeleteWorkspaceObjects(*connection, {locked}); });
     EXPECT_TRUE(failure.contains("K-101 IN")) << failure.toStdString();
     EXPECT_EQ(ParentOf(port).toInt(), locked);
 }
@@ -71,8 +75,8 @@ TEST_F(LocksTest, CrossReferenceRefusesLockedChildrenAndCycles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         const QVariant before = ParentOf(c.Child);
-        const QString reply = data->TransferObjectResults(
-            *connection, "XREFERENCE", "Stream", "", -1, -1, {c.Parent}, {c.Child});
+        const QString reply = data->TransferObjectResults(*connection, "XREFERENCE", "Stream", "",
+                                                          -1, -1, {c.Parent}, {c.Child});
         EXPECT_EQ(reply.contains("<KelvoError"), !c.Linked) << reply.toStdString();
         if (c.Linked)
             EXPECT_EQ(ParentOf(c.Child).toInt(), c.Parent);
@@ -86,9 +90,10 @@ TEST_F(LocksTest, CrossReferenceRefusesLockedChildrenAndCycles) {
 TEST_F(LocksTest, ClearingALockedObjectsMappingsIsRefusedAndMappingsOntoLockedObjectsStay) {
     const QString association = "Uo Equipment Transfer";
     const qint32 vessel = ObjectOid("V-100");
-    Db().Execute("INSERT INTO object_mappings (association, source_oid, target_oid) VALUES"
-                 " (?, ?, ?), (?, ?, ?)",
-                 {association, block, locked, association, block, vessel});
+    Db().Execute(
+        "INSERT INTO object_mappings (association, source_oid, target_oid) VALUES"
+        " (?, ?, ?), (?, ?, ?)",
+        {association, block, locked, association, block, vessel});
 
     const QString failure = FailureOf([&] {
         data->ClearObjectMappings(*connection, "ObjectMapping", "Block", design, {locked},

@@ -173,8 +173,8 @@ TEST_F(EngineTest, NoStatementOfAnImportOrATransferScansATableThatGrowsWithThePl
             for (const char* kind : {"Stream", "Block"})
                 data->GetObjects(*connection, "ObjectMapping", kind, access, design, association,
                                  {"Base"});
-        const auto names = data->GetMappedClassNames(*connection, "ObjectMapping", "Block", "R",
-                                                     "", association);
+        const auto names =
+            data->GetMappedClassNames(*connection, "ObjectMapping", "Block", "R", "", association);
         data->GetClassMappings(*connection, "ObjectMapping", "Block", association, names);
         data->IsDerivedClass(*connection, "Tank", "Vessel");
         const qint32 pFeed = ObjectOid("FEED");
@@ -183,8 +183,8 @@ TEST_F(EngineTest, NoStatementOfAnImportOrATransferScansATableThatGrowsWithThePl
                                     design, {feed}, {pFeed});
         data->TransferObjectResults(*connection, "ObjectMapping", "Block", association, design,
                                     design, {drum}, {vessel});
-        data->TransferObjectResults(*connection, "XREFERENCE", "Block", association, -1, -1,
-                                    {drum}, {pump});
+        data->TransferObjectResults(*connection, "XREFERENCE", "Block", association, -1, -1, {drum},
+                                    {pump});
         objects->RunObjectMethod(*connection, "SumComponents", pFeed, nullptr, design, 0, {});
         objects->RunObjectMethod(*connection, "ConditionCurves", vessel, nullptr, design, 0, {});
         data->ClearObjectMappings(*connection, "ObjectMapping", "Stream", design, {pFeed},
@@ -200,7 +200,8 @@ TEST_F(EngineTest, NoStatementOfAnImportOrATransferScansATableThatGrowsWithThePl
         if (!plannable.match(sql).hasMatch()) continue;
         ++planned;
         const QStringList scans = GrowingScans(handle, sql);
-        EXPECT_TRUE(scans.isEmpty()) << sql.toStdString() << "\n  " << scans.join("; ").toStdString();
+        EXPECT_TRUE(scans.isEmpty())
+            << sql.toStdString() << "\n  " << scans.join("; ").toStdString();
     }
     EXPECT_GT(planned, 30);
 }

@@ -126,8 +126,8 @@ TEST_F(ToolTest, AWorkspaceInAReadOnlyFolderIsReadAndNamedAsSuch) {
     ASSERT_TRUE(QFile::copy(path, shelved));
     const bool root = geteuid() == 0;
     const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    const auto enterable = readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup |
-                           QFileDevice::ExeOther;
+    const auto enterable =
+        readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     QFile::setPermissions(shelved, readable | QFileDevice::WriteOwner);
     QFile::setPermissions(dir.Path(), enterable | QFileDevice::WriteOwner);
     // For root the folder stays its owner's to write; "nobody" cannot.

@@ -87,9 +87,8 @@ TEST_F(TransferTest, WithinATransferATargetsMappingsAreReplacedOnceThenAddedTo) 
     connection->BeginBatch();
     // A failed row is undone alone and does not count as reaching E-101.
     EXPECT_FALSE(FailureOf([&] {
-                     data->TransferObjectResults(*connection, "ObjectMapping", "Block",
-                                                 association, design, design, {u1},
-                                                 {e101, 4444444});
+                     data->TransferObjectResults(*connection, "ObjectMapping", "Block", association,
+                                                 design, design, {u1}, {e101, 4444444});
                  }).isEmpty());
     EXPECT_EQ(sourcesOf(e101), std::vector<qint32>{earlier});
     transfer(u1, e101);
@@ -118,24 +117,26 @@ TEST_F(TransferTest, LockedTargetsKeepTheirStoredMappings) {
     const qint32 c1 = WriteSim("Block", "CMPSINGLE", "C1", {{"POWER", "30", ""}}, design);
     const qint32 c0 = WriteSim("Block", "CMPSINGLE", "C0", {{"POWER", "3", ""}}, design);
     const qint32 steam = ObjectOid("Steam Supply");
-    Db().Execute("INSERT INTO object_mappings (association, source_oid, target_oid) VALUES"
-                 " (?, ?, ?), (?, ?, ?)",
-                 {association, c0, k101, association, s1, steam});
+    Db().Execute(
+        "INSERT INTO object_mappings (association, source_oid, target_oid) VALUES"
+        " (?, ?, ?), (?, ?, ?)",
+        {association, c0, k101, association, s1, steam});
     const auto count = [&](qint32 source, qint32 target) {
-        return Db().Scalar("SELECT COUNT(*) FROM object_mappings WHERE source_oid = ? AND"
-                           " target_oid = ?",
-                           {source, target})
+        return Db()
+            .Scalar(
+                "SELECT COUNT(*) FROM object_mappings WHERE source_oid = ? AND"
+                " target_oid = ?",
+                {source, target})
             .toInt();
     };
-    const QString refused =
-        data->TransferObjectResults(*connection, "ObjectMapping", "Block", association, design,
-                                    design, {c1}, {k101});
+    const QString refused = data->TransferObjectResults(*connection, "ObjectMapping", "Block",
+                                                        association, design, design, {c1}, {k101});
     EXPECT_EQ(CountOf(refused, "KelvoError"), 1);
     EXPECT_EQ(count(c0, k101), 1);
     EXPECT_EQ(count(c1, k101), 0);
     // A source's mapping onto a locked object stays when the source maps elsewhere.
-    data->TransferObjectResults(*connection, "ObjectMapping", "Stream", association, design,
-                                design, {s1}, {feed});
+    data->TransferObjectResults(*connection, "ObjectMapping", "Stream", association, design, design,
+                                {s1}, {feed});
     EXPECT_EQ(count(s1, steam), 1);
     EXPECT_EQ(count(s1, feed), 1);
 }

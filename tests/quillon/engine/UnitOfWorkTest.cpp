@@ -87,9 +87,8 @@ TEST_F(UnitOfWorkTest, ARollbackLeavesTheWorkspaceExactlyAsBefore) {
         const qint32 s1 = WriteSim("Stream", "Stream", "S1", {{"TEMP", "300", ""}}, temporary);
         WriteSim("Stream", "Stream", "KEPT", {{"TEMP", "301", ""}}, design, nullptr,
                  ObjectOid("KEPT"));
-        data->TransferObjectResults(*connection, "ObjectMapping", "Stream",
-                                    "Uo Equipment Transfer", temporary, design, {s1},
-                                    {ObjectOid("FEED")});
+        data->TransferObjectResults(*connection, "ObjectMapping", "Stream", "Uo Equipment Transfer",
+                                    temporary, design, {s1}, {ObjectOid("FEED")});
         data->SaveSimulationCase(*connection, -1, "Base", {s1});
         // Left without Commit: rolled back.
     }
@@ -132,8 +131,8 @@ TEST_F(UnitOfWorkTest, AnotherWriterWaitsForTheUnitAndThenFindsItsWork) {
     committer->start();
     // Blocks on the busy timeout until the unit commits, then writes.
     QString reply;
-    otherData->WriteView(*other, "Corvane", "Stream", "Stream", -1, design,
-                         {{"DbName", "S2", ""}}, reply);
+    otherData->WriteView(*other, "Corvane", "Stream", "Stream", -1, design, {{"DbName", "S2", ""}},
+                         reply);
     committer->wait();
     delete committer;
     EXPECT_EQ(SeenByOthers(), (QStringList{"S1", "S2"}));
@@ -186,22 +185,25 @@ TEST_P(StorageFailureTest, IsTypedSpoilsTheUnitAndTheRollbackKeepsTheWorkspace) 
     EXPECT_EQ(DumpOf(Db()), before);
     // Outside a unit the same failure is typed too.
     Apply(QString::fromLatin1(c.Pragma).arg(Db().Scalar("PRAGMA page_count").toString()));
-    EXPECT_THROW(
-        for (int i = 0; i < 50; ++i) WriteLarge(QStringLiteral("ALONE%1").arg(i)), StorageFailure);
+    EXPECT_THROW(for (int i = 0; i < 50; ++i) WriteLarge(QStringLiteral("ALONE%1").arg(i)),
+                 StorageFailure);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Causes, StorageFailureTest,
-    ::testing::Values(StorageCase{"ReadOnly", "PRAGMA query_only=1 -- %1",
-                                  StorageFailure::Cause::ReadOnly},
-                      StorageCase{"Full", "PRAGMA max_page_count=%1", StorageFailure::Cause::Full}),
-    [](const ::testing::TestParamInfo<StorageCase>& param) { return std::string(param.param.What); });
+INSTANTIATE_TEST_SUITE_P(Causes, StorageFailureTest,
+                         ::testing::Values(StorageCase{"ReadOnly", "PRAGMA query_only=1 -- %1",
+                                                       StorageFailure::Cause::ReadOnly},
+                                           StorageCase{"Full", "PRAGMA max_page_count=%1",
+                                                       StorageFailure::Cause::Full}),
+                         [](const ::testing::TestParamInfo<StorageCase>& param) {
+                             return std::string(param.param.What);
+                         });
 
 TEST_F(UnitOfWorkTest, ADamagedFileIsATypedFailure) {
-    for (int i = 0; i < 20; ++i) WriteSim("Stream", "Stream", QStringLiteral("S%1").arg(i),
-                                          {{"TEMP", "300", ""}, {"PRES", "5", ""}}, design);
-    const qint64 root = Db().Scalar("SELECT rootpage FROM sqlite_master WHERE name = 'results'")
-                            .toLongLong();
+    for (int i = 0; i < 20; ++i)
+        WriteSim("Stream", "Stream", QStringLiteral("S%1").arg(i),
+                 {{"TEMP", "300", ""}, {"PRES", "5", ""}}, design);
+    const qint64 root =
+        Db().Scalar("SELECT rootpage FROM sqlite_master WHERE name = 'results'").toLongLong();
     const qint64 pageSize = Db().Scalar("PRAGMA page_size").toLongLong();
     other.reset();
     connection->CloseWorkspace();  // the last connection folds the log into the file
@@ -234,7 +236,8 @@ TEST(UnitOfWorkCrash, AKilledUnitLeavesNothingOfItself) {
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         QProcess writer;
-        writer.start(QUILLON_TEST_WRITER, {path, "1000000", QStringLiteral("U%1").arg(round), "unit"});
+        writer.start(QUILLON_TEST_WRITER,
+                     {path, "1000000", QStringLiteral("U%1").arg(round), "unit"});
         ASSERT_TRUE(writer.waitForStarted());
         // Killed once it has written (and been answered) many times.
         int written = 0;

@@ -62,9 +62,10 @@ TEST(WorkspaceFile, AnOlderFileIsUpgradedWhenOpenedForWritingOnly) {
     }();
     ASSERT_FALSE(indexes.isEmpty());
     const auto present = [&](quillon::WorkspaceDatabase& db) {
-        return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"
-                                        " AND name IN ('%1')")
-                             .arg(indexes.join("', '")))
+        return db
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"
+                                   " AND name IN ('%1')")
+                        .arg(indexes.join("', '")))
             .toInt();
     };
     {
@@ -87,17 +88,16 @@ TEST(WorkspaceFile, AnOlderFileIsUpgradedWhenOpenedForWritingOnly) {
 }
 
 TEST(WorkspaceFile, TheDriversSqliteMustBeTheLinkedOne) {
-    EXPECT_EQ(quillon::sqlite::LibraryMismatch("3.40.1", "2022-12-28 abc", "3.40.1",
-                                               "2022-12-28 abc"),
-              std::nullopt);
+    EXPECT_EQ(
+        quillon::sqlite::LibraryMismatch("3.40.1", "2022-12-28 abc", "3.40.1", "2022-12-28 abc"),
+        std::nullopt);
     const struct {
         const char* Version;
         const char* SourceId;
     } others[] = {{"3.46.0", "2022-12-28 abc"}, {"3.40.1", "2023-01-01 def"}};
     for (const auto& other : others) {
-        const auto refusal =
-            quillon::sqlite::LibraryMismatch(other.Version, other.SourceId, "3.40.1",
-                                             "2022-12-28 abc");
+        const auto refusal = quillon::sqlite::LibraryMismatch(other.Version, other.SourceId,
+                                                              "3.40.1", "2022-12-28 abc");
         ASSERT_TRUE(refusal);
         EXPECT_TRUE(refusal->contains(other.Version)) << refusal->toStdString();
         EXPECT_TRUE(refusal->contains("3.40.1")) << refusal->toStdString();

@@ -15,7 +15,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: quillon_test_writer <workspace> <count> <prefix> [mixed|unit]\n");
+        std::fprintf(stderr,
+                     "usage: quillon_test_writer <workspace> <count> <prefix> [mixed|unit]\n");
         return 2;
     }
     auto connection = CreateQuillonConnection();
