@@ -23,13 +23,11 @@ std::vector<std::pair<int, int>> Runs(const std::vector<int>& rows) {
     return runs;
 }
 
-int SortedPrefixLength(const std::vector<QString>& texts) {
+int SortedPrefixLength(const QStringList& texts) {
     int n = 1;
     const int size = static_cast<int>(texts.size());
     if (size == 0) return 0;
-    while (n < size &&
-           !NameGreater(texts[static_cast<size_t>(n - 1)], texts[static_cast<size_t>(n)]))
-        ++n;
+    while (n < size && !NameGreater(texts[n - 1], texts[n])) ++n;
     return n;
 }
 
@@ -111,8 +109,7 @@ const QHash<QString, int>& MapList::TextIndex() const {
     if (!m_IndexValid) {
         m_Index.clear();
         m_Index.reserve(ListCount());
-        for (int row = ListCount() - 1; row >= 0; --row)
-            m_Index.insert(m_Entries[static_cast<size_t>(row)], row);
+        for (int row = ListCount() - 1; row >= 0; --row) m_Index.insert(m_Entries[row], row);
         m_IndexValid = true;
     }
     return m_Index;
@@ -130,11 +127,10 @@ void MapList::Append(const std::vector<QString>& texts) {
     if (texts.empty()) return;
     const int first = ListCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(texts.size()) - 1);
-    m_Entries.insert(m_Entries.end(), texts.begin(), texts.end());
+    m_Entries.append(QStringList(texts.begin(), texts.end()));
     if (m_IndexValid)
         for (int row = first; row < ListCount(); ++row)
-            if (!m_Index.contains(m_Entries[static_cast<size_t>(row)]))
-                m_Index.insert(m_Entries[static_cast<size_t>(row)], row);
+            if (!m_Index.contains(m_Entries[row])) m_Index.insert(m_Entries[row], row);
     endInsertRows();
 }
 
@@ -147,7 +143,7 @@ void MapList::RemoveRows(const std::vector<int>& rows) {
     if (runs.size() <= kMaxSignalledRanges) {
         for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
             beginRemoveRows(QModelIndex(), it->first, it->second);
-            m_Entries.erase(m_Entries.begin() + it->first, m_Entries.begin() + it->second + 1);
+            m_Entries.remove(it->first, it->second - it->first + 1);
             endRemoveRows();
         }
         return;
@@ -156,8 +152,8 @@ void MapList::RemoveRows(const std::vector<int>& rows) {
     // carried over to their new rows.
     const std::vector<int> selected = SelectedRows();
     const int current = CurrentRow();
-    std::vector<QString> kept;
-    kept.reserve(m_Entries.size() - rows.size());
+    QStringList kept;
+    kept.reserve(m_Entries.size() - static_cast<qsizetype>(rows.size()));
     std::vector<int> newSelected;
     int newCurrent = -1;
     size_t r = 0, s = 0;
@@ -169,7 +165,7 @@ void MapList::RemoveRows(const std::vector<int>& rows) {
         const int to = static_cast<int>(kept.size());
         if (s < selected.size() && selected[s] == row) newSelected.push_back(to);
         if (row == current) newCurrent = to;
-        kept.push_back(std::move(m_Entries[static_cast<size_t>(row)]));
+        kept.push_back(std::move(m_Entries[row]));
     }
     const int prefix = m_SortedPrefix;
     Reset(std::move(kept));
@@ -189,11 +185,15 @@ void MapList::Clear() {
     Reset({});
 }
 
-void MapList::SetEntries(std::vector<QString> texts) {
+void MapList::SetEntries(QStringList texts) {
     Reset(std::move(texts));
 }
 
-void MapList::Reset(std::vector<QString> texts) {
+void MapList::SetEntries(const std::vector<QString>& texts) {
+    Reset(QStringList(texts.begin(), texts.end()));
+}
+
+void MapList::Reset(QStringList texts) {
     beginResetModel();
     m_Entries = std::move(texts);
     m_SortedPrefix = SortedPrefixLength(m_Entries);
@@ -207,18 +207,18 @@ void MapList::Sort() {
     const int n = ListCount();
     if (m_SortedPrefix >= n) return;
     const int tail = n - m_SortedPrefix;
-    if (tail > kMaxInsertedBySort || m_SortedPrefix == 0) {
-        std::vector<QString> sorted = m_Entries;
+    if (tail > kMaxInsertedBySort) {
+        QStringList sorted = m_Entries;
         SortStrings(sorted);
         Reset(std::move(sorted));
         return;
     }
     // A sorted list with a few entries appended: the appended ones go to
     // their places, each after any equal name already there.
-    std::vector<QString> added(m_Entries.begin() + m_SortedPrefix, m_Entries.end());
+    QStringList added = m_Entries.mid(m_SortedPrefix);
     SortStrings(added);
     beginRemoveRows(QModelIndex(), m_SortedPrefix, n - 1);
-    m_Entries.resize(static_cast<size_t>(m_SortedPrefix));
+    m_Entries.resize(m_SortedPrefix);
     endRemoveRows();
     InvalidateIndex();
     auto from = m_Entries.begin();

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QItemSelectionModel>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -25,8 +26,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     int ListCount() const { return static_cast<int>(m_Entries.size()); }
-    const QString& ListText(int row) const { return m_Entries[static_cast<size_t>(row)]; }
-    const std::vector<QString>& Entries() const { return m_Entries; }
+    const QString& ListText(int row) const { return m_Entries[row]; }
+    const QStringList& Entries() const { return m_Entries; }
 
     QItemSelectionModel& Selection() { return m_Selection; }
     // Ascending rows of the selected entries.
@@ -54,17 +55,19 @@ public:
     bool RemoveText(const QString& text);
     void Clear();
     // Replaces every entry; the selection is dropped.
-    void SetEntries(std::vector<QString> texts);
+    void SetEntries(QStringList texts);
+    void SetEntries(const std::vector<QString>& texts);
     // Into name order; the selection is dropped. An empty list is left alone.
     void Sort();
 
 private:
-    void Reset(std::vector<QString> texts);
+    void Reset(QStringList texts);
     void ApplySelection(const std::vector<int>& rows, int current);
     const QHash<QString, int>& TextIndex() const;
     void InvalidateIndex() { m_IndexValid = false; }
 
-    std::vector<QString> m_Entries;
+    // A QList: its entries are moved as memory, and removal at the front is free.
+    QStringList m_Entries;
     QItemSelectionModel m_Selection;
     // Entries before this position are in name order.
     int m_SortedPrefix = 0;

@@ -82,9 +82,9 @@ TEST(RestoreItems, ReturnsTheNonEmptyItemsAndDropsTheKey) {
     RecordMapping(mappings, "K", "B", "StreamMapGrid", 0);
     ASSERT_TRUE(mappings);
     MapList list;
-    list.SetEntries({"Z"});
+    list.SetEntries(QStringList{"Z"});
     RestoreItems(mappings.get(), "StreamMapGrid", "K", 0, list);
-    EXPECT_EQ(list.Entries(), (std::vector<QString>{"Z", "A", "B"}));
+    EXPECT_EQ(list.Entries(), (QStringList{"Z", "A", "B"}));
     EXPECT_FALSE(IsMappingKey("K", mappings->Find("StreamMapGrid")->get(), 0));
     RestoreItems(mappings.get(), "StreamMapGrid", "K", 0, list);
     RestoreItems(mappings.get(), "NoSuchGrid", "K", 0, list);
