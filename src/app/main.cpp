@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/frmMain.h"
 #include "external/ExternalFactory.h"
+#include "mapping/MapperHandOver.h"
 #include "settings/SettingsStore.h"
 #include "suite/QuillonFactory.h"
 #include "ui/ModalUi.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     InstallExternalFactory(quillon::CreateQuillonFactory());
 
     frmMain window;
+    ConnectMapperHandOver(window);
     for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
         Modal().MessageBox(nullptr, problem, QStringLiteral("Simulation Importer"), MsgButtons::Ok,
                            MsgIcon::Warning);

@@ -70,7 +70,7 @@ public:
         m_Derivations.emplace_back(className, baseClassName);
     }
 
-    void Select(MapList& list, std::initializer_list<QString> texts) {
+    static void Select(MapList& list, std::initializer_list<QString> texts) {
         std::vector<int> rows;
         for (const QString& t : texts) rows.push_back(list.FindText(t));
         list.SelectRows(rows);
