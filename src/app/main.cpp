@@ -1,10 +1,10 @@
 #include "app/CommandLine.h"
+#include "app/RunSession.h"
 #include "app/frmMain.h"
 #include "external/ExternalFactory.h"
-#include "mapping/MapperHandOver.h"
+#include "mapping/frmMapperHandOver.h"
 #include "settings/SettingsStore.h"
 #include "suite/QuillonFactory.h"
-#include "ui/ModalUi.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Tarnwell"));
     InstallExternalFactory(quillon::CreateQuillonFactory());
 
-    frmMain window;
+    RunSession session;
+    frmMain window(session);
     ConnectMapperHandOver(window);
     for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
-        Modal().MessageBox(nullptr, problem, QStringLiteral("Simulation Importer"), MsgButtons::Ok,
-                           MsgIcon::Warning);
+        window.Reports().Warning(problem, QStringLiteral("Simulation Importer"));
     window.Load(CommandLineText(QApplication::arguments().mid(1)));
     if (const QScreen* screen = window.screen()) {
         QRect frame = window.frameGeometry();

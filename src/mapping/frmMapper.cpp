@@ -1,8 +1,8 @@
 #include "mapping/frmMapper.h"
 
 #include "app/CharSetUtils.h"
-#include "app/ModalReporter.h"
 #include "app/SimulatorRegistry.h"
+#include "app/WindowReporter.h"
 #include "app/frmWidth.h"
 #include "external/Failure.h"
 #include "external/SettingsKey.h"
@@ -72,7 +72,7 @@ frmMapper::frmMapper(MapperStartup startup, Reporter* reporter, QWidget* parent)
     setObjectName(QStringLiteral("frmMapper"));
     setFont(ProgramFont());
     if (!reporter) {
-        m_OwnReporter = std::make_unique<ModalReporter>(
+        m_OwnReporter = std::make_unique<WindowReporter>(
             this, [this](const QString& text) { SetStatusMessage(text); });
         reporter = m_OwnReporter.get();
     }

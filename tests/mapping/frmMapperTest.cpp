@@ -3,7 +3,7 @@
 #include "external/Failure.h"
 #include "mapping/MappingModel.h"
 #include "mapping/frmMapper.h"
-#include "support/FakeExternal.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
 #include "ui/MapGrid.h"
 #include "ui/StatusPanels.h"
@@ -156,7 +156,7 @@ protected:
         return -1;
     }
 
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
     std::unique_ptr<frmMapper> mapper;
     std::optional<QString> loadFailure;
@@ -276,7 +276,7 @@ TEST_F(MapperWindowTest, TheStreamsTabRefusesTwoSourcesWithAnErrorBox) {
     Click(sources, RowOf(sources, "FEED"));
     Click(sources, RowOf(sources, "GAS1"), Qt::ControlModifier);
     Click(targets, RowOf(targets, "FEED"));
-    mapper->Tab(TabKind::Stream).SourceList();
+    modal->messageAnswers.push_back(MsgAnswer::Ok);
     MappingActions::MapSelected(mapper->Tab(TabKind::Stream));
     const auto shown = modal->Messages();
     ASSERT_EQ(shown.size(), 1u);

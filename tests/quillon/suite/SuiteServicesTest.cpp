@@ -5,11 +5,11 @@
 #include "engine/WorkspaceDatabase.h"
 #include "external/Failure.h"
 #include "import/DbConnection.h"
+#include "services/RecentWorkspaces.h"
 #include "settings/SettingsStore.h"
 #include "suite/ErrorDialog.h"
 #include "suite/QuillonFactory.h"
 #include "suite/QuillonSuiteServices.h"
-#include "suite/RecentWorkspaces.h"
 #include "suite/WorkspaceChooser.h"
 #include "support/ScriptedModal.h"
 #include "support/TempDir.h"
@@ -147,11 +147,12 @@ TEST_F(SuiteTest, MainWindowSurvivesABadCommandLine) {
             errors.push_back(dynamic_cast<quillon::ErrorDialog&>(dialog).Message());
             return int(QDialog::Accepted);
         });
-        frmMain main;
+        RunSession session;
+        frmMain main(session);
         main.Load(bad);
         ASSERT_EQ(errors.size(), 1u) << bad.toStdString();
         EXPECT_TRUE(errors[0].contains(bad)) << errors[0].toStdString();
-        EXPECT_FALSE(DbConnection::IsWorkspaceOpen());
+        EXPECT_FALSE(session.IsWorkspaceOpen());
 
         modal->dialogScripts.push_back([&](QDialog& dialog) {
             modal->fileAnswers.push_back(good);
@@ -159,7 +160,7 @@ TEST_F(SuiteTest, MainWindowSurvivesABadCommandLine) {
             return dialog.result();
         });
         main.findChild<QAction*>("mnuFileWgOpen")->trigger();
-        EXPECT_TRUE(DbConnection::IsWorkspaceOpen());
+        EXPECT_TRUE(session.IsWorkspaceOpen());
         EXPECT_EQ(errors.size(), 1u);
         main.CloseWorkspaceCommand();
     }
@@ -205,7 +206,8 @@ TEST_F(SuiteTest, GrabMainWindowOnTheDemoPlant) {
     const QString workspace = dir.File("demo.qws");
     quillon::CreateWorkspaceFromSeed(source + "/examples/plant/seed.json", workspace);
     {
-        frmMain main;
+        RunSession session;
+        frmMain main(session);
         main.Load(workspace);
         main.show();
         main.ShowStatusFileName(source + "/examples/plant/demo.crv");

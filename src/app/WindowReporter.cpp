@@ -1,7 +1,10 @@
-#include "app/ModalReporter.h"
+#include "app/WindowReporter.h"
 
 #include "app/ShowError.h"
 #include "ui/ModalUi.h"
+
+#include <QApplication>
+#include <QCursor>
 
 namespace {
 
@@ -15,55 +18,68 @@ MsgIcon IconOf(Reporter::Kind kind) {
             return MsgIcon::Information;
         case Reporter::Kind::Question:
             return MsgIcon::Question;
+        case Reporter::Kind::PlainError:
+            break;
     }
     return MsgIcon::None;
 }
 
 MsgButtons ButtonsOf(Reporter::Buttons buttons) {
     switch (buttons) {
-        case Reporter::Buttons::Ok:
-            return MsgButtons::Ok;
         case Reporter::Buttons::OkCancel:
             return MsgButtons::OkCancel;
         case Reporter::Buttons::YesNo:
             return MsgButtons::YesNo;
         case Reporter::Buttons::YesNoCancel:
             return MsgButtons::YesNoCancel;
+        case Reporter::Buttons::Ok:
+            break;
     }
     return MsgButtons::Ok;
 }
 
 Reporter::Answer AnswerOf(MsgAnswer answer) {
     switch (answer) {
-        case MsgAnswer::Ok:
-            return Reporter::Answer::Ok;
         case MsgAnswer::Cancel:
             return Reporter::Answer::Cancel;
         case MsgAnswer::Yes:
             return Reporter::Answer::Yes;
         case MsgAnswer::No:
             return Reporter::Answer::No;
+        case MsgAnswer::Ok:
+            break;
     }
     return Reporter::Answer::Ok;
 }
 
 }  // namespace
 
-ModalReporter::ModalReporter(QWidget* window, std::function<void(const QString&)> status)
-    : m_Window(window), m_Status(std::move(status)) {}
-
-Reporter::Answer ModalReporter::Message(Kind kind, const QString& text, const QString& title,
-                                        Buttons buttons) {
+Reporter::Answer WindowReporter::Message(Kind kind, const QString& text, const QString& title,
+                                         Buttons buttons) {
     return AnswerOf(
-        Modal().MessageBox(m_Window.data(), text, title, ButtonsOf(buttons), IconOf(kind)));
+        Modal().MessageBox(m_Parent.data(), text, title, ButtonsOf(buttons), IconOf(kind)));
 }
 
-void ModalReporter::ShowFailure(const QString& description) {
+void WindowReporter::ShowFailure(const QString& description) {
     ShowError(description);
 }
 
-void ModalReporter::Status(const QString& text) {
+void WindowReporter::Status(const QString& text) {
     if (m_Status) m_Status(text);
 }
 
-void ModalReporter::Progress(qint64, qint64) {}
+void WindowReporter::Busy(bool on) {
+    if (on)
+        QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+EchoFileChooser EchoFileDialog(QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    return [owner](const QString& folder) {
+        return Modal().SaveFileName(owner.data(), QStringLiteral("Echo file name"),
+                                    QStringLiteral("All files (*.*)|*.*|Text file (*.txt)|*.txt"),
+                                    folder, QString(), true);
+    };
+}

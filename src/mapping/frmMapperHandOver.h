@@ -4,12 +4,11 @@ class frmMain;
 class frmMapper;
 struct MapperStartup;
 
-// What the mapper takes from the main window and the program's workspace
-// connection.
+// What the mapper takes from the main window's run session.
 MapperStartup MapperStartupFrom(frmMain& main);
 
-// After Open: hides the main window and shows the mapper window, which lives
-// until the program ends. Answers the shown window.
+// Open's last steps: hides the main window and shows the mapper window, which
+// is the user's window (and the session's voice) until the program ends.
 frmMapper* ShowMapperWindow(frmMain& main);
 
 // Makes every completed Open hand over to the mapper window.
