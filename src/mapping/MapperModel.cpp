@@ -48,6 +48,7 @@ void MapperModel::ResetMapper() {
     for (const auto& tab : m_Tabs) {
         tab->SetSources(nullptr);
         tab->SetTargets(nullptr);
+        tab->ClearLockedTargets();
     }
     GridMappings.reset();
     QuillonClasses.reset();

@@ -58,6 +58,9 @@ public:
     std::unique_ptr<GridMappingSet> GridMappings;
     std::unique_ptr<QuillonClassSet> QuillonClasses;
     bool MappingsModified = false;
+    // The last load found an open workspace: Transfer, Create... and
+    // Options... may be used.
+    bool ResultsCommandsEnabled = false;
     TransferOptions Options;
     static constexpr bool RemovePrefixes = false;
 

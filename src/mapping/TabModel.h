@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class MapperModel;
 
@@ -65,6 +66,18 @@ public:
     // The first source, in set order, with this OID.
     CDbObject* FindSource(qint32 nOID) const;
 
+    // Why the last load could not read one of the tab's sets; "" when it
+    // read both. A transfer passes over a tab whose sets are incomplete.
+    const QString& LoadFailure() const { return m_LoadFailure; }
+    void SetLoadFailure(const QString& text) { m_LoadFailure = text; }
+    bool IsIncomplete() const { return !m_LoadFailure.isEmpty(); }
+
+    // Targets that may not be edited: shown nowhere, and kept apart so that
+    // a transfer leaves their stored mappings alone.
+    const std::vector<DbObjectPtr>& LockedTargets() const { return m_LockedTargets; }
+    void AddLockedTarget(DbObjectPtr target) { m_LockedTargets.push_back(std::move(target)); }
+    void ClearLockedTargets() { m_LockedTargets.clear(); }
+
     const TabButtons& Buttons() const { return m_Buttons; }
     void SetButtons(const TabButtons& buttons);
 
@@ -100,4 +113,6 @@ private:
     mutable std::unique_ptr<QHash<qint32, CDbObject*>> m_SourcesByOid;
     TabButtons m_Buttons;
     int m_ActionDepth = 0;
+    QString m_LoadFailure;
+    std::vector<DbObjectPtr> m_LockedTargets;
 };

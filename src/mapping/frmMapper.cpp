@@ -306,7 +306,25 @@ void frmMapper::EnableResultsMenu(bool bEnabled) {
 
 void frmMapper::RefreshWorkspace() {
     ClearTabs(false);
-    if (m_Startup.LoadDatabaseObjects) m_Startup.LoadDatabaseObjects(*this);
+    if (!m_Startup.LoadDatabaseObjects) return;
+    EnableResultsMenu(false);
+    try {
+        m_Startup.LoadDatabaseObjects(*this);
+    } catch (...) {
+        ShowLoadState();
+        throw;
+    }
+    ShowLoadState();
+}
+
+void frmMapper::ShowLoadState() {
+    EnableResultsMenu(m_Model->ResultsCommandsEnabled);
+    for (int i = 0; i < 3; ++i) {
+        const TabModel& tab = m_Model->Tab(i);
+        m_TabControl->setTabIcon(
+            i, tab.IsIncomplete() ? style()->standardIcon(QStyle::SP_MessageBoxWarning) : QIcon());
+        m_TabControl->setTabToolTip(i, tab.LoadFailure());
+    }
 }
 
 void frmMapper::RefreshCommand() {

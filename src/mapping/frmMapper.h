@@ -134,6 +134,8 @@ private:
     void WireTab(TabKind kind);
     void ShowTabControls(int current);
     void ApplyButtons(TabKind kind);
+    // The Results commands and the marks of tabs the last load left incomplete.
+    void ShowLoadState();
     void ApplyLayout(const MapperLayout& layout);
     void ClientResized();
     void InitMapper();

@@ -10,6 +10,7 @@
 #include "external/SuiteServices.h"
 #include "import/DbConnection.h"
 #include "mapping/frmMapper.h"
+#include "transfer/MappingDataLoad.h"
 
 #include <QScreen>
 
@@ -31,6 +32,18 @@ MapperStartup MapperStartupFrom(frmMain& main) {
     startup.OpenSimulatorsKey = [] { return OpenSimulatorsKey(); };
     startup.DisconnectWorkspace = [&session] {
         if (DbConnection::IsWorkspaceOpen(session)) DbConnection::DisconnectWorkspace(session);
+    };
+    startup.LoadDatabaseObjects = [&session](frmMapper& window) {
+        MapperLoadSource source;
+        if (DbConnection::IsWorkspaceOpen(session)) {
+            source.Connection = session.Connection();
+            source.Data = session.Data();
+        }
+        const SimCasePtr simCase = session.ActiveSimCase();
+        source.SimCase = simCase.get();
+        source.SimCaseName = session.SimCaseName();
+        source.ProcessCaseID = session.ImportCaseID();
+        LoadDatabaseObjects(window.Model(), source);
     };
     startup.ShowAbout = [](QWidget* window) {
         External().CreateSuiteServices()->ShowAbout(window);

@@ -131,7 +131,7 @@ protected:
                       {"V-100 IN", "Material Port", "Port"},
                       {"V-100 VAP", "Material Port", "Port"}},
                      600));
-        window.EnableResultsMenu(true);
+        window.Model().ResultsCommandsEnabled = true;
     }
 
     template <typename T>
