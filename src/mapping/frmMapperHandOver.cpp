@@ -11,6 +11,7 @@
 #include "import/DbConnection.h"
 #include "mapping/frmMapper.h"
 #include "transfer/MappingDataLoad.h"
+#include "transfer/WindowTransferCommands.h"
 
 #include <QScreen>
 
@@ -64,6 +65,20 @@ frmMapper* ShowMapperWindow(frmMain& main) {
         session.SetReporter(previous);
         session.SetWindowHandle(previousWindow);
     });
+    ConnectResultsCommands(
+        *mapper,
+        [&session] {
+            TransferServices services;
+            if (DbConnection::IsWorkspaceOpen(session)) {
+                services.Connection = session.Connection();
+                services.Data = session.Data();
+                services.Objects = session.Objects();
+            }
+            services.Window = session.WindowHandle();
+            services.ProcessCaseID = session.ImportCaseID();
+            return services;
+        },
+        [&main]() -> frmReport& { return main.ReportDialog(); });
     main.hide();
     mapper->Load();
     if (const QScreen* screen = main.screen()) {

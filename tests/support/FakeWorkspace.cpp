@@ -25,8 +25,24 @@ public:
         m_Open = false;
         ++m_Ws->closes;
     }
+    // Units of work only when the test asks for them; they are recorded.
+    void BeginBatch() override {
+        if (!m_Ws->unitsOfWork) WorkspaceConnection::BeginBatch();
+        m_Ws->calls << QStringLiteral("BeginBatch");
+        m_InBatch = true;
+    }
+    void CommitBatch() override {
+        m_Ws->calls << QStringLiteral("CommitBatch");
+        m_InBatch = false;
+    }
+    void RollbackBatch() override {
+        m_Ws->calls << QStringLiteral("RollbackBatch");
+        m_InBatch = false;
+    }
+    bool InBatch() const override { return m_InBatch; }
 
 private:
+    bool m_InBatch = false;
     WorkspacePtr m_Ws;
     bool m_Open = false;
 };
@@ -130,6 +146,10 @@ public:
         Call("TransferObjectResults");
         m_Ws->transfers.push_back(
             {view, kind, association, sourceCase, targetCase, sources, targets});
+        if (!targets.empty() && m_Ws->failTransferTargets.contains(targets.front()))
+            throw Failure(QStringLiteral("<KelvoError Desc=\"transfer refused\"/>"));
+        if (m_Ws->transferStorageFailure)
+            throw StorageFailure(QStringLiteral("disk full"), StorageFailure::Cause::Full);
         return m_Ws->transferReply;
     }
     qint32 CreateDiagram(WorkspaceConnection&, const QString& name, qint32 caseOid, int size,
@@ -186,16 +206,19 @@ public:
                                  const QString& name) override {
         m_Ws->calls << QStringLiteral("CreateWorkspaceObject");
         m_Ws->createdObjects.emplace_back(className, name);
+        if (m_Ws->failCreateNames.contains(name)) throw Failure(QStringLiteral("not created"));
         return m_Ws->nextOid++;
     }
     void DeleteWorkspaceObjects(WorkspaceConnection&, const std::vector<qint32>& oids) override {
         m_Ws->calls << QStringLiteral("DeleteWorkspaceObjects");
         m_Ws->deletions.push_back(oids);
+        if (m_Ws->deleteFailure) throw Failure(*m_Ws->deleteFailure);
     }
     QString RunObjectMethod(WorkspaceConnection&, const QString& method, qint32 oid, QWidget*,
-                            qint32, qint32, const QStringList&) override {
+                            qint32 caseOid, qint32, const QStringList&) override {
         m_Ws->calls << QStringLiteral("RunObjectMethod");
         m_Ws->methods.emplace_back(method, oid);
+        m_Ws->methodCases.push_back(caseOid);
         return {};
     }
 
@@ -414,5 +437,6 @@ WorkspaceObjectRecord ObjectRow(qint32 oid, const QString& name, const QString& 
     row.Name = name;
     row.SimulatorNames = WorkspaceList<QString>({simName.isEmpty() ? name : simName});
     row.Parent = 0;
+    row.CanEdit = true;  // what an import wrote is editable
     return row;
 }

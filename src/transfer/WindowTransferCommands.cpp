@@ -1,0 +1,45 @@
+#include "transfer/WindowTransferCommands.h"
+
+#include "app/Reporter.h"
+#include "app/WindowOptionCommands.h"
+#include "app/frmReport.h"
+#include "external/Failure.h"
+#include "mapping/frmMapper.h"
+#include "ui/ModalUi.h"
+
+void ShowTransferReport(const TransferReport& result, frmReport& report) {
+    if (!result.ShowReport) return;
+    try {
+        if (!report.LoadXMLErrors(result.ErrorXml, false)) return;
+        report.setWindowTitle(kTransferReportCaption);
+        Modal().Exec(report);
+    } catch (const std::exception&) {
+        // A report that cannot be shown is passed over.
+    }
+}
+
+void RunTransferCommand(frmMapper& window, const TransferServices& services, frmReport& report) {
+    TransferReport result;
+    try {
+        result = TransferResults(window.Model(), services);
+    } catch (const std::exception& e) {
+        const auto* failure = dynamic_cast<const Failure*>(&e);
+        window.Model().Report().ShowFailure(failure ? failure->Description()
+                                                    : QString::fromUtf8(e.what()));
+        return;
+    }
+    ShowTransferReport(result, report);
+}
+
+void ConnectResultsCommands(frmMapper& window, std::function<TransferServices()> services,
+                            std::function<frmReport&()> report) {
+    QObject::connect(&window, &frmMapper::transferRequested, &window, [&window, services, report] {
+        RunTransferCommand(window, services(), report());
+        window.UpdateButtons();
+    });
+    QObject::connect(&window, &frmMapper::optionsRequested, &window, [&window](qint16 flags) {
+        ShowTransferOptionsDialog(&window, flags, [&window](int chosen) {
+            window.SetOptions(static_cast<qint16>(chosen));
+        });
+    });
+}
