@@ -1,5 +1,6 @@
 #include "BatchImport.h"
 #include "BatchOptions.h"
+#include "BatchTransfer.h"
 #include "external/ExternalFactory.h"
 #include "services/QuillonCoreFactory.h"
 #include "settings/SettingsStore.h"
@@ -15,7 +16,28 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Simulation Importer"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));
 
-    const BatchCommand command = ParseBatchArguments(QCoreApplication::arguments().mid(1));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The mapper's jobs, each parsed by its own file.
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("transfer")) {
+        const QStringList rest = arguments.mid(1);
+        if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+            std::fputs(TransferUsage().toLocal8Bit().constData(), stdout);
+            return kBatchOk;
+        }
+        const TransferBatchCommand transfer = ParseTransferArguments(rest);
+        if (!transfer.options) {
+            std::fprintf(stderr, "simimport-batch: %s\n\n%s",
+                         transfer.problem.toLocal8Bit().constData(),
+                         TransferUsage().toLocal8Bit().constData());
+            return kBatchCouldNotRun;
+        }
+        InstallExternalFactory(quillon::CreateQuillonCoreFactory());
+        const int code = RunBatchTransfer(*transfer.options, isatty(fileno(stderr)) != 0);
+        InstallExternalFactory(nullptr);
+        return code;
+    }
+
+    const BatchCommand command = ParseBatchArguments(arguments);
     if (!command.help.isEmpty()) {
         std::fputs(command.help.toLocal8Bit().constData(), stdout);
         return kBatchOk;

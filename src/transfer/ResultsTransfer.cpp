@@ -140,9 +140,10 @@ void WriteTransfer(MapperModel& mapper, const TransferServices& services,
     }
 }
 
-void TransferTab(MapperModel& mapper, const TransferServices& services, qint32 nSourceCase,
-                 qint32 nTargetCase, const QString& strAssociation, const QString& strKind,
-                 TabModel& tab) {
+int TransferTab(MapperModel& mapper, const TransferServices& services, qint32 nSourceCase,
+                qint32 nTargetCase, const QString& strAssociation, const QString& strKind,
+                TabModel& tab) {
+    int written = 0;
     Reporter& reporter = mapper.Report();
     const MapTable& table = tab.Table();
     const ReferenceSnapshot before(tab);
@@ -194,9 +195,11 @@ void TransferTab(MapperModel& mapper, const TransferServices& services, qint32 n
                     LinkPair(*keyObject, *target);
                 }
             }
-            if (!sourceOids.empty() && !targetOids.empty())
+            if (!sourceOids.empty() && !targetOids.empty()) {
                 WriteTransfer(mapper, services, strAssociation, strKind, nSourceCase, nTargetCase,
                               sourceOids, targetOids, false);
+                ++written;
+            }
         }
         const QSet<qint32> lockedTargets = LockedOids(tab.Targets());
         const QSet<qint32> lockedSources = LockedOids(tab.Sources());
@@ -218,11 +221,12 @@ void TransferTab(MapperModel& mapper, const TransferServices& services, qint32 n
     }
     reporter.Progress(0, 0);
     reporter.Status(QString());
+    return written;
 }
 
-void DeleteUnmappedObjects(MapperModel& mapper, const TransferServices& services, TabModel& tab) {
+int DeleteUnmappedObjects(MapperModel& mapper, const TransferServices& services, TabModel& tab) {
     MapList& list = tab.SourceList();
-    if (list.ListCount() == 0) return;
+    if (list.ListCount() == 0) return 0;
     DbObjectSet* sources = tab.Sources();
     const QSet<qint32> locked = LockedOids(sources);
     std::vector<qint32> oids(static_cast<size_t>(list.ListCount()), -1);
@@ -253,7 +257,7 @@ void DeleteUnmappedObjects(MapperModel& mapper, const TransferServices& services
             mapper.FormatXMLError(QString(), DescriptionOf(e), kWriteView, QString::number(first),
                                   tab.Usage(),
                                   QStringLiteral("Failed to delete unmapped simulation objects"));
-            return;
+            return 0;
         }
         for (const QString& name : deleted) sources->Remove(name);
         tab.SetSources(std::make_unique<DbObjectSet>(std::move(*sources)));
@@ -262,6 +266,7 @@ void DeleteUnmappedObjects(MapperModel& mapper, const TransferServices& services
     for (auto it = keptRows.rbegin(); it != keptRows.rend(); ++it)
         kept.push_back(list.ListText(*it));
     list.SetEntries(kept);
+    return static_cast<int>(deleted.size());
 }
 
 TransferReport TransferResults(MapperModel& mapper, const TransferServices& services) {
@@ -272,6 +277,7 @@ TransferReport TransferResults(MapperModel& mapper, const TransferServices& serv
     doc.Start();
     const TransferOptions& options = mapper.Options;
     bool storageLost = false;
+    TransferReport report;
 
     auto transfer = [&](TabKind kind, const QString& association, const QString& strKind,
                         bool deleteUnmapped) {
@@ -291,7 +297,8 @@ TransferReport TransferResults(MapperModel& mapper, const TransferServices& serv
             return;
         }
         try {
-            TransferTab(mapper, services, processCase, processCase, association, strKind, tab);
+            report.Rows[static_cast<int>(kind)] =
+                TransferTab(mapper, services, processCase, processCase, association, strKind, tab);
         } catch (const StorageFailure& e) {
             storageLost = true;
             RecordTabFailure(mapper, tab,
@@ -318,7 +325,6 @@ TransferReport TransferResults(MapperModel& mapper, const TransferServices& serv
 
     mapper.MappingsModified = false;
     doc.Close();
-    TransferReport report;
     report.ErrorXml = doc.Text();
     report.ErrorCount = doc.ErrorCount();
     report.ShowReport = report.ErrorXml.size() > 50 && options.ShowReport;

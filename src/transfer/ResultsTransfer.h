@@ -34,6 +34,10 @@ struct TransferReport {
     QString ErrorXml;
     int ErrorCount = 0;
     bool ShowReport = false;
+    // Workspace calls made per tab (Streams, Equipment, Material Ports), and
+    // the simulation objects deleted.
+    int Rows[3] = {0, 0, 0};
+    int Deleted = 0;
 };
 
 inline const QString kTransferReportCaption = QStringLiteral("Equipment results transferred");
@@ -47,9 +51,10 @@ TransferReport TransferResults(MapperModel& mapper, const TransferServices& serv
 
 // One tab: one workspace call per table row, then the stored mappings of the
 // objects no row names are cleared on both sides.
-void TransferTab(MapperModel& mapper, const TransferServices& services, qint32 nSourceCase,
-                 qint32 nTargetCase, const QString& strAssociation, const QString& strKind,
-                 TabModel& tab);
+// Answers the number of rows written.
+int TransferTab(MapperModel& mapper, const TransferServices& services, qint32 nSourceCase,
+                qint32 nTargetCase, const QString& strAssociation, const QString& strKind,
+                TabModel& tab);
 
 // The names in a row's list cell: the items recorded under the row's key in
 // the tab's mapping set whenever the set has the key (a shortened cell, or
@@ -76,4 +81,5 @@ void WriteTransfer(MapperModel& mapper, const TransferServices& services,
 // locked target) are kept, listed and not deleted; so are sources with a
 // locked child, which would make the workspace refuse the whole call. A
 // failed deletion is reported and leaves the objects in the set and list.
-void DeleteUnmappedObjects(MapperModel& mapper, const TransferServices& services, TabModel& tab);
+// Answers the number of objects deleted.
+int DeleteUnmappedObjects(MapperModel& mapper, const TransferServices& services, TabModel& tab);
