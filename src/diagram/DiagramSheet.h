@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// The sheet a stored diagram was drawn from. The import names a diagram
+// "<description>[.<sheet>] -<time>", with "Norvik Import" for an empty
+// description and no sheet part for "Main"; the description is the run's,
+// when known.
+QString DiagramSheet(const QString& diagramName, const QString& runDescription);
