@@ -107,7 +107,7 @@ SceneMetrics MetricsFor(const FlowsheetDiagram& diagram) {
     SceneMetrics metrics;
     metrics.Unit = DrawingUnit(diagram);
     metrics.SymbolSize = 0.25 * metrics.Unit;
-    metrics.LabelHeight = 0.06 * metrics.Unit;
+    metrics.LabelHeight = 0.07 * metrics.Unit;
     metrics.ArrowLength = 0.04 * metrics.Unit;
     return metrics;
 }
