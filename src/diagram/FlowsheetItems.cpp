@@ -29,6 +29,9 @@ double PixelsPerUnit(const QStyleOptionGraphicsItem* option, const QPainter* pai
 // and would cost most of a frame on a large plant.
 constexpr double kSmallestLabelPixels = 3.5;
 constexpr int kFontPixels = 32;
+// Arrow heads (and symbols four times that) smaller than this on screen
+// are drawn without smoothing.
+constexpr double kSmoothFromPixels = 3;
 
 }  // namespace
 
@@ -62,6 +65,9 @@ QPainterPath SymbolItem::shape() const {
 
 void SymbolItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     const bool selected = isSelected();
+    painter->setRenderHint(
+        QPainter::Antialiasing,
+        m_Bounds.height() * PixelsPerUnit(option, painter) > 4 * kSmoothFromPixels);
     painter->setPen(Cosmetic(selected ? kSelected : kInk, selected ? 2.5 : 1.2));
     painter->setBrush(Qt::white);
     painter->drawPath(m_Shape.Outline);
@@ -72,16 +78,10 @@ void SymbolItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
 }
 
 ConnectorItem::ConnectorItem(qint32 objectOid, QPolygonF line, QPolygonF arrowHead, double hitWidth)
-    : m_Line(std::move(line)), m_ArrowHead(std::move(arrowHead)) {
-    QPainterPath path;
-    path.addPolygon(m_Line);
-    QPainterPathStroker stroker;
-    stroker.setWidth(hitWidth);
-    m_Shape = stroker.createStroke(path);
-    if (!m_ArrowHead.isEmpty()) m_Shape.addPolygon(m_ArrowHead);
+    : m_Line(std::move(line)), m_ArrowHead(std::move(arrowHead)), m_HitWidth(hitWidth) {
     m_Bounds = m_Line.boundingRect().united(m_ArrowHead.boundingRect());
     setData(kObjectKey, objectOid);
-    setFlag(ItemIsSelectable);
+    setFlags(ItemIsSelectable | ItemUsesExtendedStyleOption);
     setZValue(0);
 }
 
@@ -93,12 +93,29 @@ QPainterPath ConnectorItem::shape() const {
     return m_Shape;
 }
 
-void ConnectorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) {
+void ConnectorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*) {
     const bool selected = isSelected();
+    // Seen from far, lines are not smoothed: a plant of thousands of
+    // streams would cost most of a frame otherwise.
+    painter->setRenderHint(QPainter::Antialiasing,
+                           m_HitWidth * PixelsPerUnit(option, painter) > kSmoothFromPixels);
     const QColor colour = selected ? kSelected : kStream;
     painter->setPen(Cosmetic(colour, selected ? 2.5 : 1.0));
     painter->setBrush(Qt::NoBrush);
-    painter->drawPolyline(m_Line);
+    // Only the segments that cross the part being painted: a long line
+    // across the plant mostly lies outside a zoomed-in view.
+    const QRectF exposed = option->exposedRect;
+    if (exposed.isEmpty() || exposed.contains(m_Bounds)) {
+        painter->drawPolyline(m_Line);
+    } else {
+        std::vector<QLineF> visible;
+        for (qsizetype k = 1; k < m_Line.size(); ++k) {
+            const QRectF box = QRectF(m_Line[k - 1], m_Line[k]).normalized();
+            if (box.adjusted(-m_HitWidth, -m_HitWidth, m_HitWidth, m_HitWidth).intersects(exposed))
+                visible.emplace_back(m_Line[k - 1], m_Line[k]);
+        }
+        if (!visible.empty()) painter->drawLines(visible.data(), int(visible.size()));
+    }
     if (!m_ArrowHead.isEmpty()) {
         painter->setBrush(colour);
         painter->drawPolygon(m_ArrowHead);
@@ -107,9 +124,14 @@ void ConnectorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
 
 LabelItem::LabelItem(qint32 objectOid, QString text, double height, QColor colour)
     : m_Text(std::move(text)), m_Height(height), m_Colour(colour) {
-    m_Font.setStyleHint(QFont::SansSerif);
-    m_Font.setPixelSize(kFontPixels);
-    const QFontMetricsF metrics(m_Font);
+    static const QFont font = [] {
+        QFont f;
+        f.setStyleHint(QFont::SansSerif);
+        f.setPixelSize(kFontPixels);
+        return f;
+    }();
+    static const QFontMetricsF metrics(font);
+    m_Font = font;
     m_FontScale = height / metrics.height();
     const double width = metrics.horizontalAdvance(m_Text) * m_FontScale;
     m_Bounds = QRectF(-width / 2, -height / 2, width, height);

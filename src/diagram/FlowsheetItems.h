@@ -56,7 +56,8 @@ public:
 private:
     QPolygonF m_Line;
     QPolygonF m_ArrowHead;
-    QPainterPath m_Shape;
+    double m_HitWidth;
+    mutable QPainterPath m_Shape;
     QRectF m_Bounds;
 };
 

@@ -63,7 +63,7 @@ std::optional<std::pair<QPointF, QPointF>> EntryInto(const QPolygonF& line,
         if (outline.contains(outside)) continue;
         QPointF a = outside;
         QPointF b = line[k];
-        for (int step = 0; step < 30; ++step) {
+        for (int step = 0; step < 20; ++step) {
             const QPointF middle = (a + b) / 2;
             (outline.contains(middle) ? b : a) = middle;
         }
@@ -113,6 +113,7 @@ SceneMetrics MetricsFor(const FlowsheetDiagram& diagram) {
 }
 
 void BuildScene(QGraphicsScene& scene, const FlowsheetDiagram& diagram) {
+    scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     scene.clear();
     const SceneMetrics metrics = MetricsFor(diagram);
     SymbolGrid grid(metrics.Unit);
@@ -154,6 +155,7 @@ void BuildScene(QGraphicsScene& scene, const FlowsheetDiagram& diagram) {
     const double margin = std::max({drawn.width(), drawn.height(), metrics.Unit}) * 0.04;
     scene.setSceneRect(drawn.adjusted(-margin, -margin, margin, margin));
     scene.setBackgroundBrush(Qt::white);
+    scene.setItemIndexMethod(QGraphicsScene::BspTreeIndex);
 }
 
 }  // namespace flowsheet

@@ -1,6 +1,9 @@
 #include "diagram/SymbolShapes.h"
 
 #include <QPolygonF>
+#include <QTransform>
+
+#include <map>
 
 namespace {
 
@@ -94,7 +97,15 @@ SymbolShape Make(SymbolGroup group) {
 }  // namespace
 
 SymbolShape SymbolShapeOf(SymbolGroup group, double size) {
-    const SymbolShape unit = Make(group);
-    const QTransform scale = QTransform::fromScale(size, size);
-    return {scale.map(unit.Outline), scale.map(unit.Detail)};
+    // A sheet's symbols share their group's paths (paths are shared until
+    // changed), so the last size asked for is kept per group.
+    static std::map<SymbolGroup, std::pair<double, SymbolShape>> made;
+    auto& [madeSize, shape] = made[group];
+    if (madeSize != size || shape.Outline.isEmpty()) {
+        const SymbolShape unit = Make(group);
+        const QTransform scale = QTransform::fromScale(size, size);
+        shape = {scale.map(unit.Outline), scale.map(unit.Detail)};
+        madeSize = size;
+    }
+    return shape;
 }
