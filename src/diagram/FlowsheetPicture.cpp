@@ -45,6 +45,9 @@ void WriteSvg(QGraphicsScene& scene, const QString& path, int width, const QStri
     QSvgGenerator svg;
     svg.setOutputDevice(&file);
     svg.setSize(size);
+    // The size is written in millimetres; at 96 dots per inch a browser
+    // shows the picture the width asked for.
+    svg.setResolution(96);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setTitle(title);
     svg.setDescription(QStringLiteral("Flowsheet drawn by quillon"));

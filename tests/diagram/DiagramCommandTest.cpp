@@ -6,11 +6,22 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Dark pixels on the white ground (every other one): something is drawn.
+int Inked(const QImage& image) {
+    int inked = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 128) ++inked;
+    return inked;
+}
 
 class DiagramCommandTest : public ::testing::Test {
 protected:
@@ -37,12 +48,7 @@ TEST_F(DiagramCommandTest, WritesAPngOfTheWidthAskedFor) {
     EXPECT_EQ(image.width(), 800);
     EXPECT_GT(image.height(), 100);
     EXPECT_LT(image.height(), 800);
-    // Something is drawn on the white ground.
-    int inked = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2)
-            if (qGray(image.pixel(x, y)) < 128) ++inked;
-    EXPECT_GT(inked, 100);
+    EXPECT_GT(Inked(image), 100);
 }
 
 TEST_F(DiagramCommandTest, WritesAnSvgNamingEveryBlockAndStreamOfTheSheet) {
@@ -61,6 +67,19 @@ TEST_F(DiagramCommandTest, WritesAnSvgNamingEveryBlockAndStreamOfTheSheet) {
                              "GAS4", "COND1", "COND2"})
         EXPECT_TRUE(texts.contains(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(texts.contains("V-100"));  // a block of the other sheet
+
+    // An SVG reader draws it much as the PNG shows it.
+    QSvgRenderer renderer(File("c.svg"));
+    ASSERT_TRUE(renderer.isValid());
+    QImage image(renderer.defaultSize(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderer.render(&painter);
+    painter.end();
+    EXPECT_EQ(renderer.viewBox().width(), 1600);
+    EXPECT_GT(Inked(image), 100);
+    const QString folder = qEnvironmentVariable("SIMIMPORT_GRAB_DIR");
+    if (!folder.isEmpty()) image.save(folder + "/flowsheet-svg-brantelrun-compression.png");
 }
 
 TEST_F(DiagramCommandTest, RefusesWhatItCannotDrawAndWritesNothing) {
