@@ -89,7 +89,16 @@ QRectF ConnectorItem::boundingRect() const {
     return m_Bounds;
 }
 
+// Made when first asked for (a click, a selection): most lines never are.
 QPainterPath ConnectorItem::shape() const {
+    if (m_Shape.isEmpty()) {
+        QPainterPath path;
+        path.addPolygon(m_Line);
+        QPainterPathStroker stroker;
+        stroker.setWidth(m_HitWidth);
+        m_Shape = stroker.createStroke(path);
+        if (!m_ArrowHead.isEmpty()) m_Shape.addPolygon(m_ArrowHead);
+    }
     return m_Shape;
 }
 

@@ -142,11 +142,19 @@ TEST_F(FlowsheetPanelTest, ClickingASymbolTellsItsObjectAndSelectingFromOutsideD
     EXPECT_EQ(selected.at(0).at(0).toInt(), 104);
     EXPECT_EQ(panel.SelectedObject(), 104);
 
-    EXPECT_TRUE(panel.SelectObject(200));  // the stream
+    // A click on a line away from any symbol selects its stream.
+    const ConnectorItem* line = ItemFor<ConnectorItem>(panel.Scene(), 200);
+    ASSERT_TRUE(line);
+    const QPointF onLine = (line->Line()[0] * 0.6 + line->Line()[1] * 0.4);
+    QTest::mouseClick(View().viewport(), Qt::LeftButton, {}, View().mapFromScene(onLine));
+    ASSERT_EQ(selected.count(), 2);
+    EXPECT_EQ(selected.at(1).at(0).toInt(), 200);
+
+    EXPECT_TRUE(panel.SelectObject(200));
     EXPECT_EQ(panel.SelectedObject(), 200);
     EXPECT_FALSE(panel.SelectObject(999));
     EXPECT_EQ(panel.SelectedObject(), -1);
-    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.count(), 2);
 }
 
 }  // namespace
