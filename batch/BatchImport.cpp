@@ -1,16 +1,19 @@
 #include "BatchImport.h"
 
 #include "BatchProgress.h"
-#include "StderrModal.h"
-#include "app/frmMain.h"
+#include "BatchReporter.h"
+#include "app/RunSession.h"
+#include "external/SettingsKey.h"
 #include "import/DbConnection.h"
+#include "import/FailureText.h"
+#include "import/OpenSequence.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,23 +35,18 @@ QString CommandLineOf(const QString& path) {
     return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
 }
 
-}  // namespace
-
-int CountRecordedErrors(const QString& errorXml) {
-    // A large plant's document runs to tens of megabytes; in well-formed XML
-    // a "<" starts a tag, so the error elements can be counted as text.
-    int errors = 0;
-    const QStringView text(errorXml);
-    const QLatin1String tag("<KelvoError");
-    for (qsizetype at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
-        const qsizetype next = at + tag.size();
-        if (next < text.size() &&
-            (text[next] == QLatin1Char(' ') || text[next] == QLatin1Char('/') ||
-             text[next] == QLatin1Char('>')))
-            ++errors;
+// Start-up as the main window's load does it; false when no workspace opened.
+bool OpenWorkspace(RunSession& session, const QString& workspace) {
+    try {
+        session.LoadSimulatorSettings();
+        DbConnection::ConnectWorkspace(session, CommandLineOf(workspace));
+    } catch (const std::exception& failure) {
+        session.Reports().ShowFailure(FailureText(failure));
     }
-    return errors;
+    return session.IsWorkspaceOpen();
 }
+
+}  // namespace
 
 int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
     if (!QFileInfo::exists(options.workspace)) {
@@ -63,59 +61,77 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
     const QString echo =
         options.echo.isEmpty() ? QString() : QFileInfo(options.echo).absoluteFilePath();
 
-    auto modal = std::make_shared<StderrModal>(echo);
+    BatchReporter reporter;
     BatchProgress progress(progressOnTerminal);
-    modal->beforeLine = [&progress] { progress.Interrupt(); };
-    InstallModal(modal);
+    reporter.beforeLine = [&progress] { progress.Interrupt(); };
+    reporter.onStatus = [&progress](const QString& text) { progress.Message(text); };
+    reporter.onProgress = [&progress](qint64 done, qint64 total) {
+        progress.SetProgress(done, total);
+    };
+    RunSession session(&reporter);
 
-    frmMain main;
-    main.Load(CommandLineOf(QFileInfo(options.workspace).absoluteFilePath()));
-    if (!DbConnection::IsWorkspaceOpen()) {
+    if (!OpenWorkspace(session, QFileInfo(options.workspace).absoluteFilePath())) {
         Tell(QStringLiteral("the workspace %1 could not be opened").arg(options.workspace));
         return kBatchCouldNotRun;
     }
 
-    main.setShowReportDialog(false);
-    main.setEchoFileEnabled(!echo.isEmpty());
-    main.SetSimulationFileName(results);
-    if (options.diagram && !main.DiagramOptionOffered())
+    // What start-up told stays on stderr; the run's errors are counted from here.
+    const int errorsBefore = reporter.ErrorsTold();
+    session.setShowReportDialog(false);
+    session.setEchoFileEnabled(!echo.isEmpty());
+    bool diagram = false;
+    if (SettingsKey* key = session.SimulatorsKey())
+        diagram = OffersDiagram(results, session.SimulatorList(), *key);
+    if (options.diagram && !diagram)
         Tell(QStringLiteral("--diagram ignored: the simulator of %1 gives no diagram")
                  .arg(options.results));
-    main.SetDiagramOption(options.diagram);
-    main.SetCaseTexts(options.simCase, options.processCase);
+    diagram = diagram && options.diagram;
 
-    bool reported = false;
-    QString errorXml;
-    QObject::connect(&main, &frmMain::importReported, [&](const QString& xml, bool) {
-        reported = true;
-        errorXml = xml;
-    });
-    QObject::connect(&main, &frmMain::statusMessageChanged, [&](const QString& text) {
-        const ImportState& state = main.Import();
-        progress.SetTotal(state.StreamIdList.Count() + state.BlockIdList.Count());
-        progress.Message(text);
-    });
+    std::optional<ImportReport> report;
+    QObject::connect(&session, &RunSession::importReported,
+                     [&](const ImportReport& handed) { report = handed; });
 
-    const int errorsBefore = modal->ErrorsShown();
-    main.OpenCommand();
-    if (!reported) progress.Interrupt();
+    // The cases by name, as Open takes them from the boxes.
     try {
-        DbConnection::DisconnectWorkspace(main);
+        CaseEntries simCases;
+        session.setSimCases(DbConnection::LoadSimulationCases(session, simCases));
+        const CaseEntries processCases = DbConnection::LoadProcessCases(session);
+        const qint32 simCaseId = DbConnection::CaseIdOfText(simCases, options.simCase);
+        SimCasePtr simCase;
+        if (SimCaseSet* cases = session.SimCases())
+            if (const SimCasePtr* found = cases->Find(options.simCase)) simCase = *found;
+        qint32 processCaseId = DbConnection::CaseIdOfText(processCases, options.processCase);
+        if (processCaseId == -1)
+            processCaseId = DbConnection::AddProcessCase(session, options.processCase);
+        session.SetChosenCases(options.simCase, simCaseId, options.processCase, processCaseId);
+        if (processCaseId != -1) {
+            const EchoFileChooser echoFile = [&echo](const QString&) -> std::optional<QString> {
+                if (echo.isEmpty()) return std::nullopt;
+                return echo;
+            };
+            ImportResultsFile(session, results, diagram, processCaseId, simCase, simCaseId,
+                              options.simCase, echoFile);
+        }
+    } catch (const std::exception& failure) {
+        session.Reports().ShowFailure(FailureText(failure));
+    }
+    session.ReleaseImportState();
+    if (!report) progress.Interrupt();
+    try {
+        DbConnection::DisconnectWorkspace(session);
     } catch (const std::exception&) {
     }
-    if (!reported) {
+    if (!report) {
         Tell(QStringLiteral("the import did not run"));
         return kBatchCouldNotRun;
     }
     progress.Finish();
 
     bool reportWritten = true;
-    if (!options.report.isEmpty()) reportWritten = WriteReport(options.report, errorXml);
-    const int recorded = CountRecordedErrors(errorXml);
-    const int told = modal->ErrorsShown() - errorsBefore;
-    if (recorded != 0 || told > 0) {
+    if (!options.report.isEmpty()) reportWritten = WriteReport(options.report, report->ErrorXml);
+    if (report->ErrorCount != 0 || reporter.ErrorsTold() > errorsBefore) {
         Tell(QStringLiteral("imported with %1 error(s) recorded%2")
-                 .arg(recorded < 0 ? 0 : recorded)
+                 .arg(report->ErrorCount)
                  .arg(options.report.isEmpty() ? QString()
                                                : QStringLiteral("; see ") + options.report));
         return kBatchRecordedErrors;

@@ -1,8 +1,8 @@
 #include "BatchProgress.h"
 
-QString BatchProgress::Bar(int done, int total, const QString& text, int width) {
+QString BatchProgress::Bar(qint64 done, qint64 total, const QString& text, int width) {
     const int cells = 30;
-    const int percent = total > 0 ? qBound(0, done * 100 / total, 100) : 0;
+    const int percent = total > 0 ? int(qBound(qint64(0), done * 100 / total, qint64(100))) : 0;
     const int filled = cells * percent / 100;
     QString line = QLatin1Char('[') + QString(filled, QLatin1Char('#')) +
                    QString(cells - filled, QLatin1Char('.')) + QStringLiteral("] ") +
@@ -11,11 +11,16 @@ QString BatchProgress::Bar(int done, int total, const QString& text, int width) 
     return line.leftJustified(width, QLatin1Char(' '));
 }
 
+void BatchProgress::SetProgress(qint64 done, qint64 total) {
+    m_Done = done;
+    m_Total = total;
+    if (!m_Text.isEmpty()) Draw(m_Text);
+}
+
 void BatchProgress::Message(const QString& text) {
-    if (text.startsWith(QLatin1String("Transferring ")) && text.endsWith(QLatin1String("...")) &&
-        !text.contains(QLatin1String("Please wait")))
-        ++m_Done;
-    if (!text.isEmpty()) Draw(text);
+    if (text.isEmpty()) return;
+    m_Text = text;
+    Draw(text);
 }
 
 void BatchProgress::Draw(const QString& text) {

@@ -11,12 +11,40 @@ function(simimport_warnings target)
     target_compile_options(${target} PRIVATE ${SIMIMPORT_WARNINGS})
 endfunction()
 
+# A folder that is meant to build must not lose a binary or its tests to a
+# missing file: these stop the configure and say what is missing.
+function(simimport_require_file path)
+    if(NOT EXISTS ${path})
+        message(FATAL_ERROR "${path} is missing; the build needs it")
+    endif()
+endfunction()
+
+function(simimport_require_sources what sources)
+    if(NOT sources)
+        message(FATAL_ERROR "${what} holds no source files; the build needs them")
+    endif()
+endfunction()
+
+function(simimport_no_unparsed_arguments helper)
+    if(ARGN)
+        message(FATAL_ERROR "${helper}: unknown arguments: ${ARGN}")
+    endif()
+endfunction()
+
 # simimport_add_test(NAME name SOURCES ... [LIBS ...] [DATA dir])
 # One GoogleTest executable whose tests ctest lists one by one; runs on the
 # offscreen platform with settings layers of its own, and can read DATA
 # through the SIMIMPORT_TEST_DATA environment variable.
 function(simimport_add_test)
     cmake_parse_arguments(T "" "NAME;DATA" "SOURCES;LIBS" ${ARGN})
+    simimport_no_unparsed_arguments(simimport_add_test ${T_UNPARSED_ARGUMENTS})
+    if(NOT T_NAME)
+        message(FATAL_ERROR "simimport_add_test: NAME is missing")
+    endif()
+    simimport_require_sources("test ${T_NAME}" "${T_SOURCES}")
+    if(T_DATA)
+        simimport_require_file(${T_DATA})
+    endif()
     add_executable(${T_NAME} ${T_SOURCES})
     simimport_warnings(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE testsupport ${T_LIBS})
@@ -38,15 +66,9 @@ function(simimport_add_test)
 endfunction()
 
 # A test executable of every .cpp in the calling folder that tests the
-# program's own code (and libquillon, where it is built).
+# program's own code, with libquillon. Extra arguments are more LIBS.
 function(simimport_add_program_test name)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    if(NOT sources)
-        return()
-    endif()
-    set(libs simprogram)
-    if(TARGET quillon)
-        list(APPEND libs quillon)
-    endif()
-    simimport_add_test(NAME ${name} SOURCES ${sources} LIBS ${libs} ${ARGN})
+    simimport_require_sources(${CMAKE_CURRENT_SOURCE_DIR} "${sources}")
+    simimport_add_test(NAME ${name} SOURCES ${sources} LIBS simprogram quillon_suite quillon ${ARGN})
 endfunction()

@@ -49,6 +49,9 @@ const ReaderRow kReaders[] = {
      "readers/corvane/models.json", "readers/corvane/schema.json", nullptr},
     {"brantel", "BRANTEL.CASE", "readers/brantel/units.txt", "readers/brantel/properties.txt",
      "readers/brantel/models.txt", "readers/brantel/schema.xml", &XmlParseOnly},
+    // The unzipped document, so that the line scan reads the same text.
+    {"dwsim-xml", "DWSIM.FLOWSHEET", "readers/dwsim/units.txt", "readers/dwsim/properties.txt",
+     "readers/dwsim/models.txt", "", &XmlParseOnly},
 };
 
 // The one key a reader asks for: its simulator's, with fixed values.

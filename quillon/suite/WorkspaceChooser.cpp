@@ -1,6 +1,6 @@
 #include "suite/WorkspaceChooser.h"
 
-#include "suite/RecentWorkspaces.h"
+#include "services/RecentWorkspaces.h"
 #include "ui/ModalUi.h"
 
 #include <QDialogButtonBox>

@@ -49,6 +49,17 @@ QString EscapeXMLChar(QChar c) {
     }
 }
 
+QString ErrorMessageOf(const QString& text) {
+    if (!text.startsWith(QLatin1String("<KelvoError"), Qt::CaseInsensitive)) return text;
+    const QString marker = QStringLiteral("Desc=\"");
+    const qsizetype at = text.indexOf(marker);
+    if (at < 0) return text;
+    const qsizetype start = at + marker.size();
+    const qsizetype end = text.indexOf(QLatin1Char('"'), start + 1);
+    if (start >= text.size() || end < 0) return text;
+    return text.mid(start, end - start);
+}
+
 bool IsWellFormedXML(const QString& text) {
     QDomDocument doc;
     return static_cast<bool>(doc.setContent(text));
@@ -74,6 +85,24 @@ QString ErrorToXML(const QString& text, bool check) {
     if (const auto desc = SalvagedDesc(text))
         return QStringLiteral("<KelvoError Desc=\"") + Escaped(*desc) + QStringLiteral("\"/>");
     return QStringLiteral("<KelvoError Desc=\"Failed to parse error from server\"/>");
+}
+
+int ErrorDocument::CountErrorElements(QStringView text) {
+    int errors = 0;
+    const QLatin1String tag("<KelvoError");
+    for (qsizetype at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
+        const qsizetype next = at + tag.size();
+        if (next < text.size() &&
+            (text[next] == QLatin1Char(' ') || text[next] == QLatin1Char('/') ||
+             text[next] == QLatin1Char('>')))
+            ++errors;
+    }
+    return errors;
+}
+
+void ErrorDocument::AddXMLErrorText(const QString& strXML) {
+    m_Text += strXML;
+    m_ErrorCount += CountErrorElements(strXML);
 }
 
 QString ErrorDocument::OpeningText() {

@@ -1,9 +1,9 @@
 #include "app/CommandLine.h"
+#include "app/RunSession.h"
 #include "app/frmMain.h"
 #include "external/ExternalFactory.h"
 #include "settings/SettingsStore.h"
 #include "suite/QuillonFactory.h"
-#include "ui/ModalUi.h"
 
 #include <QApplication>
 #include <QScreen>
@@ -14,10 +14,10 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Tarnwell"));
     InstallExternalFactory(quillon::CreateQuillonFactory());
 
-    frmMain window;
+    RunSession session;
+    frmMain window(session);
     for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
-        Modal().MessageBox(nullptr, problem, QStringLiteral("Simulation Importer"), MsgButtons::Ok,
-                           MsgIcon::Warning);
+        window.Reports().Warning(problem, QStringLiteral("Simulation Importer"));
     window.Load(CommandLineText(QApplication::arguments().mid(1)));
     if (const QScreen* screen = window.screen()) {
         QRect frame = window.frameGeometry();

@@ -2,7 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/ShowError.h"
 #include "external/Failure.h"
-#include "support/FakeExternal.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
 
 #include <QLabel>
@@ -25,7 +25,7 @@ TEST(ShowError, MessageIsTheDescAttributeOfAKelvoError) {
         {"Desc=\"not at the start\"", "Desc=\"not at the start\""},
         {"<KelvoError Desc=\"x\"/>", "x"},
     };
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     for (const Case& c : cases) {
         world->errors.clear();
         ShowError(Failure(QString::fromUtf8(c.text)));
@@ -38,6 +38,7 @@ TEST(ShowError, MessageIsTheDescAttributeOfAKelvoError) {
 
 TEST(ShowError, WithoutTheSuiteAMessageBoxStillTells) {
     ScopedScriptedModal modal;
+    modal->messageAnswers.push_back(MsgAnswer::Ok);
     InstallExternalFactory(nullptr);
     ShowError(Failure("<KelvoError Desc=\"Disk full\"/>"));
     ASSERT_EQ(modal->Messages().size(), 1u);

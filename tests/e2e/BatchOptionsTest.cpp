@@ -1,7 +1,8 @@
 #include "BatchImport.h"
 #include "BatchOptions.h"
 #include "BatchProgress.h"
-#include "StderrModal.h"
+#include "BatchReporter.h"
+#include "app/ErrorDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -49,39 +50,48 @@ TEST(BatchOptions, ProblemsNameWhatIsWrong) {
     EXPECT_TRUE(ParseBatchArguments(Args({"import", "--help"})).help.contains("--process-case"));
 }
 
-TEST(BatchReport, CountsErrorElements) {
-    EXPECT_EQ(CountRecordedErrors(QStringLiteral("<?xml version=\"1.0\"?><Errors></Errors>")), 0);
-    EXPECT_EQ(
-        CountRecordedErrors(QStringLiteral(
-            "<?xml version=\"1.0\"?><Errors><WriteView OID=\"5\" Name=\"A\"><Att Name=\"T\">"
-            "<KelvoError Desc=\"x\"/><KelvoWarning Desc=\"w\"/></Att></WriteView>"
-            "<Diagram OID=\"Diagram\" Name=\"D\"><KelvoError Desc=\"y\"/></Diagram></Errors>")),
-        2);
-    EXPECT_EQ(CountRecordedErrors(QStringLiteral("<Errors><KelvoErrors/><KelvoError/></Errors>")),
-              1);
+TEST(BatchReport, TheDocumentCountsItsErrorElementsAsTheyAreAdded) {
+    ErrorDocument doc;
+    doc.Start();
+    EXPECT_EQ(doc.ErrorCount(), 0);
+    doc.AddXMLErrorText(
+        QStringLiteral("<WriteView OID=\"5\" Name=\"A\"><Att Name=\"T\"><KelvoError Desc=\"x\"/>"
+                       "<KelvoWarning Desc=\"w\"/></Att></WriteView>"));
+    doc.FormatXMLError(QString(), QStringLiteral("no room"), QStringLiteral("Diagram"),
+                       QStringLiteral("Diagram"), QStringLiteral("D"),
+                       QStringLiteral("Failed to create diagram"));
+    doc.AddXMLErrorText(QStringLiteral("<Graphic><KelvoErrors/></Graphic>"));
+    EXPECT_EQ(doc.ErrorCount(), 2);
+    doc.Close();
+    EXPECT_EQ(ErrorDocument::CountErrorElements(doc.Text()), 2);
+    doc.Start();
+    EXPECT_EQ(doc.ErrorCount(), 0);
 }
 
-TEST(BatchMessages, OneLineEachAndOnlyFailuresCount) {
-    EXPECT_EQ(StderrModal::Line(QStringLiteral("Simulation Importer"),
-                                QStringLiteral("The following error: \r\n    X\r\noccurred for "
-                                               "blocks: A, B")),
-              QStringLiteral("simimport-batch: Simulation Importer: The following error: X "
-                             "occurred for blocks: A, B"));
-    StderrModal modal(QStringLiteral("/tmp/echo.txt"));
-    modal.beforeLine = [] {};
-    EXPECT_EQ(modal.SaveFileName(nullptr, QStringLiteral("Echo file name"), {}, {}, {}, true),
-              QStringLiteral("/tmp/echo.txt"));
-    EXPECT_FALSE(modal.SaveFileName(nullptr, QStringLiteral("Save Report"), {}, {}, {}, true));
-    EXPECT_EQ(
-        modal.MessageBox(nullptr, QStringLiteral("block error"),
-                         QStringLiteral("Simulation Importer"), MsgButtons::Ok, MsgIcon::Error),
-        MsgAnswer::Ok);
-    EXPECT_EQ(modal.ErrorsShown(), 0);
-    EXPECT_EQ(modal.MessageBox(nullptr, QStringLiteral("prepare"),
-                               QStringLiteral("Error(5) from :WriteObjectResults"),
-                               MsgButtons::YesNo, MsgIcon::None),
-              MsgAnswer::No);
-    EXPECT_EQ(modal.ErrorsShown(), 1);
+TEST(BatchMessages, OneTypedLineEachAndOnlyErrorsCount) {
+    EXPECT_EQ(BatchReporter::Line(QStringLiteral("results"), QStringLiteral("Simulation Importer"),
+                                  QStringLiteral("The following error: \r\n    X\r\noccurred for "
+                                                 "blocks: A, B")),
+              QStringLiteral("simimport-batch: results: Simulation Importer: The following error: "
+                             "X occurred for blocks: A, B"));
+    BatchReporter reporter;
+    reporter.beforeLine = [] {};
+    reporter.ResultsError(QStringLiteral("block error"), QStringLiteral("Simulation Importer"));
+    reporter.Information(QStringLiteral("Cannot find graphics reader file libKelvoGfxRead.so"),
+                         QStringLiteral("Error"));
+    reporter.Warning(QStringLiteral("settings problem"), QStringLiteral("Simulation Importer"));
+    EXPECT_EQ(reporter.ErrorsTold(), 0);
+    reporter.PlainError(QStringLiteral("prepare"),
+                        QStringLiteral("Error(5) from :WriteObjectResults"));
+    EXPECT_EQ(reporter.ErrorsTold(), 1);
+    reporter.ShowFailure(QStringLiteral("<KelvoError Desc=\"locked\"/>"));
+    EXPECT_EQ(reporter.ErrorsTold(), 2);
+    EXPECT_EQ(reporter.Question(QStringLiteral("Go on?"), QStringLiteral("Simulation Importer")),
+              Reporter::Answer::No);
+    EXPECT_EQ(reporter.Message(Reporter::Kind::Question, QStringLiteral("Save?"),
+                               QStringLiteral("Simulation Importer"), Reporter::Buttons::OkCancel),
+              Reporter::Answer::Cancel);
+    EXPECT_EQ(reporter.ErrorsTold(), 2);
 }
 
 TEST(BatchProgressBar, FillsWithTheShareDone) {

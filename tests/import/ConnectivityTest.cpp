@@ -1,4 +1,4 @@
-#include "ImportPipelineFakes.h"
+#include "ImportFixture.h"
 
 #include "import/Connectivity.h"
 #include "import/ConnectivityDiagram.h"
