@@ -111,6 +111,15 @@ FlowsheetDiagram ReadStoredDiagram(WorkspaceDatabase& db, const StoredDiagram& s
     diagram.SheetSize =
         db.Scalar(QStringLiteral("SELECT sheet_size FROM diagrams WHERE oid = ?"), {stored.OID})
             .toInt();
+    // The simulator that wrote the objects drawn tells which way Y grows.
+    diagram.Application =
+        db.Scalar(QStringLiteral("SELECT o.application FROM objects o WHERE o.application <> ''"
+                                 " AND o.oid IN (SELECT object_oid FROM diagram_symbols WHERE"
+                                 " diagram_oid = ? UNION SELECT object_oid FROM"
+                                 " diagram_connectors WHERE diagram_oid = ?) LIMIT 1"),
+                  {stored.OID, stored.OID})
+            .toString();
+    diagram.YDown = DrawsYDownwards(diagram.Application);
 
     for (const auto& row : db.Rows(
              QStringLiteral("SELECT s.object_oid, o.name, s.symbol, o.application_class, s.x, s.y,"

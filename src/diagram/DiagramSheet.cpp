@@ -14,3 +14,7 @@ QString DiagramSheet(const QString& diagramName, const QString& runDescription) 
     if (dot >= 0 && dot + 1 < base.size()) return base.mid(dot + 1);
     return QStringLiteral("Main");
 }
+
+bool DrawsYDownwards(const QString& application) {
+    return application.compare(QLatin1String("DWSIM"), Qt::CaseInsensitive) == 0;
+}

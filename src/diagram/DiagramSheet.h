@@ -7,3 +7,8 @@
 // description and no sheet part for "Main"; the description is the run's,
 // when known.
 QString DiagramSheet(const QString& diagramName, const QString& runDescription);
+
+// Whether a simulator's sheets have Y growing downwards, as on a screen:
+// DWSIM's do (its drawing is stored in its own axes); Corvane's and
+// Brantel's have Y up, vapour leaving a column at its top.
+bool DrawsYDownwards(const QString& application);

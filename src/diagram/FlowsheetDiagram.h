@@ -7,8 +7,8 @@
 #include <vector>
 
 // One stored diagram as the import wrote it: a sheet's block symbols and
-// stream connectors, placed in the simulator's sheet coordinates (metres,
-// Y up).
+// stream connectors, placed in the simulator's sheet coordinates (metres;
+// Y up, unless the simulator draws with Y growing downwards).
 
 struct FlowsheetSymbol {
     qint32 ObjectOID = -1;
@@ -40,8 +40,10 @@ struct FlowsheetDiagram {
     qint32 OID = -1;
     QString Name;
     QString Sheet;
-    QString CaseName;   // the process case
-    int SheetSize = 4;  // 0..4 = A0..A4
+    QString CaseName;     // the process case
+    QString Application;  // the simulator whose objects it draws
+    bool YDown = false;   // Y grows downwards on the sheet
+    int SheetSize = 4;    // 0..4 = A0..A4
     std::vector<FlowsheetSymbol> Symbols;
     std::vector<FlowsheetConnector> Connectors;
 };

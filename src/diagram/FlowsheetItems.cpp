@@ -35,8 +35,8 @@ constexpr double kSmoothFromPixels = 3;
 
 }  // namespace
 
-QPointF SceneFromSheet(double x, double y) {
-    return {x, -y};
+QPointF SceneFromSheet(double x, double y, bool yDown) {
+    return {x, yDown ? y : -y};
 }
 
 qint32 ObjectOf(const QGraphicsItem& item) {

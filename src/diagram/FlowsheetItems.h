@@ -7,11 +7,12 @@
 #include <QGraphicsItem>
 #include <QPolygonF>
 
-// The items of a flowsheet scene. Scene units are the sheet's own units
-// with Y flipped, so a sheet point (x, y) sits at scene point (x, -y).
+// The items of a flowsheet scene. Scene units are the sheet's own units,
+// with Y flipped where the sheet has Y up: a sheet point (x, y) sits at
+// scene point (x, -y), or (x, y) on a sheet with Y growing downwards.
 namespace flowsheet {
 
-QPointF SceneFromSheet(double x, double y);
+QPointF SceneFromSheet(double x, double y, bool yDown = false);
 
 // Items carry the OID of the object they draw under this data key.
 constexpr int kObjectKey = 0;

@@ -106,7 +106,7 @@ QString LabelText(const QString& name, qint32 oid) {
 SceneMetrics MetricsFor(const FlowsheetDiagram& diagram) {
     SceneMetrics metrics;
     metrics.Unit = DrawingUnit(diagram);
-    metrics.SymbolSize = 0.25 * metrics.Unit;
+    metrics.SymbolSize = 0.35 * metrics.Unit;
     metrics.LabelHeight = 0.07 * metrics.Unit;
     metrics.ArrowLength = 0.04 * metrics.Unit;
     return metrics;
@@ -116,6 +116,7 @@ void BuildScene(QGraphicsScene& scene, const FlowsheetDiagram& diagram) {
     scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     scene.clear();
     const SceneMetrics metrics = MetricsFor(diagram);
+    const bool yDown = diagram.YDown;
     SymbolGrid grid(metrics.Unit);
     QHash<qint32, SymbolItem*> symbols;
     symbols.reserve(qsizetype(diagram.Symbols.size()));
@@ -123,16 +124,17 @@ void BuildScene(QGraphicsScene& scene, const FlowsheetDiagram& diagram) {
     for (const FlowsheetSymbol& s : diagram.Symbols) {
         auto* item =
             new SymbolItem(s.ObjectOID, SymbolGroupOf(s.Symbol, s.ModelCode), metrics.SymbolSize);
-        item->setPos(SceneFromSheet(s.X, s.Y));
-        // Counter-clockwise on the sheet is clockwise with Y flipped.
-        item->setRotation(-s.Rotate);
+        item->setPos(SceneFromSheet(s.X, s.Y, yDown));
+        // Counter-clockwise on a sheet with Y up is clockwise with Y flipped;
+        // a sheet with Y down turns as the scene does.
+        item->setRotation(yDown ? s.Rotate : -s.Rotate);
         item->setScale(s.Scale > 0 ? s.Scale : 1.0);
         scene.addItem(item);
         grid.Add(item);
         symbols.insert(s.ObjectOID, item);
         auto* label = new LabelItem(s.ObjectOID, LabelText(s.Name, s.ObjectOID),
                                     metrics.LabelHeight, kBlockLabel);
-        label->setPos(SceneFromSheet(s.LabelX, s.LabelY));
+        label->setPos(SceneFromSheet(s.LabelX, s.LabelY, yDown));
         scene.addItem(label);
     }
 
@@ -140,14 +142,14 @@ void BuildScene(QGraphicsScene& scene, const FlowsheetDiagram& diagram) {
         QPolygonF line;
         line.reserve(qsizetype(c.Points.size()));
         for (const auto& point : c.Points)
-            if (point) line << SceneFromSheet(point->x(), point->y());
+            if (point) line << SceneFromSheet(point->x(), point->y(), yDown);
         SymbolItem* target = c.ToOID > 0 ? symbols.value(c.ToOID) : nullptr;
         QPolygonF arrow = ArrowHeadFor(line, target, grid, metrics.ArrowLength);
         scene.addItem(
             new ConnectorItem(c.ObjectOID, std::move(line), std::move(arrow), metrics.ArrowLength));
         auto* label = new LabelItem(c.ObjectOID, LabelText(c.Name, c.ObjectOID),
                                     metrics.LabelHeight * 0.85, kStreamLabel);
-        label->setPos(SceneFromSheet(c.LabelX, c.LabelY));
+        label->setPos(SceneFromSheet(c.LabelX, c.LabelY, yDown));
         scene.addItem(label);
     }
 

@@ -9,8 +9,8 @@ namespace flowsheet {
 // Sizes on one diagram, all from its drawing unit (DrawingUnit.h).
 struct SceneMetrics {
     double Unit = 0.1;
-    double SymbolSize = 0.025;
-    double LabelHeight = 0.006;
+    double SymbolSize = 0.03;
+    double LabelHeight = 0.007;
     double ArrowLength = 0.004;
 };
 SceneMetrics MetricsFor(const FlowsheetDiagram& diagram);

@@ -4,21 +4,24 @@
 
 namespace {
 
-// Corvane's model codes (also Brantel's block types) and the symbol names
-// the simulators draw with.
+// Corvane's model codes (also Brantel's block types), DWSIM's, and the
+// symbol names the simulators draw with (DWSIM's are its object types).
 const QHash<QString, SymbolGroup>& Groups() {
     static const QHash<QString, SymbolGroup> groups = [] {
         QHash<QString, SymbolGroup> g;
         const auto add = [&g](SymbolGroup group, std::initializer_list<const char*> names) {
             for (const char* name : names) g.insert(QString::fromLatin1(name), group);
         };
-        add(SymbolGroup::Column, {"TRAYCOL", "PACKCOL", "SHORTCUT", "SIDECOL", "MULTICOL",
-                                  "CRUDECOL", "NONEQCOL", "LLECOL", "COLUMN"});
-        add(SymbolGroup::Exchanger,
-            {"HXSIMPLE", "HXSHELL", "HXMULTI", "HEATER", "COOLER", "HX", "EXCHANGER"});
-        add(SymbolGroup::Drum, {"DRUM2", "DRUM3", "SEP2", "SEP3", "FLASH", "DRUM"});
+        add(SymbolGroup::Column,
+            {"TRAYCOL", "PACKCOL", "SHORTCUT", "SIDECOL", "MULTICOL", "CRUDECOL", "NONEQCOL",
+             "LLECOL", "COLUMN", "DISTCOL", "ABSCOL", "REBABS", "REFABS", "DISTILLATIONCOLUMN",
+             "ABSORPTIONCOLUMN", "SHORTCUTCOLUMN", "REBOILEDABSORBER", "REFLUXEDABSORBER"});
+        add(SymbolGroup::Exchanger, {"HXSIMPLE", "HXSHELL", "HXMULTI", "HEATER", "COOLER", "HX",
+                                     "EXCHANGER", "HEATX", "HEATEXCHANGER"});
+        add(SymbolGroup::Drum, {"DRUM2", "DRUM3", "SEP2", "SEP3", "FLASH", "DRUM", "VESSEL"});
         add(SymbolGroup::Pump, {"CENTPUMP", "PUMP"});
-        add(SymbolGroup::Compressor, {"CMPSINGLE", "CMPMULTI", "COMPRESSOR"});
+        // An expander is a turbomachine too.
+        add(SymbolGroup::Compressor, {"CMPSINGLE", "CMPMULTI", "COMPRESSOR", "EXPANDER"});
         add(SymbolGroup::Hierarchy, {"HIERARCHY"});
         return g;
     }();

@@ -3,19 +3,20 @@
 #include <QPolygonF>
 #include <QTransform>
 
+#include <algorithm>
 #include <map>
 
 namespace {
 
-// Each shape is drawn for a size of 1 and scaled.
+// Each shape is drawn about a size of 1, then scaled to its size.
 SymbolShape Column() {
     SymbolShape shape;
-    shape.Outline.addRoundedRect(QRectF(-0.2, -0.8, 0.4, 1.6), 0.2, 0.2);
+    shape.Outline.addRoundedRect(QRectF(-0.25, -0.8, 0.5, 1.6), 0.25, 0.25);
     // Trays, alternating from either wall.
     for (int tray = 0; tray < 5; ++tray) {
         const double y = -0.5 + 0.25 * tray;
-        shape.Detail.moveTo(tray % 2 ? -0.1 : -0.2, y);
-        shape.Detail.lineTo(tray % 2 ? 0.2 : 0.1, y);
+        shape.Detail.moveTo(tray % 2 ? -0.1 : -0.25, y);
+        shape.Detail.lineTo(tray % 2 ? 0.25 : 0.1, y);
     }
     return shape;
 }
@@ -102,8 +103,13 @@ SymbolShape SymbolShapeOf(SymbolGroup group, double size) {
     static std::map<SymbolGroup, std::pair<double, SymbolShape>> made;
     auto& [madeSize, shape] = made[group];
     if (madeSize != size || shape.Outline.isEmpty()) {
+        // Every symbol's larger side is the size, so a simulator's scale
+        // (DWSIM's is the drawing's larger side over its standard one)
+        // sizes each alike.
         const SymbolShape unit = Make(group);
-        const QTransform scale = QTransform::fromScale(size, size);
+        const QRectF extent = unit.Outline.boundingRect().united(unit.Detail.boundingRect());
+        const double factor = size / std::max(extent.width(), extent.height());
+        const QTransform scale = QTransform::fromScale(factor, factor);
         shape = {scale.map(unit.Outline), scale.map(unit.Detail)};
         madeSize = size;
     }

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 
 // The outline and the inner lines of a group's symbol, centred on the
-// origin, for a symbol of nominal size `size` (scene units, Y down).
+// origin, its larger side `size` long (scene units, Y down).
 struct SymbolShape {
     QPainterPath Outline;  // filled, and what a connector's arrow stops at
     QPainterPath Detail;   // drawn inside the outline, not filled

@@ -24,6 +24,7 @@ struct DemoSheet {
     const char* sheet;
     size_t symbols;
     size_t connectors;
+    bool yDown = false;
 };
 
 void PrintTo(const DemoSheet& sheet, std::ostream* out) {
@@ -33,15 +34,35 @@ void PrintTo(const DemoSheet& sheet, std::ostream* out) {
 const DemoSheet kSheets[] = {{"CorvaneRun", "Main", 6, 12},
                              {"CorvaneRun", "Compression", 4, 7},
                              {"BrantelRun", "Main", 5, 13},
-                             {"BrantelRun", "Compression", 4, 8}};
+                             {"BrantelRun", "Compression", 4, 8},
+                             {"benzene-toluene-distillation", "Main", 2, 6, true},
+                             {"biogas-to-grid", "Main", 4, 7, true},
+                             {"natural-gas-dew-point-control", "Main", 6, 10, true},
+                             {"propane-refrigeration-cycle", "Main", 5, 5, true}};
 
-// The demo plant's blocks and the symbols they are drawn with.
+// The demo plant's blocks and the symbols they are drawn with; DWSIM's by
+// the object type it draws them as.
 const std::map<QString, SymbolGroup> kGroups = {
     {"V-100", SymbolGroup::Drum},       {"E-101", SymbolGroup::Exchanger},
     {"T-100", SymbolGroup::Column},     {"P-100", SymbolGroup::Pump},
     {"X-100", SymbolGroup::Box},        {"Compression", SymbolGroup::Hierarchy},
     {"K-100", SymbolGroup::Compressor}, {"E-102", SymbolGroup::Exchanger},
     {"V-101", SymbolGroup::Drum},       {"P-101", SymbolGroup::Pump}};
+const std::map<QString, SymbolGroup> kDwsimGroups = {{"HeatExchanger", SymbolGroup::Exchanger},
+                                                     {"Heater", SymbolGroup::Exchanger},
+                                                     {"Cooler", SymbolGroup::Exchanger},
+                                                     {"DistillationColumn", SymbolGroup::Column},
+                                                     {"Compressor", SymbolGroup::Compressor},
+                                                     {"Vessel", SymbolGroup::Drum},
+                                                     {"Valve", SymbolGroup::Box},
+                                                     {"OT_Recycle", SymbolGroup::Box},
+                                                     {"External", SymbolGroup::Box}};
+
+// The sheet's point in the scene, the way the test reads it: Y flipped
+// unless the simulator draws with Y downwards.
+QPointF Placed(const QVariant& x, const QVariant& y, bool yDown) {
+    return QPointF(x.toDouble(), yDown ? y.toDouble() : -y.toDouble());
+}
 
 class DemoDiagramsTest : public ::testing::TestWithParam<DemoSheet> {
 protected:
@@ -63,8 +84,8 @@ protected:
 TEST_P(DemoDiagramsTest, EveryStoredSymbolIsDrawnWithItsGroupAndLabel) {
     const auto rows = db->Rows(
         QStringLiteral("SELECT s.object_oid, o.name, s.x, s.y, s.rotate, s.scale, s.label_x,"
-                       " s.label_y FROM diagram_symbols s JOIN objects o ON o.oid = s.object_oid"
-                       " WHERE s.diagram_oid = ?"),
+                       " s.label_y, s.symbol FROM diagram_symbols s JOIN objects o ON"
+                       " o.oid = s.object_oid WHERE s.diagram_oid = ?"),
         {stored.OID});
     ASSERT_EQ(rows.size(), GetParam().symbols);
     EXPECT_EQ(ItemsOf<SymbolItem>(scene).size(), rows.size());
@@ -74,15 +95,18 @@ TEST_P(DemoDiagramsTest, EveryStoredSymbolIsDrawnWithItsGroupAndLabel) {
         SCOPED_TRACE(name.toStdString());
         const SymbolItem* symbol = ItemFor<SymbolItem>(scene, oid);
         ASSERT_TRUE(symbol);
-        EXPECT_EQ(symbol->pos(), QPointF(row[2].toDouble(), -row[3].toDouble()));
-        EXPECT_EQ(symbol->rotation(), -row[4].toDouble());
+        const bool yDown = GetParam().yDown;
+        EXPECT_EQ(symbol->pos(), Placed(row[2], row[3], yDown));
+        EXPECT_EQ(symbol->rotation(), yDown ? row[4].toDouble() : -row[4].toDouble());
         EXPECT_EQ(symbol->scale(), row[5].toDouble());
-        ASSERT_TRUE(kGroups.count(name));
-        EXPECT_EQ(SymbolGroupName(symbol->Group()), SymbolGroupName(kGroups.at(name)));
+        const auto& groups = yDown ? kDwsimGroups : kGroups;
+        const QString key = yDown ? row[8].toString() : name;
+        ASSERT_TRUE(groups.count(key)) << key.toStdString();
+        EXPECT_EQ(SymbolGroupName(symbol->Group()), SymbolGroupName(groups.at(key)));
         const LabelItem* label = ItemFor<LabelItem>(scene, oid);
         ASSERT_TRUE(label);
         EXPECT_EQ(label->Text(), name);
-        EXPECT_EQ(label->pos(), QPointF(row[6].toDouble(), -row[7].toDouble()));
+        EXPECT_EQ(label->pos(), Placed(row[6], row[7], yDown));
     }
 }
 
@@ -102,7 +126,7 @@ TEST_P(DemoDiagramsTest, EveryStoredConnectorIsDrawnThroughItsPointsWithItsLabel
         for (const auto& p : db->Rows(QStringLiteral("SELECT x, y FROM connector_points WHERE"
                                                      " connector_oid = ? ORDER BY position"),
                                       {row[0]}))
-            if (!p[0].isNull()) points << QPointF(p[0].toDouble(), -p[1].toDouble());
+            if (!p[0].isNull()) points << Placed(p[0], p[1], GetParam().yDown);
         const ConnectorItem* line = ItemFor<ConnectorItem>(scene, oid);
         ASSERT_TRUE(line);
         EXPECT_EQ(line->Line(), points);
@@ -110,7 +134,7 @@ TEST_P(DemoDiagramsTest, EveryStoredConnectorIsDrawnThroughItsPointsWithItsLabel
         const LabelItem* label = ItemFor<LabelItem>(scene, oid);
         ASSERT_TRUE(label);
         EXPECT_EQ(label->Text(), row[2].toString());
-        EXPECT_EQ(label->pos(), QPointF(row[3].toDouble(), -row[4].toDouble()));
+        EXPECT_EQ(label->pos(), Placed(row[3], row[4], GetParam().yDown));
     }
 }
 
@@ -128,7 +152,9 @@ TEST_P(DemoDiagramsTest, ArrowsOfStreamsIntoABlockStopAtItsOutline) {
         if (!target) continue;  // the block is on another sheet
         ASSERT_TRUE(line);
         ++checked;
-        if (target->SceneOutline().contains(line->Line().back()))
+        // A line wholly under its symbol has no better place than its end.
+        const QPainterPath outline = target->SceneOutline();
+        if (outline.contains(line->Line().back()) && !outline.contains(line->Line().front()))
             ExpectTipOnOutline(*line, *target);
         else
             EXPECT_EQ(line->ArrowHead().value(0), line->Line().back()) << ObjectOf(*line);
@@ -162,7 +188,10 @@ TEST_P(DemoDiagramsTest, GrabWhenAsked) {
 
 INSTANTIATE_TEST_SUITE_P(Demo, DemoDiagramsTest, ::testing::ValuesIn(kSheets),
                          [](const auto& param) {
-                             return std::string(param.param.simCase) + param.param.sheet;
+                             std::string name =
+                                 std::string(param.param.simCase) + param.param.sheet;
+                             std::erase(name, '-');
+                             return name;
                          });
 
 }  // namespace

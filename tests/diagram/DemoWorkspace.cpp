@@ -6,6 +6,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <vector>
+
+const char* const kDwsimFlowsheets[4] = {"benzene-toluene-distillation", "biogas-to-grid",
+                                         "natural-gas-dew-point-control",
+                                         "propane-refrigeration-cycle"};
+
 QString SourceFile(const QString& relative) {
     return QDir(qEnvironmentVariable("SIMIMPORT_SOURCE_DIR")).filePath(relative);
 }
@@ -51,22 +57,24 @@ DemoDiagrams::DemoDiagrams() {
         m_Problem = QStringLiteral("quillon create: ") + created.err;
         return;
     }
-    const std::pair<const char*, const char*> imports[] = {{"demo.crv", "CorvaneRun"},
-                                                           {"demo.bxml", "BrantelRun"}};
+    std::vector<std::pair<QString, QString>> imports = {
+        {SourceFile(QStringLiteral("examples/plant/demo.crv")), QStringLiteral("CorvaneRun")},
+        {SourceFile(QStringLiteral("examples/plant/demo.bxml")), QStringLiteral("BrantelRun")}};
+    for (const char* flowsheet : kDwsimFlowsheets)
+        imports.emplace_back(SourceFile(QStringLiteral("tests/readers/dwsim/fixtures/%1.dwxmz")
+                                            .arg(QLatin1String(flowsheet))),
+                             QString::fromLatin1(flowsheet));
     for (const auto& [file, simCase] : imports) {
         const ProgramRun run =
             RunProgram(QStringLiteral("simimport-batch"),
                        {QStringLiteral("import"), QStringLiteral("--workspace"), m_Path,
-                        QStringLiteral("--results"),
-                        SourceFile(QStringLiteral("examples/plant/") + QString::fromLatin1(file)),
-                        QStringLiteral("--sim-case"), QString::fromLatin1(simCase),
+                        QStringLiteral("--results"), file, QStringLiteral("--sim-case"), simCase,
                         QStringLiteral("--process-case"), QStringLiteral("Design"),
                         QStringLiteral("--diagram")},
                        m_Folder);
         // 1: the demo plant's blocks report errors of their own.
         if (run.exitCode != 0 && run.exitCode != 1) {
-            m_Problem = QStringLiteral("simimport-batch import %1: %2")
-                            .arg(QString::fromLatin1(file), run.err);
+            m_Problem = QStringLiteral("simimport-batch import %1: %2").arg(file, run.err);
             return;
         }
     }

@@ -21,9 +21,10 @@ struct ProgramRun {
 ProgramRun RunProgram(const QString& program, const QStringList& arguments, const QString& scratch);
 
 // A demo-plant workspace made by the built quillon from the seed, with the
-// Corvane run imported as simulation case "CorvaneRun" and then the Brantel
-// case as "BrantelRun", both with their diagrams into process case Design.
-// Made once for the test program, as the imports take a while.
+// Corvane run imported as simulation case "CorvaneRun", then the Brantel
+// case as "BrantelRun", then the four DWSIM flowsheets of the reader's
+// fixtures each as a case named like its file, all with their diagrams into
+// process case Design. Made once for the test program.
 class DemoDiagrams {
 public:
     static DemoDiagrams& Get();
@@ -43,3 +44,6 @@ private:
 };
 
 QString SourceFile(const QString& relative);
+
+// The DWSIM flowsheets imported, by file name without its extension.
+extern const char* const kDwsimFlowsheets[4];

@@ -25,12 +25,16 @@ protected:
 
 TEST_F(StoredDiagramsTest, EachDiagramKnowsItsSheetAndCases) {
     const auto diagrams = quillon::ListStoredDiagrams(*db);
-    ASSERT_EQ(diagrams.size(), 4u);
+    ASSERT_EQ(diagrams.size(), 8u);
+    // The later imports into Design changed its run description: the sheet
+    // of the older diagrams comes from their names alone.
     const char* const sheets[] = {"Main", "Compression", "Main", "Compression"};
     const char* const cases[] = {"CorvaneRun", "CorvaneRun", "BrantelRun", "BrantelRun"};
     for (size_t i = 0; i < diagrams.size(); ++i) {
-        EXPECT_EQ(diagrams[i].Sheet, sheets[i]) << diagrams[i].Name.toStdString();
-        EXPECT_EQ(diagrams[i].SimulationCases, QStringList{cases[i]});
+        SCOPED_TRACE(diagrams[i].Name.toStdString());
+        EXPECT_EQ(diagrams[i].Sheet, i < 4 ? sheets[i] : "Main");
+        EXPECT_EQ(diagrams[i].SimulationCases,
+                  QStringList{QString::fromLatin1(i < 4 ? cases[i] : kDwsimFlowsheets[i - 4])});
         EXPECT_EQ(diagrams[i].ProcessCase, "Design");
     }
 }
@@ -43,15 +47,15 @@ struct Choice {
 
 TEST_F(StoredDiagramsTest, ChoosesByCaseAndSheetAndPrefersTheNewestMainSheet) {
     const Choice choices[] = {
-        {"", "", 2},                       // the newest Main
+        {"", "", 7},                       // the newest Main
         {"CorvaneRun", "", 0},             // a case's Main
         {"corvanerun", "COMPRESSION", 1},  // names ignore letter case
         {"BrantelRun", "Compression", 3},
         {"", "Compression", 3},  // the newest of the sheet
-        {"Design", "", 2},       // a process case
+        {"Design", "", 7},       // a process case
     };
     const auto oids = Oids();
-    ASSERT_EQ(oids.size(), 4u);
+    ASSERT_EQ(oids.size(), 8u);
     for (const Choice& c : choices) {
         SCOPED_TRACE(std::string(c.caseName) + "/" + c.sheet);
         EXPECT_EQ(quillon::ChooseStoredDiagram(*db, QString::fromLatin1(c.caseName),
@@ -79,10 +83,20 @@ TEST_F(StoredDiagramsTest, SaysWhatThereIsWhenNothingMatches) {
     }
 }
 
+TEST_F(StoredDiagramsTest, EachDiagramKnowsItsSimulatorAndDwsimsHaveYGrowingDownwards) {
+    const auto diagrams = quillon::ListStoredDiagrams(*db);
+    ASSERT_EQ(diagrams.size(), 8u);
+    for (size_t i = 0; i < diagrams.size(); ++i) {
+        const FlowsheetDiagram diagram = quillon::ReadStoredDiagram(*db, diagrams[i]);
+        EXPECT_EQ(diagram.Application, i < 2 ? "Corvane" : i < 4 ? "Brantel" : "DWSIM");
+        EXPECT_EQ(diagram.YDown, i >= 4) << diagram.Name.toStdString();
+    }
+}
+
 TEST_F(StoredDiagramsTest, AStoredLineKeepsThePointTheReaderLeftOut) {
     // STEAMC's second point is left out in both demo files.
     for (const auto& stored : quillon::ListStoredDiagrams(*db)) {
-        if (stored.Sheet != "Main") continue;
+        if (stored.Sheet != "Main" || !stored.Name.startsWith("Demo")) continue;
         const FlowsheetDiagram diagram = quillon::ReadStoredDiagram(*db, stored);
         const auto steamc = std::find_if(diagram.Connectors.begin(), diagram.Connectors.end(),
                                          [](const auto& c) { return c.Name == "STEAMC"; });

@@ -36,6 +36,14 @@ INSTANTIATE_TEST_SUITE_P(Symbols, SymbolGroupTest,
                              GroupCase{"COMPRESSOR", "CMPSINGLE", SymbolGroup::Compressor},
                              GroupCase{"CENTRIFUGE", "CENTRIF", SymbolGroup::Box},
                              GroupCase{"HIERARCHY", "", SymbolGroup::Hierarchy},
+                             // DWSIM draws with its object types.
+                             GroupCase{"HeatExchanger", "HEATX", SymbolGroup::Exchanger},
+                             GroupCase{"DistillationColumn", "DISTCOL", SymbolGroup::Column},
+                             GroupCase{"Vessel", "VESSEL", SymbolGroup::Drum},
+                             GroupCase{"External", "DIGESTER", SymbolGroup::Box},
+                             GroupCase{"OT_Recycle", "RECYCLE", SymbolGroup::Box},
+                             GroupCase{"", "ABSCOL", SymbolGroup::Column},
+                             GroupCase{"", "EXPANDER", SymbolGroup::Compressor},
                              // Letter case and spaces do not matter.
                              GroupCase{" drum3 ", "", SymbolGroup::Drum},
                              // An unknown symbol falls back to the model code, then to a box.
