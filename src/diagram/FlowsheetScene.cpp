@@ -113,6 +113,8 @@ SceneMetrics MetricsFor(const FlowsheetDiagram& diagram) {
 }
 
 void BuildScene(QGraphicsScene& scene, const FlowsheetDiagram& diagram) {
+    // Items go in unindexed and are indexed once at the end: on a plant of
+    // thousands of blocks that clears, builds and draws several times faster.
     scene.setItemIndexMethod(QGraphicsScene::NoIndex);
     scene.clear();
     const SceneMetrics metrics = MetricsFor(diagram);

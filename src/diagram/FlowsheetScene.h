@@ -9,7 +9,7 @@ namespace flowsheet {
 // Sizes on one diagram, all from its drawing unit (DrawingUnit.h).
 struct SceneMetrics {
     double Unit = 0.1;
-    double SymbolSize = 0.03;
+    double SymbolSize = 0.035;
     double LabelHeight = 0.007;
     double ArrowLength = 0.004;
 };
