@@ -48,7 +48,12 @@ function(simimport_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     simimport_warnings(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE testsupport ${T_LIBS})
+    # Qt's window system wants a private runtime folder; tests bring their own.
+    set(runtime ${CMAKE_BINARY_DIR}/test-home/runtime)
+    file(MAKE_DIRECTORY ${runtime})
+    file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set(env "QT_QPA_PLATFORM=offscreen"
+            "XDG_RUNTIME_DIR=${runtime}"
             "QUILLON_USER_SETTINGS=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/user.ini"
             "QUILLON_MACHINE_SETTINGS=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/machine.ini"
             "SIMIMPORT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

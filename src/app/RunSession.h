@@ -41,6 +41,8 @@ struct ImportReport {
     QString ErrorXml;
     int ErrorCount = 0;  // KelvoError records in ErrorXml
     bool NewSimCase = false;
+    int ObjectsCreated = 0;  // streams and blocks
+    int ObjectsUpdated = 0;
     QString ResultsFile;
     QString ReportFolder;
 };
