@@ -265,6 +265,15 @@ void frmMain::ListCases() {
     SetWorkspaceOpen(true);
 }
 
+void frmMain::ListCreatedSimCase(const QString& name) {
+    // A second Open of the same name must update this case, not make another.
+    const SimCasePtr created = m_Session.ActiveSimCase();
+    if (!created || created->OID() <= 0 || SimCaseID() != -1) return;
+    AppendComboItem(*cmbSimCase, name, created->OID());
+    cmbSimCase->setCurrentText(name);
+    SyncChosenCases();
+}
+
 void frmMain::SyncChosenCases() {
     m_Session.SetChosenCases(SimCaseName(), SimCaseID(), ImportCaseName(), ImportCaseID());
 }
@@ -397,6 +406,7 @@ void frmMain::OpenCommand() {
             if (!ImportResultsFile(m_Session, fileName, diagram, ImportCaseID(), simCase, simCaseId,
                                    simCaseName, EchoFileDialog(this)))
                 return;
+            if (simCaseId == -1) ListCreatedSimCase(simCaseName);
         }
         ReleaseImportState();
         emit openCompleted();
