@@ -25,7 +25,9 @@ QString BatchUsage() {
         "\n"
         "Messages go to stderr; a progress bar is drawn there when it is a terminal.\n"
         "Exit codes: 0 imported, 1 imported but the report holds errors,\n"
-        "2 the import could not run.\n");
+        "2 the import could not run.\n"
+        "\n"
+        "simimport-batch automap --help tells how the mapper's tabs are auto-mapped.\n");
 }
 
 BatchCommand ParseBatchArguments(const QStringList& arguments) {
@@ -39,9 +41,11 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
         return command;
     }
     if (arguments.first() != QLatin1String("import")) {
-        command.problem = QStringLiteral("Unknown command \"%1\"; the command is \"import\".\n\n")
-                              .arg(arguments.first()) +
-                          BatchUsage();
+        command.problem =
+            QStringLiteral(
+                "Unknown command \"%1\"; the commands are \"import\" and \"automap\".\n\n")
+                .arg(arguments.first()) +
+            BatchUsage();
         return command;
     }
 

@@ -27,6 +27,10 @@ DemoWorkspace::~DemoWorkspace() {
 }
 
 BatchRun DemoWorkspace::Import(const QStringList& arguments) {
+    return Run(QStringLiteral("import"), arguments);
+}
+
+BatchRun DemoWorkspace::Run(const QString& command, const QStringList& arguments) {
     if (m_Connection) {
         m_Connection->CloseWorkspace();
         m_Connection.reset();
@@ -40,7 +44,7 @@ BatchRun DemoWorkspace::Import(const QStringList& arguments) {
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(env);
-    QStringList args{QStringLiteral("import"), QStringLiteral("--workspace"), m_Path};
+    QStringList args{command, QStringLiteral("--workspace"), m_Path};
     args << arguments;
     process.start(BinaryFile(QStringLiteral("bin/simimport-batch")), args);
     BatchRun run;

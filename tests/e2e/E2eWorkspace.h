@@ -34,6 +34,8 @@ public:
     QString File(const QString& name) const { return m_Dir.File(name); }
 
     BatchRun Import(const QStringList& arguments);
+    // Any command of the batch program on this workspace.
+    BatchRun Run(const QString& command, const QStringList& arguments);
 
     // Opens the workspace (after the batch closed it).
     void Open();
