@@ -8,6 +8,7 @@
 #include "import/FailureText.h"
 #include "import/OpenSequence.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -30,6 +31,49 @@ bool WriteReport(const QString& path, const QString& xml) {
     return true;
 }
 
+// Why a file the run is to write (what: "--report") cannot be written, or
+// nullopt: it must be a regular file or new, in a folder that can be
+// written, and none of the run's inputs.
+std::optional<QString> OutputPathProblem(const QString& what, const QString& path,
+                                         const QStringList& inputs) {
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    for (const QString& input : inputs)
+        if (info.exists() && info.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
+            return QStringLiteral("%1 %2 is one of the run's inputs").arg(what, shown);
+    if (info.isDir()) return QStringLiteral("%1 %2 is a folder").arg(what, shown);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 %2 is not a regular file").arg(what, shown);
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("%1 %2 cannot be written").arg(what, shown);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("%1 %2: the folder %3 does not exist")
+            .arg(what, shown, QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("%1 %2: the folder %3 cannot be written")
+            .arg(what, shown, QDir::toNativeSeparators(folder.filePath()));
+    return std::nullopt;
+}
+
+// The one line a successful run ends with on stdout.
+QString Summary(const BatchOptions& options, const ImportReport& report, const RunSession& session,
+                qint32 processCaseId) {
+    const SimCasePtr simCase = session.ActiveSimCase();
+    return QStringLiteral(
+               "Imported %1: %2 objects written (%3 created, %4 updated); simulation "
+               "case \"%5\"%6, process case \"%7\" (OID %8)")
+        .arg(QFileInfo(options.results).fileName())
+        .arg(report.ObjectsCreated + report.ObjectsUpdated)
+        .arg(report.ObjectsCreated)
+        .arg(report.ObjectsUpdated)
+        .arg(options.simCase,
+             simCase ? QStringLiteral(" (OID %1)").arg(simCase->OID())
+                     : QStringLiteral(" (not saved)"),
+             options.processCase)
+        .arg(processCaseId);
+}
+
 // The workspace's path as the one-line command-line text the suite reads.
 QString CommandLineOf(const QString& path) {
     return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
@@ -48,7 +92,7 @@ bool OpenWorkspace(RunSession& session, const QString& workspace) {
 
 }  // namespace
 
-int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
+int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int terminalColumns) {
     if (!QFileInfo::exists(options.workspace)) {
         Tell(QStringLiteral("the workspace %1 does not exist").arg(options.workspace));
         return kBatchCouldNotRun;
@@ -60,9 +104,24 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
     const QString results = QFileInfo(options.results).absoluteFilePath();
     const QString echo =
         options.echo.isEmpty() ? QString() : QFileInfo(options.echo).absoluteFilePath();
+    // Nothing is written before both outputs are known to be writable.
+    const QStringList inputs{options.workspace, options.results};
+    for (const auto& [what, path] : {std::pair{QStringLiteral("--echo"), options.echo},
+                                     std::pair{QStringLiteral("--report"), options.report}}) {
+        if (path.isEmpty()) continue;
+        if (const auto problem = OutputPathProblem(what, path, inputs)) {
+            Tell(*problem);
+            return kBatchCouldNotRun;
+        }
+    }
+    if (!echo.isEmpty() && !options.report.isEmpty() &&
+        echo == QFileInfo(options.report).absoluteFilePath()) {
+        Tell(QStringLiteral("--echo and --report name the same file %1").arg(options.echo));
+        return kBatchCouldNotRun;
+    }
 
     BatchReporter reporter;
-    BatchProgress progress(progressOnTerminal);
+    BatchProgress progress(progressOnTerminal, terminalColumns);
     reporter.beforeLine = [&progress] { progress.Interrupt(); };
     reporter.onStatus = [&progress](const QString& text) { progress.Message(text); };
     reporter.onProgress = [&progress](qint64 done, qint64 total) {
@@ -92,6 +151,7 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
                      [&](const ImportReport& handed) { report = handed; });
 
     // The cases by name, as Open takes them from the boxes.
+    qint32 processCaseId = -1;
     try {
         CaseEntries simCases;
         session.setSimCases(DbConnection::LoadSimulationCases(session, simCases));
@@ -100,7 +160,7 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
         SimCasePtr simCase;
         if (SimCaseSet* cases = session.SimCases())
             if (const SimCasePtr* found = cases->Find(options.simCase)) simCase = *found;
-        qint32 processCaseId = DbConnection::CaseIdOfText(processCases, options.processCase);
+        processCaseId = DbConnection::CaseIdOfText(processCases, options.processCase);
         if (processCaseId == -1)
             processCaseId = DbConnection::AddProcessCase(session, options.processCase);
         session.SetChosenCases(options.simCase, simCaseId, options.processCase, processCaseId);
@@ -115,6 +175,7 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
     } catch (const std::exception& failure) {
         session.Reports().ShowFailure(FailureText(failure));
     }
+    const QString summary = report ? Summary(options, *report, session, processCaseId) : QString();
     session.ReleaseImportState();
     if (!report) progress.Interrupt();
     try {
@@ -127,6 +188,8 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
     }
     progress.Finish();
 
+    std::fprintf(stdout, "%s\n", summary.toLocal8Bit().constData());
+    std::fflush(stdout);
     bool reportWritten = true;
     if (!options.report.isEmpty()) reportWritten = WriteReport(options.report, report->ErrorXml);
     if (report->ErrorCount != 0 || reporter.ErrorsTold() > errorsBefore) {

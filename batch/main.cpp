@@ -7,14 +7,28 @@
 
 #include <QCoreApplication>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
+
 #include <cstdio>
+
+namespace {
+
+// The width of the terminal stderr is on; 80 when it does not say.
+int TerminalColumns() {
+    winsize size{};
+    if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // No windows: the import runs on a run session alone.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Simulation Importer"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SIMIMPORT_VERSION));
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("automap")) {
@@ -24,11 +38,13 @@ int main(int argc, char** argv) {
             return kBatchOk;
         }
         if (!autoMap.options) {
-            std::fprintf(stderr, "simimport-batch: %s\n",
+            std::fprintf(stderr, "simimport-batch: %s See simimport-batch automap --help.\n",
                          autoMap.problem.toLocal8Bit().constData());
             return kBatchCouldNotRun;
         }
         InstallExternalFactory(quillon::CreateQuillonCoreFactory());
+        for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
+            std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
         const int code = RunBatchAutoMap(*autoMap.options);
         InstallExternalFactory(nullptr);
         return code;
@@ -39,14 +55,15 @@ int main(int argc, char** argv) {
         return kBatchOk;
     }
     if (!command.options) {
-        std::fprintf(stderr, "simimport-batch: %s\n", command.problem.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", BatchProblemLine(command.problem).toLocal8Bit().constData());
         return kBatchCouldNotRun;
     }
 
     InstallExternalFactory(quillon::CreateQuillonCoreFactory());
     for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
         std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
-    const int code = RunBatchImport(*command.options, isatty(fileno(stderr)) != 0);
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    const int code = RunBatchImport(*command.options, terminal, terminal ? TerminalColumns() : 80);
     InstallExternalFactory(nullptr);
     return code;
 }

@@ -114,7 +114,8 @@ bool OffersDiagram(const QString& fileName, const SimulatorNameList& simulators,
     if (simulators.IsEmpty()) return false;
     try {
         const QString simulator = FindSimulator(fileName, simulators, key);
-        return simulator == QLatin1String("Brantel") || simulator == QLatin1String("Corvane");
+        return simulator == QLatin1String("Brantel") || simulator == QLatin1String("Corvane") ||
+               simulator == QLatin1String("DWSIM");
     } catch (const std::exception&) {
         return false;
     }

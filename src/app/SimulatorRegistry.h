@@ -31,7 +31,7 @@ QString FindSimulator(const QString& fileName, const SimulatorNameList& simulato
                       SettingsKey& key);
 QString GetServerName(const QString& simulator, SettingsKey& key);
 // The diagram option is offered (and ticked) for a file of a simulator
-// that gives a diagram: "Brantel" and "Corvane"; never when finding the
+// that gives a diagram: "Brantel", "Corvane" and "DWSIM"; never when finding the
 // simulator fails.
 bool OffersDiagram(const QString& fileName, const SimulatorNameList& simulators, SettingsKey& key);
 

@@ -142,6 +142,8 @@ void RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& objSimCase
     });
 
     state.ObjectsDone = 0;
+    state.ObjectsCreated = 0;
+    state.ObjectsUpdated = 0;
     state.ObjectsTotal = state.StreamIdList.Count() + state.BlockIdList.Count();
     session.Reports().Progress(0, state.ObjectsTotal);
 
@@ -185,6 +187,8 @@ void RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& objSimCase
     report.ErrorXml = session.ErrorXML().Text();
     report.ErrorCount = session.ErrorXML().ErrorCount();
     report.NewSimCase = newSimCase;
+    report.ObjectsCreated = state.ObjectsCreated;
+    report.ObjectsUpdated = state.ObjectsUpdated;
     report.ResultsFile = resultsFile;
     Step([&] {
         if (SettingsKey* key = session.SimulatorsKey())

@@ -41,7 +41,7 @@ BatchRun DemoWorkspace::Run(const QString& command, const QStringList& arguments
     env.insert(QStringLiteral("QUILLON_MACHINE_SETTINGS"),
                BinaryFile(QStringLiteral("share/simimport/machine.ini")));
     // The batch runs where there is no display and no platform plugin is chosen.
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         env.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(env);
     QStringList args{command, QStringLiteral("--workspace"), m_Path};

@@ -167,8 +167,9 @@ TEST_F(SuiteTest, MainWindowSurvivesABadCommandLine) {
     InstallExternalFactory(nullptr);
 }
 
-// The installed machine settings list the three simulators and their readers
-// are found by server name in the plugin folder.
+// The installed machine settings list the four simulators, their readers
+// are found by server name in the plugin folder, and every data file they
+// name is there (DWSIM's format has no schema file of ours).
 TEST_F(SuiteTest, InstalledSettingsReachEveryReader) {
     const QString build = qEnvironmentVariable("SIMIMPORT_BINARY_DIR");
     if (build.isEmpty()) GTEST_SKIP() << "run through ctest";
@@ -179,13 +180,15 @@ TEST_F(SuiteTest, InstalledSettingsReachEveryReader) {
     auto key = OpenSimulatorsKey();
     SimulatorFlags flags;
     const auto simulators = LoadSimulators(*key, flags);
-    EXPECT_EQ(simulators.Items(), (std::vector<QString>{"Corvane", "Brantel", "Pellora"}));
+    EXPECT_EQ(simulators.Items(), (std::vector<QString>{"Corvane", "Brantel", "Pellora", "DWSIM"}));
     for (const QString& name : simulators.Items()) {
         const QString server = GetServerName(name, *key);
         auto reader = factory->CreateResultsReader(server);
         EXPECT_NE(reader, nullptr) << server.toStdString();
-        for (const char* value : {"Units", "Properties", "Schema"}) {
+        for (const char* value : {"Units", "Properties", "Config", "Schema"}) {
             const QString file = key->OpenSubKey(name)->GetValue(value);
+            const bool required = qstrcmp(value, "Units") == 0 || qstrcmp(value, "Properties") == 0;
+            if (!required && file.isEmpty()) continue;
             EXPECT_TRUE(QFile::exists(file))
                 << name.toStdString() << " " << value << " " << file.toStdString();
         }
@@ -215,4 +218,15 @@ TEST_F(SuiteTest, GrabMainWindowOnTheDemoPlant) {
         main.CloseWorkspaceCommand();
     }
     InstallExternalFactory(nullptr);
+}
+
+// The About box says which version of the program it is.
+TEST_F(SuiteTest, AboutShowsTheVersion) {
+    ScopedScriptedModal modal;
+    modal->messageAnswers.push_back(MsgAnswer::Ok);
+    suite.ShowAbout(nullptr);
+    ASSERT_EQ(modal->Messages().size(), 1u);
+    EXPECT_EQ(modal->Messages()[0].title, "About Tarnwell");
+    EXPECT_TRUE(modal->Messages()[0].text.contains("Version " SIMIMPORT_VERSION))
+        << modal->Messages()[0].text.toStdString();
 }
