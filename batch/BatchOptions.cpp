@@ -28,7 +28,8 @@ QString BatchUsage() {
         "Exit codes: 0 imported, 1 imported but the report holds errors,\n"
         "2 the import could not run.\n"
         "\n"
-        "Other commands: simimport-batch transfer --help\n");
+        "simimport-batch automap --help tells how the mapper's tabs are auto-mapped,\n"
+        "simimport-batch transfer --help how the mappings are transferred.\n");
 }
 
 QString BatchVersion() {
@@ -56,7 +57,9 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
     }
     if (arguments.first() != QLatin1String("import")) {
         command.problem =
-            QStringLiteral("Unknown command \"%1\"; the commands are \"import\" and \"transfer\".")
+            QStringLiteral(
+                "Unknown command \"%1\"; the commands are \"import\", \"automap\" and "
+                "\"transfer\".")
                 .arg(arguments.first());
         return command;
     }

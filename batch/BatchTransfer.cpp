@@ -172,14 +172,7 @@ int RunBatchTransfer(const TransferBatchOptions& options, bool progressOnTermina
         }
     };
 
-    int storedFlags = 0;
-    if (SettingsKey* key = session.SimulatorsKey()) {
-        try {
-            storedFlags = ReadEquipmentFlags(*key);
-        } catch (const std::exception&) {
-        }
-    }
-    const int flags = EffectiveTransferFlags(options, storedFlags);
+    const int flags = EffectiveTransferFlags(options, StoredTransferFlags(session));
 
     SimCasePtr simCase;
     qint32 processCaseId = -1;
@@ -213,13 +206,7 @@ int RunBatchTransfer(const TransferBatchOptions& options, bool progressOnTermina
                             processCaseId};
     LoadDatabaseObjects(mapper, source);
     if (beforeTransfer) beforeTransfer(mapper);
-    mapper.SetOptions(static_cast<qint16>(flags));
-    TransferServices services;
-    services.Connection = session.Connection();
-    services.Data = session.Data();
-    services.Objects = session.Objects();
-    services.ProcessCaseID = processCaseId;
-    const TransferReport report = TransferResults(mapper, services);
+    const TransferReport report = TransferOnSession(session, mapper, processCaseId, flags);
     disconnect();
     progress.Finish();
 
@@ -246,4 +233,33 @@ int RunBatchTransfer(const TransferBatchOptions& options, bool progressOnTermina
         return kBatchRecordedErrors;
     }
     return reportWritten ? kBatchOk : kBatchRecordedErrors;
+}
+
+TransferReport TransferOnSession(RunSession& session, MapperModel& mapper, qint32 processCaseId,
+                                 int flags) {
+    mapper.SetOptions(static_cast<qint16>(flags));
+    TransferServices services;
+    services.Connection = session.Connection();
+    services.Data = session.Data();
+    services.Objects = session.Objects();
+    services.ProcessCaseID = processCaseId;
+    return TransferResults(mapper, services);
+}
+
+int StoredTransferFlags(RunSession& session) {
+    if (SettingsKey* key = session.SimulatorsKey()) {
+        try {
+            return ReadEquipmentFlags(*key);
+        } catch (const std::exception&) {
+        }
+    }
+    return 0;
+}
+
+void PrintTransferSummary(const TransferReport& report) {
+    std::printf(
+        "transferred %d stream, %d equipment and %d port rows; %d unmapped simulation "
+        "object(s) deleted; %d error(s)\n",
+        report.Rows[0], report.Rows[1], report.Rows[2], report.Deleted, report.ErrorCount);
+    std::fflush(stdout);
 }

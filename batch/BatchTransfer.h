@@ -7,6 +7,8 @@
 #include <optional>
 
 class MapperModel;
+class RunSession;
+struct TransferReport;
 
 // What one `simimport-batch transfer` run is asked to do.
 struct TransferBatchOptions {
@@ -39,3 +41,12 @@ int EffectiveTransferFlags(const TransferBatchOptions& options, int storedFlags)
 // exit code.
 int RunBatchTransfer(const TransferBatchOptions& options, bool progressOnTerminal,
                      const std::function<void(MapperModel&)>& beforeTransfer = {});
+
+// The transfer of a loaded mapper on the session's open workspace, with the
+// given flags (see EffectiveTransferFlags); what automap --transfer runs.
+TransferReport TransferOnSession(RunSession& session, MapperModel& mapper, qint32 processCaseId,
+                                 int flags);
+// The stored "EquipmentFlags" of the session's settings (0 when unread).
+int StoredTransferFlags(RunSession& session);
+// The one-line summary on stdout.
+void PrintTransferSummary(const TransferReport& report);

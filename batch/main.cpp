@@ -1,3 +1,4 @@
+#include "BatchAutoMap.h"
 #include "BatchImport.h"
 #include "BatchOptions.h"
 #include "BatchTransfer.h"
@@ -31,6 +32,24 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(SIMIMPORT_VERSION));
 
     const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("automap")) {
+        const BatchAutoMapCommand autoMap = ParseAutoMapArguments(arguments.mid(1));
+        if (!autoMap.help.isEmpty()) {
+            std::fputs(autoMap.help.toLocal8Bit().constData(), stdout);
+            return kBatchOk;
+        }
+        if (!autoMap.options) {
+            std::fprintf(stderr, "simimport-batch: %s See simimport-batch automap --help.\n",
+                         autoMap.problem.toLocal8Bit().constData());
+            return kBatchCouldNotRun;
+        }
+        InstallExternalFactory(quillon::CreateQuillonCoreFactory());
+        for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
+            std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
+        const int code = RunBatchAutoMap(*autoMap.options);
+        InstallExternalFactory(nullptr);
+        return code;
+    }
     // The mapper's jobs, each parsed by its own file.
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("transfer")) {
         const QStringList rest = arguments.mid(1);
@@ -40,12 +59,13 @@ int main(int argc, char** argv) {
         }
         const TransferBatchCommand transfer = ParseTransferArguments(rest);
         if (!transfer.options) {
-            std::fprintf(stderr, "simimport-batch: %s\n\n%s",
-                         transfer.problem.toLocal8Bit().constData(),
-                         TransferUsage().toLocal8Bit().constData());
+            std::fprintf(stderr, "simimport-batch: %s See simimport-batch transfer --help.\n",
+                         transfer.problem.toLocal8Bit().constData());
             return kBatchCouldNotRun;
         }
         InstallExternalFactory(quillon::CreateQuillonCoreFactory());
+        for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
+            std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
         const int code = RunBatchTransfer(*transfer.options, isatty(fileno(stderr)) != 0);
         InstallExternalFactory(nullptr);
         return code;

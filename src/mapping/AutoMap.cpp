@@ -4,11 +4,11 @@
 #include "mapping/MapList.h"
 #include "mapping/MapperModel.h"
 #include "mapping/MappingActions.h"
+#include "mapping/MappingModel.h"
 
 #include <QHash>
 
 #include <algorithm>
-#include <deque>
 #include <vector>
 
 void AutoMap(TabModel& tab) {
@@ -19,11 +19,19 @@ void AutoMap(TabModel& tab) {
         MapList& sources = tab.SourceList();
         MapList& targets = tab.TargetList();
         // The targets of each upper-cased name, top first: the first one left
-        // is the one the walk from the top would meet.
-        QHash<QString, std::deque<int>> byName;
-        byName.reserve(targets.ListCount());
-        for (int row = 0; row < targets.ListCount(); ++row)
-            byName[targets.ListText(row).toUpper()].push_back(row);
+        // is the one the walk from the top would meet. Each name leads to its
+        // first row, each row to the next of the same name.
+        const int targetCount = targets.ListCount();
+        QHash<QString, int> firstOfName;
+        firstOfName.reserve(targetCount);
+        std::vector<int> nextOfName(static_cast<size_t>(targetCount), -1);
+        for (int row = targetCount - 1; row >= 0; --row) {
+            int& first = firstOfName[targets.ListText(row).toUpper()];
+            if (first != 0) nextOfName[static_cast<size_t>(row)] = first - 1;
+            first = row + 1;  // 0: no row (a new entry)
+        }
+        // The class check of one pair of classes answers the same each time.
+        QHash<QString, bool> mappableClasses;
 
         struct Pair {
             int source;
@@ -32,18 +40,34 @@ void AutoMap(TabModel& tab) {
         std::vector<Pair> pairs;
         bool refused = false;
         for (int row = sources.ListCount() - 1; row >= 0; --row) {
-            const auto it = byName.find(sources.ListText(row).toUpper());
-            if (it == byName.end() || it->empty()) continue;
-            QString key = sources.ListText(row);
-            QString item = targets.ListText(it->front());
-            int keyColumn = 0;
-            if (const auto refusal = MappingActions::RefusalOf(tab, key, item, keyColumn)) {
-                message = *refusal;
+            const auto it = firstOfName.find(sources.ListText(row).toUpper());
+            if (it == firstOfName.end() || *it == 0) continue;
+            const int target = *it - 1;
+            const QString& key = sources.ListText(row);
+            const QString& item = targets.ListText(target);
+            const CDbObject* s = tab.SourceObject(key);
+            const CDbObject* t = tab.TargetObject(item);
+            bool accepted = false;
+            if (s && t) {
+                const QString classes = s->Class() + QChar(u'\n') + t->Class();
+                auto known = mappableClasses.constFind(classes);
+                if (known == mappableClasses.constEnd())
+                    known = mappableClasses.insert(
+                        classes, IsMappable(tab.Mapper().QuillonClasses.get(),
+                                            tab.Mapper().IsDerivedClass(), s->Class(), t->Class()));
+                accepted = *known;
+            }
+            if (!accepted) {
+                QString pairKey = key, pairItem = item;
+                int keyColumn = 0;
+                message = MappingActions::RefusalOf(tab, pairKey, pairItem, keyColumn)
+                              .value_or(QString());
                 refused = true;
                 break;
             }
-            pairs.push_back({row, it->front()});
-            it->pop_front();
+            pairs.push_back({row, target});
+            const int next = nextOfName[static_cast<size_t>(target)];
+            *it = next < 0 ? 0 : next + 1;
         }
         std::vector<int> sourceRows, targetRows;
         for (const Pair& pair : pairs) {

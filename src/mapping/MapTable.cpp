@@ -126,6 +126,34 @@ int MapTable::AppendRow(const QString& key, const QString& item, int keyColumn) 
     return m_Live;
 }
 
+int MapTable::AddToKeyRow(const QString& key, const QString& item, int keyColumn) {
+    if (key.isEmpty()) return AppendRow(key, item, keyColumn);
+    Change change(*this);
+    std::vector<int>& rowSlots = m_KeyIndex[IndexKey(key, keyColumn)];
+    if (rowSlots.empty()) {
+        Row r;
+        r.cells[keyColumn] = key;
+        r.cells[1 - keyColumn] = item;
+        r.keyColumn = keyColumn;
+        const bool signal = BeforeStructure();
+        if (signal) beginInsertRows(QModelIndex(), m_Live, m_Live);
+        const int slot = AppendSlot(std::move(r));
+        rowSlots.push_back(slot);  // the largest slot: the index stays ascending
+        if (signal) endInsertRows();
+        return m_Live;
+    }
+    const int slot = rowSlots.front();
+    Row& r = *m_Slots[static_cast<size_t>(slot)];
+    QString& list = r.cells[1 - keyColumn];
+    if (list.isEmpty())
+        list = item;
+    else
+        list += QStringLiteral("; ") + item;
+    r.width[1 - keyColumn] = -1;
+    CellChanged(slot);
+    return RowOfSlot(slot);
+}
+
 void MapTable::RemoveRow(int row) {
     if (row < 1 || row > m_Live) return;
     if (m_Live == 1) {

@@ -52,6 +52,11 @@ public:
     void SetRow(int row, const QString& key, const QString& item, int keyColumn);
     // Appends a row; answers its number.
     int AppendRow(const QString& key, const QString& item, int keyColumn);
+    // The add-pair step on rows other than a blank row 1: the first row keyed
+    // by the key on that side gets the item appended to its list cell (or
+    // as its list cell when that is empty), else a new last row is made.
+    // Answers the row.
+    int AddToKeyRow(const QString& key, const QString& item, int keyColumn);
     void RemoveRow(int row);
     // Both cells of row 1 emptied.
     void BlankFirstRow();

@@ -33,15 +33,11 @@ int AddPair(TabModel& tab, const QString& strKey, const QString& strItem, int nK
     MapperModel& mapper = tab.Mapper();
     RecordMapping(mapper.GridMappings, strKey, strItem, tab.GridName(), nKeyColumn);
     MapTable& table = tab.Table();
-    int row = table.IsBlankRow(1) ? 1 : table.FindKeyRow(strKey, nKeyColumn);
-    if (row == 0) return table.AppendRow(strKey, strItem, nKeyColumn);
-    if (table.Cell(row, 1 - nKeyColumn).isEmpty()) {
-        table.SetRow(row, strKey, strItem, nKeyColumn);
-    } else {
-        table.SetCell(row, nKeyColumn, strKey);
-        table.AppendToCell(row, 1 - nKeyColumn, QStringLiteral("; ") + strItem);
+    if (table.IsBlankRow(1)) {
+        table.SetRow(1, strKey, strItem, nKeyColumn);
+        return 1;
     }
-    return row;
+    return table.AddToKeyRow(strKey, strItem, nKeyColumn);
 }
 
 std::optional<MapDirection> GetMapDirection(TabModel& tab) {
@@ -78,11 +74,14 @@ std::optional<QString> RefusalOf(TabModel& tab, QString& strKey, QString& strIte
     QuillonClassSet* classes = mapper.QuillonClasses.get();
     if (!IsMappable(classes, mapper.IsDerivedClass(), source->Class(), target->Class()))
         return CannotMapText(sourceItem, source->Class(), targetItem, target->Class());
+    const bool swappable = nCount && *nCount == 1 && nKeyColumn == 0;
+    const bool joining = !nCount && nKeyColumn == 1;
+    if (!swappable && !joining) return std::nullopt;
     const bool multi = IsMultiMappablePair(classes, target->Class(), source->Class());
     // A second source joins a row keyed by its target only as a multi-mappable pair.
-    if (!nCount && nKeyColumn == 1 && !multi)
+    if (joining && !multi)
         return CannotMapText(sourceItem, source->Class(), targetItem, target->Class());
-    if (nCount && *nCount == 1 && multi && nKeyColumn == 0) {
+    if (swappable && multi) {
         std::swap(strKey, strItem);
         nKeyColumn = 1;
     }

@@ -44,13 +44,12 @@ public:
     // Appends the item to the key's list, filing a new key first. The same
     // item may be appended twice.
     void Add(const QString& strKey, const QString& strItem, int nKeyColumn) {
-        const QString key = SideKey(strKey, nKeyColumn);
-        Entry* entry = m_Entries.Find(key);
-        if (!entry) {
-            m_Entries.Add(Entry{strKey, nKeyColumn, {}}, key);
-            entry = m_Entries.Find(key);
-        }
-        entry->Items.append(strItem);
+        m_Entries
+            .FindOrAdd(SideKey(strKey, nKeyColumn),
+                       [&] {
+                           return Entry{strKey, nKeyColumn, {}};
+                       })
+            .Items.append(strItem);
     }
 
     // Drops the key and its list; a key that is not there is ignored.

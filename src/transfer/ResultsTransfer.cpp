@@ -312,7 +312,8 @@ TransferReport TransferResults(MapperModel& mapper, const TransferServices& serv
                                             "kept: %2")
                                  .arg(tab.Caption(), DescriptionOf(e)));
         }
-        if (deleteUnmapped && options.DeleteUnmapped) DeleteUnmappedObjects(mapper, services, tab);
+        if (deleteUnmapped && options.DeleteUnmapped)
+            report.Deleted += DeleteUnmappedObjects(mapper, services, tab);
     };
 
     if (options.TransferStreams)

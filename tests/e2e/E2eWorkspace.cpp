@@ -27,10 +27,10 @@ DemoWorkspace::~DemoWorkspace() {
 }
 
 BatchRun DemoWorkspace::Import(const QStringList& arguments) {
-    return Batch(QStringLiteral("import"), arguments);
+    return Run(QStringLiteral("import"), arguments);
 }
 
-BatchRun DemoWorkspace::Batch(const QString& command, const QStringList& arguments) {
+BatchRun DemoWorkspace::Run(const QString& command, const QStringList& arguments) {
     if (m_Connection) {
         m_Connection->CloseWorkspace();
         m_Connection.reset();

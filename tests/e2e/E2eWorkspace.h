@@ -35,7 +35,7 @@ public:
 
     BatchRun Import(const QStringList& arguments);
     // Any command of the batch program on this workspace.
-    BatchRun Batch(const QString& command, const QStringList& arguments);
+    BatchRun Run(const QString& command, const QStringList& arguments);
 
     // Opens the workspace (after the batch closed it).
     void Open();

@@ -128,6 +128,7 @@ TEST_P(TransferExample, AutoMapAndTransferLandInTheEngineeringObjects) {
     EXPECT_GE(report.Rows[0], 7);
     EXPECT_GE(report.Rows[1], 5);
     EXPECT_EQ(report.Rows[2], 1);
+    EXPECT_GE(report.Deleted, 8);
 
     // Process streams hold the simulation's values, the mapping and the
     // total of their component flows.
@@ -191,9 +192,9 @@ TEST_P(TransferExample, AutoMapAndTransferLandInTheEngineeringObjects) {
 
     // A second transfer of the reloaded mappings, by the batch: the same workspace.
     const QStringList after = Contents(ws);
-    const BatchRun again = ws.Batch(QStringLiteral("transfer"),
-                                    {QStringLiteral("--sim-case"), QStringLiteral("Demo run"),
-                                     QStringLiteral("--process-case"), QStringLiteral("Design")});
+    const BatchRun again = ws.Run(QStringLiteral("transfer"),
+                                  {QStringLiteral("--sim-case"), QStringLiteral("Demo run"),
+                                   QStringLiteral("--process-case"), QStringLiteral("Design")});
     ASSERT_EQ(again.exitCode, 0) << again.stdErr.toStdString();
     EXPECT_TRUE(again.stdOut.startsWith(QStringLiteral("transferred ")))
         << again.stdOut.toStdString();
@@ -210,13 +211,13 @@ INSTANTIATE_TEST_SUITE_P(DemoPlant, TransferExample,
 TEST(TransferBatch, ItsExitCodesAndOptions) {
     DemoWorkspace ws;
     // No such simulation case: the transfer cannot run.
-    BatchRun run = ws.Batch(QStringLiteral("transfer"),
-                            {QStringLiteral("--sim-case"), QStringLiteral("Nope"),
-                             QStringLiteral("--process-case"), QStringLiteral("Design")});
+    BatchRun run = ws.Run(QStringLiteral("transfer"),
+                          {QStringLiteral("--sim-case"), QStringLiteral("Nope"),
+                           QStringLiteral("--process-case"), QStringLiteral("Design")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.stdErr.contains(QStringLiteral("no simulation case named \"Nope\"")))
         << run.stdErr.toStdString();
-    run = ws.Batch(QStringLiteral("transfer"), {QStringLiteral("--flags"), QStringLiteral("x")});
+    run = ws.Run(QStringLiteral("transfer"), {QStringLiteral("--flags"), QStringLiteral("x")});
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.stdErr.contains(QStringLiteral("--flags"))) << run.stdErr.toStdString();
 }
