@@ -15,6 +15,24 @@
 
 #include <QScreen>
 
+namespace {
+
+// The session's workspace and cases as the mapper reads them; the simulation
+// case is the session's (it outlives the mapper window).
+MapperLoadSource LoadSourceOf(RunSession& session) {
+    MapperLoadSource source;
+    if (DbConnection::IsWorkspaceOpen(session)) {
+        source.Connection = session.Connection();
+        source.Data = session.Data();
+    }
+    source.SimCase = session.ActiveSimCase().get();
+    source.SimCaseName = session.SimCaseName();
+    source.ProcessCaseID = session.ImportCaseID();
+    return source;
+}
+
+}  // namespace
+
 MapperStartup MapperStartupFrom(frmMain& main) {
     RunSession& session = main.Session();
     MapperStartup startup;
@@ -35,16 +53,7 @@ MapperStartup MapperStartupFrom(frmMain& main) {
         if (DbConnection::IsWorkspaceOpen(session)) DbConnection::DisconnectWorkspace(session);
     };
     startup.LoadDatabaseObjects = [&session](frmMapper& window) {
-        MapperLoadSource source;
-        if (DbConnection::IsWorkspaceOpen(session)) {
-            source.Connection = session.Connection();
-            source.Data = session.Data();
-        }
-        const SimCasePtr simCase = session.ActiveSimCase();
-        source.SimCase = simCase.get();
-        source.SimCaseName = session.SimCaseName();
-        source.ProcessCaseID = session.ImportCaseID();
-        LoadDatabaseObjects(window.Model(), source);
+        LoadDatabaseObjects(window.Model(), LoadSourceOf(session));
     };
     startup.ShowAbout = [](QWidget* window) {
         External().CreateSuiteServices()->ShowAbout(window);
@@ -78,6 +87,7 @@ frmMapper* ShowMapperWindow(frmMain& main) {
             services.ProcessCaseID = session.ImportCaseID();
             return services;
         },
+        [&session] { return LoadSourceOf(session); },
         [&main]() -> frmReport& { return main.ReportDialog(); });
     main.hide();
     mapper->Load();

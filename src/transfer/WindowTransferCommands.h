@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/MappingDataLoad.h"
 #include "transfer/ResultsTransfer.h"
 
 #include <functional>
@@ -15,7 +16,15 @@ void RunTransferCommand(frmMapper& window, const TransferServices& services, frm
 // Shows a transfer's or a creation's report as Results > Transfer does.
 void ShowTransferReport(const TransferReport& result, frmReport& report);
 
-// Connects the mapper window's Results commands (Transfer, Options...) to
-// their work; services answers the open workspace at the time of the click.
+// Results > Create...: the equipment dialog over the Streams and Equipment
+// source lists; on OK the ticked items are created and mapped and the
+// Material Ports tab is read again from source; then the report.
+void RunCreateCommand(frmMapper& window, const TransferServices& services,
+                      const MapperLoadSource& source, frmReport& report);
+
+// Connects the mapper window's Results commands (Transfer, Create...,
+// Options...) to their work; services and source answer the open workspace
+// and the cases at the time of the click.
 void ConnectResultsCommands(frmMapper& window, std::function<TransferServices()> services,
+                            std::function<MapperLoadSource()> source,
                             std::function<frmReport&()> report);
