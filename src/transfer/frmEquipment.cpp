@@ -72,6 +72,7 @@ public:
         } else {
             return QStyledItemDelegate::createEditor(parent, option, index);
         }
+        m_Dialog.EditorOpened(editor);
         return editor;
     }
 
@@ -204,7 +205,11 @@ frmEquipment::frmEquipment(MapperModel& mapper, QWidget* parent)
     lvwObjects->setModel(m_Sorted);
     lvwObjects->setSortingEnabled(true);
     lvwObjects->header()->setStretchLastSection(false);
-    lvwObjects->setItemDelegate(new EquipmentDelegate(*this));
+    auto* delegate = new EquipmentDelegate(*this);
+    lvwObjects->setItemDelegate(delegate);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this](QWidget* editor) {
+        if (editor == m_OpenEditor) m_OpenEditor = nullptr;
+    });
     for (int c = 0; c < 3; ++c) {
         m_ColumnTwips[c] = kColumnTwips[c];
         lvwObjects->setColumnWidth(c, TwipsToPixels(kColumnTwips[c]));
@@ -265,11 +270,13 @@ QModelIndex frmEquipment::ViewIndex(int row, int column) const {
     return m_Sorted->mapFromSource(m_Model.index(row, column));
 }
 
+QWidget* frmEquipment::OpenEditor() const {
+    return m_OpenEditor.data();
+}
+
 void frmEquipment::SetText() {
-    QWidget* editor = lvwObjects->viewport()->findChild<QWidget*>(QStringLiteral("txtEdit"));
-    if (!editor || !editor->isVisible())
-        editor = lvwObjects->viewport()->findChild<QWidget*>(QStringLiteral("cmbEdit"));
-    if (!editor || !editor->isVisible()) return;
+    QWidget* editor = OpenEditor();
+    if (!editor) return;
     QAbstractItemDelegate* delegate = lvwObjects->itemDelegate();
     emit delegate->commitData(editor);
     emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
@@ -315,7 +322,7 @@ void frmEquipment::resizeEvent(QResizeEvent* event) {
 
 void frmEquipment::Layout() {
     // An open editor is hidden, not committed.
-    if (QWidget* editor = lvwObjects->viewport()->findChild<QWidget*>(QStringLiteral("txtEdit")))
+    if (QWidget* editor = OpenEditor())
         emit lvwObjects->itemDelegate()->closeEditor(editor,
                                                      QAbstractItemDelegate::RevertModelCache);
     const int w = std::max(PixelsToTwips(width()), m_MinWidth);

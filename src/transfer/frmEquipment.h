@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QPointer>
 
 #include <optional>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     // selected row with the same offered classes.
     void ApplyClassToSelection(int itemRow, const QString& cls);
     int ColumnWidthTwips(int column) const;
+    // The in-place editor just opened (at most one is open at a time).
+    void EditorOpened(QWidget* editor) { m_OpenEditor = editor; }
+    // The open in-place editor; nullptr when none is.
+    QWidget* OpenEditor() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -88,4 +93,5 @@ private:
     int m_LastListWidth = 0;
     int m_ColumnTwips[3] = {0, 0, 0};
     bool m_Loaded = false;
+    QPointer<QWidget> m_OpenEditor;
 };
