@@ -29,7 +29,8 @@ QString BatchUsage() {
         "2 the import could not run.\n"
         "\n"
         "simimport-batch automap --help tells how the mapper's tabs are auto-mapped,\n"
-        "simimport-batch transfer --help how the mappings are transferred.\n");
+        "simimport-batch transfer --help how the mappings are transferred,\n"
+        "simimport-batch create --help how equipment is created for unit operations.\n");
 }
 
 QString BatchVersion() {
@@ -58,8 +59,8 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
     if (arguments.first() != QLatin1String("import")) {
         command.problem =
             QStringLiteral(
-                "Unknown command \"%1\"; the commands are \"import\", \"automap\" and "
-                "\"transfer\".")
+                "Unknown command \"%1\"; the commands are \"import\", \"automap\", "
+                "\"transfer\" and \"create\".")
                 .arg(arguments.first());
         return command;
     }

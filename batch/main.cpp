@@ -1,4 +1,5 @@
 #include "BatchAutoMap.h"
+#include "BatchCreate.h"
 #include "BatchImport.h"
 #include "BatchOptions.h"
 #include "BatchTransfer.h"
@@ -51,6 +52,25 @@ int main(int argc, char** argv) {
         return code;
     }
     // The mapper's jobs, each parsed by its own file.
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("create")) {
+        const QStringList rest = arguments.mid(1);
+        if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+            std::fputs(CreateUsage().toLocal8Bit().constData(), stdout);
+            return kBatchOk;
+        }
+        const CreateBatchCommand create = ParseCreateArguments(rest);
+        if (!create.options) {
+            std::fprintf(stderr, "simimport-batch: %s See simimport-batch create --help.\n",
+                         create.problem.toLocal8Bit().constData());
+            return kBatchCouldNotRun;
+        }
+        InstallExternalFactory(quillon::CreateQuillonCoreFactory());
+        for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
+            std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
+        const int code = RunBatchCreate(*create.options);
+        InstallExternalFactory(nullptr);
+        return code;
+    }
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("transfer")) {
         const QStringList rest = arguments.mid(1);
         if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {

@@ -223,3 +223,51 @@ TEST(TransferBatch, ItsExitCodesAndOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+// Equipment for the unit operation X-100, which the seed has no item for,
+// created by the batch and transferred: the new item holds its results.
+TEST(CreateBatch, NewEquipmentHoldsItsResultsAfterATransfer) {
+    DemoWorkspace ws;
+    const QStringList cases{QStringLiteral("--sim-case"), QStringLiteral("Demo run"),
+                            QStringLiteral("--process-case"), QStringLiteral("Design")};
+    BatchRun run = ws.Import(QStringList{QStringLiteral("--results"),
+                                         SourceFile(QStringLiteral("examples/plant/demo.pel"))} +
+                             cases);
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    run = ws.Run(
+        QStringLiteral("create"),
+        cases + QStringList{QStringLiteral("--class-of"), QStringLiteral("X-100=Process Stream")});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(
+        run.stdErr.contains(QStringLiteral("class \"Process Stream\" is not offered for X-100")))
+        << run.stdErr.toStdString();
+    run = ws.Run(QStringLiteral("create"), cases + QStringList{QStringLiteral("--class-of"),
+                                                               QStringLiteral("x-100=Equipment")});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_TRUE(run.stdOut.startsWith(QStringLiteral("created 1 equipment item(s)")))
+        << run.stdOut.toStdString();
+    run = ws.Run(QStringLiteral("transfer"), cases + QStringList{QStringLiteral("--no-delete")});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+
+    ws.Open();
+    const qint32 design = ws.ProcessCase(QStringLiteral("Design"));
+    const qint32 block =
+        ws.SimObject(QStringLiteral("Pellora"), QStringLiteral("Block"), QStringLiteral("X-100"));
+    const QVariant item = ws.Db().Scalar(
+        QStringLiteral("SELECT oid FROM objects WHERE name = 'X-100' AND application = ''"
+                       " AND class_name = 'Equipment'"));
+    ASSERT_FALSE(item.isNull());
+    EXPECT_EQ(ws.Result(item.toInt(), design, QStringLiteral("POWER")),
+              ws.Result(block, design, QStringLiteral("POWER")));
+    EXPECT_EQ(ws.Db()
+                  .Scalar(QStringLiteral("SELECT COUNT(*) FROM object_mappings WHERE"
+                                         " source_oid = ? AND target_oid = ?"),
+                          {block, item})
+                  .toInt(),
+              1);
+    EXPECT_EQ(quillon::CheckWorkspace(ws.Db()), QStringList());
+}
+
+}  // namespace
