@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -90,6 +92,20 @@ bool OpenWorkspace(RunSession& session, const QString& workspace) {
     return session.IsWorkspaceOpen();
 }
 
+// Why a results path cannot be read as a file: a missing path, or what it
+// names instead of a regular file; "" for a regular file.
+QString ResultsPathProblem(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("the results file %1 does not exist").arg(path);
+    if (S_ISREG(info.st_mode)) return QString();
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO (named pipe)"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                        : "a special file";
+    return QStringLiteral("%1 is %2, not a results file").arg(path, QLatin1String(kind));
+}
+
 }  // namespace
 
 int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int terminalColumns) {
@@ -97,8 +113,8 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int ter
         Tell(QStringLiteral("the workspace %1 does not exist").arg(options.workspace));
         return kBatchCouldNotRun;
     }
-    if (!QFileInfo(options.results).isFile()) {
-        Tell(QStringLiteral("the results file %1 does not exist").arg(options.results));
+    if (const QString problem = ResultsPathProblem(options.results); !problem.isEmpty()) {
+        Tell(problem);
         return kBatchCouldNotRun;
     }
     const QString results = QFileInfo(options.results).absoluteFilePath();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <set>
 
 namespace {
@@ -444,6 +446,33 @@ TEST(BatchExit, OutputPathsAreCheckedBeforeAnythingIsWritten) {
     EXPECT_EQ(ws.ProcessCase(QStringLiteral("New case")), -1);
     for (const auto& c : ws.Data().GetSimulationCases(ws.Connection())) EXPECT_NE(c.Name, "A");
     EXPECT_FALSE(QFileInfo::exists(same));
+}
+
+// A results path that names no regular file is refused for what it is,
+// never read (a FIFO would block, a device never end).
+TEST(BatchExit, AResultsPathThatIsNoFileSaysWhatItIs) {
+    DemoWorkspace ws;
+    const QString fifo = ws.File(QStringLiteral("results.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString missing = ws.File(QStringLiteral("absent.crv"));
+    const struct {
+        QString path;
+        QString says;
+    } rows[] = {
+        {ws.File(QString()),
+         ws.File(QString()) + QStringLiteral(" is a folder, not a results file")},
+        {fifo, fifo + QStringLiteral(" is a FIFO (named pipe), not a results file")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero is a device, not a results file")},
+        {missing,
+         QStringLiteral("the results file ") + missing + QStringLiteral(" does not exist")},
+    };
+    for (const auto& row : rows) {
+        const BatchRun run = ws.Import(
+            {QStringLiteral("--results"), row.path, QStringLiteral("--sim-case"),
+             QStringLiteral("A"), QStringLiteral("--process-case"), QStringLiteral("Design")});
+        EXPECT_EQ(run.exitCode, 2) << row.path.toStdString();
+        EXPECT_TRUE(run.stdErr.contains(row.says)) << run.stdErr.toStdString();
+    }
 }
 
 // --help and --version of every program answer without a display.
