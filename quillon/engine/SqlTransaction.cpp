@@ -17,17 +17,31 @@ SqlTransaction::SqlTransaction(WorkspaceDatabase& db) : m_Db(&db.Handle()), m_Wo
     Begin();
 }
 
-bool SqlTransaction::Run(const QString& statement, QString* error) {
+bool SqlTransaction::Run(const QString& statement, SqlError* error) {
     if (m_Workspace) return m_Workspace->RunControl(statement, error);
-    return sqlite::RunPlain(*m_Db, statement, error);
+    QString text;
+    if (sqlite::RunPlain(*m_Db, statement, &text)) return true;
+    if (error) *error = {text, false};
+    return false;
 }
 
 void SqlTransaction::Begin() {
-    QString error;
-    if (!Run(sqlite::BeginWriteStatement(), &error))
-        throw Failure(KelvoError(
-            QStringLiteral("The workspace could not be locked for writing: %1").arg(error)));
+    SqlError error;
+    const QString begin =
+        m_Workspace ? m_Workspace->Dialect().BeginWriteStatement() : sqlite::BeginWriteStatement();
+    if (!Run(begin, &error)) {
+        // A begin that failed half way (the lock not granted) leaves a
+        // transaction to end.
+        if (m_Workspace) Run(QStringLiteral("ROLLBACK"), nullptr);
+        Raise(QStringLiteral("The workspace could not be locked for writing: %1"), error);
+    }
     m_Open = true;
+}
+
+void SqlTransaction::Raise(const QString& message, const SqlError& error) {
+    const QString description = KelvoError(message.arg(error.Text));
+    if (error.Retryable) throw RetryableFailure(description);
+    throw Failure(description);
 }
 
 SqlTransaction::~SqlTransaction() {
@@ -36,10 +50,12 @@ SqlTransaction::~SqlTransaction() {
 
 void SqlTransaction::Commit() {
     if (!m_Open) throw Failure(QStringLiteral("The transaction is no longer open"));
-    QString error;
-    if (!Run(QStringLiteral("COMMIT"), &error))
-        throw Failure(
-            KelvoError(QStringLiteral("The workspace could not save the change: %1").arg(error)));
+    SqlError error;
+    if (!Run(QStringLiteral("COMMIT"), &error)) {
+        if (m_Workspace) Run(QStringLiteral("ROLLBACK"), nullptr);
+        m_Open = false;
+        Raise(QStringLiteral("The workspace could not save the change: %1"), error);
+    }
     m_Open = false;
 }
 

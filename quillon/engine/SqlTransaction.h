@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quillon/engine/SqlDialect.h"
+
 class QSqlDatabase;
 class QString;
 
@@ -12,6 +14,7 @@ class WorkspaceDatabase;
 // exception). Raises Failure when the workspace cannot be locked.
 class SqlTransaction {
 public:
+    // On a plain SQLite database.
     explicit SqlTransaction(QSqlDatabase& db);
     // Through the workspace's own cache of prepared statements: the calls
     // that write begin and commit once each.
@@ -25,7 +28,8 @@ public:
 
 private:
     void Begin();
-    bool Run(const QString& statement, QString* error);
+    bool Run(const QString& statement, SqlError* error);
+    [[noreturn]] static void Raise(const QString& message, const SqlError& error);
 
     QSqlDatabase* m_Db = nullptr;
     WorkspaceDatabase* m_Workspace = nullptr;

@@ -5,6 +5,7 @@
 #include "quillon/engine/ReplyXml.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -398,6 +399,98 @@ bool DirectStatement::Query(const std::vector<QVariant>& values,
     }
     api.Reset(m_Statement);
     return true;
+}
+
+}  // namespace quillon::sqlite
+
+namespace quillon::sqlite {
+
+namespace {
+class DirectSqlStatement : public SqlStatement {
+public:
+    explicit DirectSqlStatement(std::unique_ptr<DirectStatement> statement)
+        : m_Statement(std::move(statement)) {}
+    bool Run(const SqlRow& values, int* changed, SqlError* error) override {
+        QString text;
+        if (m_Statement->Run(values, changed, &text)) return true;
+        if (error) *error = {text, false};
+        return false;
+    }
+    bool Query(const SqlRow& values, std::vector<SqlRow>* rows, SqlError* error) override {
+        QString text;
+        if (m_Statement->Query(values, rows, &text)) return true;
+        if (error) *error = {text, false};
+        return false;
+    }
+    bool QueryInteger(std::optional<qint64>* result, SqlError* error) override {
+        QString text;
+        if (m_Statement->QueryInteger(result, &text)) return true;
+        if (error) *error = {text, false};
+        return false;
+    }
+
+private:
+    std::unique_ptr<DirectStatement> m_Statement;
+};
+
+class FileDialect : public SqlDialect {
+public:
+    explicit FileDialect(QString path) : m_Path(std::move(path)) {}
+
+    QString DisplayName() const override { return m_Path; }
+    QString ShortName() const override { return QFileInfo(m_Path).completeBaseName(); }
+
+    std::optional<QString> CheckCreatable() override {
+        if (QFileInfo::exists(m_Path))
+            return QStringLiteral("The workspace %1 already exists; it is not overwritten")
+                .arg(m_Path);
+        return std::nullopt;
+    }
+
+    void Open(QSqlDatabase& db, const QString& connectionName) override {
+        db = QSqlDatabase::addDatabase(DriverName(), connectionName);
+        db.setDatabaseName(m_Path);
+        db.setConnectOptions(ConnectOptions(false));
+        if (!db.open())
+            throw Failure(QStringLiteral("Cannot open the workspace %1: %2")
+                              .arg(m_Path, db.lastError().text()));
+        ConfigureConnection(db);
+    }
+
+    void DiscardCreated() override {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(m_Path + suffix);
+    }
+
+    QString SchemaStatement(const QString& standard) const override { return standard; }
+    QString CompositeKeyTableSuffix() const override { return sqlite::CompositeKeyTableSuffix(); }
+    QString BeginWriteStatement() const override { return sqlite::BeginWriteStatement(); }
+    // A deferred transaction reads one snapshot of the file from its first read on.
+    QString BeginReadStatement() const override { return QStringLiteral("BEGIN"); }
+    QString StoreResultStatement() const override { return sqlite::StoreResultStatement(); }
+    QStringList IntegrityCheck(QSqlDatabase& db) override { return sqlite::IntegrityCheck(db); }
+    QStringList ForeignKeyCheck(QSqlDatabase& db) override { return sqlite::ForeignKeyCheck(db); }
+
+    std::unique_ptr<SqlStatement> Prepare(QSqlDatabase& db, const QString& sql) override {
+        auto direct = DirectStatement::Prepare(db, sql);
+        if (!direct) return nullptr;
+        return std::make_unique<DirectSqlStatement>(std::move(direct));
+    }
+
+    bool RunPlain(QSqlDatabase& db, const QString& statement, SqlError* error) override {
+        QString text;
+        if (sqlite::RunPlain(db, statement, &text)) return true;
+        if (error) *error = {text, false};
+        return false;
+    }
+
+private:
+    QString m_Path;
+};
+}  // namespace
+
+std::unique_ptr<SqlDialect> MakeDialect(const QString& path) {
+    return std::make_unique<FileDialect>(path);
 }
 
 }  // namespace quillon::sqlite

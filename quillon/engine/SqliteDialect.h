@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "quillon/engine/SqlDialect.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,5 +80,8 @@ private:
 
 // True when the first bytes of a file are those of an SQLite database.
 bool LooksLikeDatabaseFile(const QString& path);
+
+// The dialect of a workspace file.
+std::unique_ptr<SqlDialect> MakeDialect(const QString& path);
 
 }  // namespace quillon::sqlite

@@ -3,14 +3,12 @@
 #include "external/Failure.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/SqlTransaction.h"
-#include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -47,25 +45,28 @@ WorkspaceDatabase::~WorkspaceDatabase() {
 }
 
 std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Open(const QString& path, bool create) {
+    std::unique_ptr<SqlDialect> dialect;
+    try {
+        dialect = DialectFor(path);
+    } catch (const Failure& failure) {
+        throw Failure(KelvoError(failure.Description()));
+    }
     if (create) {
-        if (QFileInfo::exists(path))
-            throw Failure(
-                KelvoError(QStringLiteral("The workspace %1 already exists; it is not overwritten")
-                               .arg(path)));
+        if (auto problem = dialect->CheckCreatable()) throw Failure(KelvoError(*problem));
     } else if (auto problem = CheckWorkspaceFile(path)) {
         throw Failure(KelvoError(*problem));
     }
-    std::unique_ptr<WorkspaceDatabase> db(new WorkspaceDatabase(path, UniqueConnectionName()));
-    db->m_Db = QSqlDatabase::addDatabase(sqlite::DriverName(), db->m_ConnectionName);
-    db->m_Db.setDatabaseName(path);
-    db->m_Db.setConnectOptions(sqlite::ConnectOptions(false));
-    if (!db->m_Db.open())
-        throw Failure(KelvoError(QStringLiteral("Cannot open the workspace %1: %2")
-                                     .arg(path, db->m_Db.lastError().text())));
-    sqlite::ConfigureConnection(db->m_Db);
+    std::unique_ptr<WorkspaceDatabase> db(
+        new WorkspaceDatabase(dialect->DisplayName(), UniqueConnectionName()));
+    db->m_Dialect = std::move(dialect);
+    try {
+        db->m_Dialect->Open(db->m_Db, db->m_ConnectionName);
+    } catch (const Failure& failure) {
+        throw Failure(KelvoError(failure.Description()));
+    }
     if (create) {
-        SqlTransaction transaction(db->m_Db);
-        for (const QString& statement : SchemaStatements()) db->Execute(statement);
+        SqlTransaction transaction(*db);
+        for (const QString& statement : SchemaStatements(*db->m_Dialect)) db->Execute(statement);
         db->Execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
                     {kSchemaVersion});
         db->Execute(QStringLiteral("INSERT INTO oid_sequence (next_oid) VALUES (2)"));
@@ -111,32 +112,36 @@ QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values)
     return query;
 }
 
-sqlite::DirectStatement* WorkspaceDatabase::Direct(const QString& sql) {
+SqlStatement* WorkspaceDatabase::Direct(const QString& sql) {
     auto direct = m_Direct.find(sql);
-    if (direct == m_Direct.end())
-        direct = m_Direct.insert(sql, sqlite::DirectStatement::Prepare(m_Db, sql));
+    if (direct == m_Direct.end()) direct = m_Direct.insert(sql, m_Dialect->Prepare(m_Db, sql));
     return direct->get();
 }
 
-bool WorkspaceDatabase::RunControl(const QString& sql, QString* error) {
-    sqlite::DirectStatement* direct = nullptr;
+void WorkspaceDatabase::Raise(const SqlError& error) const {
+    const QString description =
+        KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Text));
+    if (error.Retryable) throw RetryableFailure(description);
+    throw Failure(description);
+}
+
+bool WorkspaceDatabase::RunControl(const QString& sql, SqlError* error) {
+    SqlStatement* direct = nullptr;
     try {
         direct = Direct(sql);
     } catch (const Failure& failure) {
-        if (error) *error = failure.Description();
+        if (error) *error = {failure.Description(), false};
         return false;
     }
-    if (!direct) return sqlite::RunPlain(m_Db, sql, error);
+    if (!direct) return m_Dialect->RunPlain(m_Db, sql, error);
     int changed = 0;
     return direct->Run({}, &changed, error);
 }
 
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
-    if (sqlite::DirectStatement* direct = Direct(sql)) {
-        QString error;
-        if (!direct->Run(values, &m_Changed, &error))
-            throw Failure(
-                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+    if (SqlStatement* direct = Direct(sql)) {
+        SqlError error;
+        if (!direct->Run(values, &m_Changed, &error)) Raise(error);
         return;
     }
     QSqlQuery& query = Prepared(sql, values);
@@ -145,12 +150,10 @@ void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
 }
 
 std::vector<SqlRow> WorkspaceDatabase::Rows(const QString& sql, const SqlRow& values) {
-    if (sqlite::DirectStatement* direct = Direct(sql)) {
+    if (SqlStatement* direct = Direct(sql)) {
         std::vector<SqlRow> rows;
-        QString error;
-        if (!direct->Query(values, &rows, &error))
-            throw Failure(
-                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        SqlError error;
+        if (!direct->Query(values, &rows, &error)) Raise(error);
         return rows;
     }
     QSqlQuery& query = Prepared(sql, values);
@@ -181,12 +184,10 @@ QVariant WorkspaceDatabase::Scalar(const QString& sql, const SqlRow& values) {
 qint32 WorkspaceDatabase::NextOid() {
     const QString sql = QStringLiteral("SELECT next_oid FROM oid_sequence");
     qint64 next = 0;
-    if (sqlite::DirectStatement* direct = Direct(sql)) {
+    if (SqlStatement* direct = Direct(sql)) {
         std::optional<qint64> value;
-        QString error;
-        if (!direct->QueryInteger(&value, &error))
-            throw Failure(
-                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        SqlError error;
+        if (!direct->QueryInteger(&value, &error)) Raise(error);
         next = value.value_or(0);
     } else {
         next = Scalar(sql).toLongLong();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quillon/engine/ClassCatalog.h"
+#include "quillon/engine/SqlDialect.h"
 
 #include <QHash>
 #include <QSet>
@@ -16,26 +17,23 @@ class QSqlQuery;
 
 namespace quillon {
 
-namespace sqlite {
-class DirectStatement;
-}
-
-using SqlRow = std::vector<QVariant>;
-
-// One open workspace file: its own database handle under a unique
-// connection name, statements prepared once and reused, and the helpers
-// every call uses (bound parameters only; any error raised as Failure).
+// One open workspace (a file, or a database on a server): its own database
+// handle under a unique connection name, statements prepared once and
+// reused, and the helpers every call uses (bound parameters only; any error
+// raised as Failure, RetryableFailure when only other writers were in the way).
 class WorkspaceDatabase {
 public:
     // Opens an existing workspace (after CheckWorkspaceFile) or, with
-    // create, makes a new empty one; raises Failure naming the file.
+    // create, makes a new empty one; raises Failure naming the workspace.
     static std::unique_ptr<WorkspaceDatabase> Open(const QString& path, bool create);
     ~WorkspaceDatabase();
     WorkspaceDatabase(const WorkspaceDatabase&) = delete;
     WorkspaceDatabase& operator=(const WorkspaceDatabase&) = delete;
 
+    // The workspace as it may be shown (a server URI never holds a password).
     const QString& Path() const { return m_Path; }
     QSqlDatabase& Handle() { return m_Db; }
+    SqlDialect& Dialect() { return *m_Dialect; }
 
     void Execute(const QString& sql, const SqlRow& values = {});
     std::vector<SqlRow> Rows(const QString& sql, const SqlRow& values = {});
@@ -44,7 +42,7 @@ public:
     QVariant Scalar(const QString& sql, const SqlRow& values = {});
     // BEGIN, COMMIT, ROLLBACK: prepared once like any other statement;
     // false with the message in error when it fails (never raises).
-    bool RunControl(const QString& sql, QString* error);
+    bool RunControl(const QString& sql, SqlError* error);
     // Rows changed by the last Execute.
     int ChangedRows() const { return m_Changed; }
 
@@ -62,15 +60,17 @@ public:
 private:
     WorkspaceDatabase(QString path, QString connectionName);
     QSqlQuery& Prepared(const QString& sql, const SqlRow& values);
-    sqlite::DirectStatement* Direct(const QString& sql);
+    SqlStatement* Direct(const QString& sql);
+    [[noreturn]] void Raise(const SqlError& error) const;
 
     QString m_Path;
     QString m_ConnectionName;
+    std::unique_ptr<SqlDialect> m_Dialect;
     QSqlDatabase m_Db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_Statements;
-    // Statements run on the SQLite handle itself;
+    // Statements run on the engine's own handle;
     // null entries mark statements that go through m_Statements instead.
-    QHash<QString, std::shared_ptr<sqlite::DirectStatement>> m_Direct;
+    QHash<QString, std::shared_ptr<SqlStatement>> m_Direct;
     int m_Changed = 0;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;

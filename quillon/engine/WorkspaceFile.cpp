@@ -1,5 +1,7 @@
 #include "quillon/engine/WorkspaceFile.h"
 
+#include "quillon/engine/ServerAddress.h"
+#include "quillon/engine/SqlDialect.h"
 #include "quillon/engine/SqliteDialect.h"
 
 #include <QAtomicInteger>
@@ -13,6 +15,40 @@
 namespace quillon {
 
 namespace {
+// The schema version of a server workspace, or why it has none.
+std::variant<int, QString> ReadServerSchemaVersion(const QString& uri) {
+    static QAtomicInteger<quint64> counter;
+    const QString name = QStringLiteral("quillon-check-pg-%1").arg(counter.fetchAndAddRelaxed(1));
+    std::variant<int, QString> answer = QString();
+    {
+        QSqlDatabase db;
+        try {
+            std::unique_ptr<SqlDialect> dialect = DialectFor(uri);
+            dialect->Open(db, name);
+            std::vector<SqlRow> rows;
+            SqlError error;
+            auto present = dialect->Prepare(
+                db, QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL"));
+            auto version =
+                dialect->Prepare(db, QStringLiteral("SELECT version FROM schema_version"));
+            if (!present || !present->Query({}, &rows, &error))
+                answer =
+                    QStringLiteral("%1 cannot be read: %2").arg(dialect->DisplayName(), error.Text);
+            else if (rows.empty() || rows.front().front().toInt() != 1 ||
+                     !version->Query({}, &rows, &error) || rows.empty())
+                answer = QStringLiteral("%1 is not a Quillon workspace (it has no schema version)")
+                             .arg(dialect->DisplayName());
+            else
+                answer = rows.front().front().toInt();
+        } catch (const Failure& failure) {
+            answer = failure.Description();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return answer;
+}
+
 // The schema version of the file, or an explanation of why it has none.
 std::variant<int, QString> ReadSchemaVersion(const QString& path) {
     static QAtomicInteger<quint64> counter;
@@ -37,17 +73,9 @@ std::variant<int, QString> ReadSchemaVersion(const QString& path) {
     QSqlDatabase::removeDatabase(name);
     return answer;
 }
-}  // namespace
 
-std::optional<QString> CheckWorkspaceFile(const QString& path) {
-    const QFileInfo info(path);
-    if (path.isEmpty()) return QStringLiteral("No workspace file was named");
-    if (!info.exists()) return QStringLiteral("The workspace %1 does not exist").arg(path);
-    if (!info.isFile()) return QStringLiteral("%1 is not a file").arg(path);
-    if (!info.isReadable()) return QStringLiteral("The workspace %1 cannot be read").arg(path);
-    if (!sqlite::LooksLikeDatabaseFile(path))
-        return QStringLiteral("%1 is not a Quillon workspace (not a database file)").arg(path);
-    const auto version = ReadSchemaVersion(path);
+std::optional<QString> CheckVersion(const QString& path,
+                                    const std::variant<int, QString>& version) {
     if (const QString* problem = std::get_if<QString>(&version)) return *problem;
     const int found = std::get<int>(version);
     if (found > kSchemaVersion)
@@ -62,6 +90,20 @@ std::optional<QString> CheckWorkspaceFile(const QString& path) {
             .arg(path)
             .arg(found);
     return std::nullopt;
+}
+}  // namespace
+
+std::optional<QString> CheckWorkspaceFile(const QString& path) {
+    if (IsServerWorkspace(path))
+        return CheckVersion(ShownWorkspaceName(path), ReadServerSchemaVersion(path));
+    const QFileInfo info(path);
+    if (path.isEmpty()) return QStringLiteral("No workspace file was named");
+    if (!info.exists()) return QStringLiteral("The workspace %1 does not exist").arg(path);
+    if (!info.isFile()) return QStringLiteral("%1 is not a file").arg(path);
+    if (!info.isReadable()) return QStringLiteral("The workspace %1 cannot be read").arg(path);
+    if (!sqlite::LooksLikeDatabaseFile(path))
+        return QStringLiteral("%1 is not a Quillon workspace (not a database file)").arg(path);
+    return CheckVersion(path, ReadSchemaVersion(path));
 }
 
 }  // namespace quillon

@@ -1,11 +1,12 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
-#include "quillon/engine/SqliteDialect.h"
+#include "quillon/engine/SqlDialect.h"
 
 namespace quillon {
 
-QStringList SchemaStatements() {
-    return {
+QStringList SchemaStatements(const SqlDialect& dialect) {
+    const QString compositeKey = dialect.CompositeKeyTableSuffix();
+    QStringList statements = {
         QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
         // One OID space for objects, cases, diagrams and graphics.
         QStringLiteral("CREATE TABLE oid_sequence (next_oid INTEGER NOT NULL)"),
@@ -21,7 +22,7 @@ QStringList SchemaStatements() {
                        " unit TEXT NOT NULL,"
                        " enum_values TEXT NOT NULL,"
                        " PRIMARY KEY (class_name, name))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE class_mappings ("
                        " association TEXT NOT NULL,"
                        " kind TEXT NOT NULL,"
@@ -29,7 +30,7 @@ QStringList SchemaStatements() {
                        " target_class TEXT NOT NULL REFERENCES classes(name),"
                        " multi_mappable INTEGER NOT NULL,"
                        " PRIMARY KEY (association, kind, source_class, target_class))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE attribute_maps ("
                        " association TEXT NOT NULL,"
                        " kind TEXT NOT NULL,"
@@ -37,13 +38,13 @@ QStringList SchemaStatements() {
                        " target_attribute TEXT NOT NULL,"
                        " combine TEXT NOT NULL,"
                        " PRIMARY KEY (association, kind, source_attribute))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE simulation_classes ("
                        " application TEXT NOT NULL,"
                        " application_class TEXT NOT NULL,"
                        " class_name TEXT NOT NULL REFERENCES classes(name),"
                        " PRIMARY KEY (application, application_class))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE process_cases ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
                        " name TEXT NOT NULL)"),
@@ -68,7 +69,7 @@ QStringList SchemaStatements() {
                        " component_index INTEGER NOT NULL,"
                        " value TEXT NOT NULL,"
                        " PRIMARY KEY (oid, case_oid, attribute, component_index))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE run_components ("
                        " position INTEGER NOT NULL PRIMARY KEY,"
                        " oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
@@ -78,7 +79,7 @@ QStringList SchemaStatements() {
                        " source_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " target_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " PRIMARY KEY (association, source_oid, target_oid))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE INDEX object_mappings_by_target ON object_mappings (target_oid)"),
         QStringLiteral("CREATE TABLE simulation_cases ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
@@ -90,7 +91,7 @@ QStringList SchemaStatements() {
             " position INTEGER NOT NULL,"
             " member_oid INTEGER NOT NULL,"
             " PRIMARY KEY (case_oid, position))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE diagrams ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
                        " name TEXT NOT NULL,"
@@ -117,7 +118,7 @@ QStringList SchemaStatements() {
                        " position INTEGER NOT NULL,"
                        " x DOUBLE PRECISION NULL, y DOUBLE PRECISION NULL,"
                        " PRIMARY KEY (connector_oid, position))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE stream_connectivity ("
                        " stream_oid INTEGER NOT NULL PRIMARY KEY REFERENCES objects(oid)"
                        " ON DELETE CASCADE,"
@@ -129,7 +130,7 @@ QStringList SchemaStatements() {
                        " second_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " kind TEXT NOT NULL,"
                        " PRIMARY KEY (first_oid, second_oid))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE audit_log ("
                        " entry INTEGER NOT NULL PRIMARY KEY,"
                        " written_at TEXT NOT NULL,"
@@ -138,6 +139,8 @@ QStringList SchemaStatements() {
                        " oid INTEGER NOT NULL,"
                        " write_mode INTEGER NOT NULL)"),
     };
+    for (QString& statement : statements) statement = dialect.SchemaStatement(statement);
+    return statements;
 }
 
 }  // namespace quillon

@@ -4,8 +4,11 @@
 
 namespace quillon {
 
-// The tables of schema version 1, in standard SQL (docs/workspace.md).
-QStringList SchemaStatements();
+class SqlDialect;
+
+// The tables of schema version 1 (docs/workspace.md), in standard SQL as
+// the dialect adapts it.
+QStringList SchemaStatements(const SqlDialect& dialect);
 
 // Built-in classes every workspace has: the run-data class, the component
 // class and the generic classes that simulation objects of an unknown
