@@ -137,7 +137,10 @@ PGconn* HandleOf(QSqlDatabase& db) {
     QSqlDriver* driver = db.driver();
     if (!driver || !db.isOpen()) return nullptr;
     const QVariant value = driver->handle();
-    if (!value.isValid() || qstrcmp(value.typeName(), "PGconn*") != 0) return nullptr;
+    // The driver hands out the struct behind libpq's PGconn typedef.
+    if (!value.isValid() ||
+        (qstrcmp(value.typeName(), "pg_conn*") != 0 && qstrcmp(value.typeName(), "PGconn*") != 0))
+        return nullptr;
     return *static_cast<PGconn* const*>(value.constData());
 }
 

@@ -10,11 +10,16 @@
 namespace quillon {
 
 SqlTransaction::SqlTransaction(QSqlDatabase& db) : m_Db(&db) {
-    Begin();
+    Begin(sqlite::BeginWriteStatement());
 }
 
 SqlTransaction::SqlTransaction(WorkspaceDatabase& db) : m_Db(&db.Handle()), m_Workspace(&db) {
-    Begin();
+    Begin(db.Dialect().BeginWriteStatement());
+}
+
+SqlTransaction::SqlTransaction(WorkspaceDatabase& db, const QString& begin)
+    : m_Db(&db.Handle()), m_Workspace(&db) {
+    Begin(begin);
 }
 
 bool SqlTransaction::Run(const QString& statement, SqlError* error) {
@@ -25,10 +30,8 @@ bool SqlTransaction::Run(const QString& statement, SqlError* error) {
     return false;
 }
 
-void SqlTransaction::Begin() {
+void SqlTransaction::Begin(const QString& begin) {
     SqlError error;
-    const QString begin =
-        m_Workspace ? m_Workspace->Dialect().BeginWriteStatement() : sqlite::BeginWriteStatement();
     if (!Run(begin, &error)) {
         // A begin that failed half way (the lock not granted) leaves a
         // transaction to end.

@@ -19,6 +19,9 @@ public:
     // Through the workspace's own cache of prepared statements: the calls
     // that write begin and commit once each.
     explicit SqlTransaction(WorkspaceDatabase& db);
+    // Begun by the given statement instead (a new workspace's schema is
+    // written before there is a table to lock).
+    SqlTransaction(WorkspaceDatabase& db, const QString& begin);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction&) = delete;
     SqlTransaction& operator=(const SqlTransaction&) = delete;
@@ -27,7 +30,7 @@ public:
     bool IsOpen() const { return m_Open; }
 
 private:
-    void Begin();
+    void Begin(const QString& begin);
     bool Run(const QString& statement, SqlError* error);
     [[noreturn]] static void Raise(const QString& message, const SqlError& error);
 

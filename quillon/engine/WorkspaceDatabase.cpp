@@ -65,7 +65,7 @@ std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Open(const QString& path, 
         throw Failure(KelvoError(failure.Description()));
     }
     if (create) {
-        SqlTransaction transaction(*db);
+        SqlTransaction transaction(*db, QStringLiteral("BEGIN"));
         for (const QString& statement : SchemaStatements(*db->m_Dialect)) db->Execute(statement);
         db->Execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
                     {kSchemaVersion});

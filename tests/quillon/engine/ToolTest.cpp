@@ -24,11 +24,12 @@ ToolRun Tool(const QStringList& arguments) {
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = dir.File("plant.qws");
+        path = scratch.Name();
         const ToolRun created = Tool({"create", DemoSeedPath(), path});
         ASSERT_EQ(created.code, 0) << created.err.toStdString();
     }
     TempDir dir;
+    ScratchWorkspace scratch{dir, "plant.qws"};
     QString path;
 };
 
@@ -84,6 +85,7 @@ TEST_F(ToolTest, ErrorsExitTwoWithOneClearLine) {
                   "classes": [{"name": "A", "usage": "Block",
                                "attributes": [{"name": "X", "type": "Float"}]}]})");
     seed.close();
+    const ScratchWorkspace fresh(dir, "new.qws");
     const struct {
         QStringList arguments;
         const char* expected;
@@ -91,7 +93,7 @@ TEST_F(ToolTest, ErrorsExitTwoWithOneClearLine) {
         {{"list", dir.File("missing.qws")}, "does not exist"},
         {{"check", text.fileName()}, "not a Quillon workspace"},
         {{"show", path, "1"}, "newer"},
-        {{"create", seed.fileName(), dir.File("new.qws")}, "$.classes[0].attributes[0].type"},
+        {{"create", seed.fileName(), fresh.Name()}, "$.classes[0].attributes[0].type"},
         {{"frobnicate"}, "unknown command"},
         {{"list"}, "expected 1 argument"},
     };
@@ -101,7 +103,7 @@ TEST_F(ToolTest, ErrorsExitTwoWithOneClearLine) {
         EXPECT_TRUE(run.err.contains(c.expected)) << run.err.toStdString();
         EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(dir.File("new.qws")));
+    EXPECT_FALSE(fresh.Exists());
 }
 
 TEST(Tool, EveryCommandHasHelp) {
