@@ -8,6 +8,7 @@
 #include "quillon/engine/WorkspaceDatabase.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <map>
 #include <optional>
@@ -113,15 +114,37 @@ std::vector<StoredObject> RequireAll(WorkspaceDatabase& db, const std::vector<qi
     return objects;
 }
 
+// The object and every object above it, nearest first.
+QSet<qint32> SelfAndAncestors(WorkspaceDatabase& db, const StoredObject& object) {
+    QSet<qint32> chain{object.OID};
+    qint32 next = object.Parent;
+    while (next > 0 && !chain.contains(next)) {
+        chain.insert(next);
+        const auto parent = FindObject(db, next);
+        next = parent ? parent->Parent : 0;
+    }
+    return chain;
+}
+
 QString LinkChildren(WorkspaceDatabase& db, const StoredObject& parent,
                      const std::vector<StoredObject>& children) {
     QString reply;
+    // Linking changes only the children's parents, and never one of these,
+    // so the parent's chain stays the same through the call.
+    const QSet<qint32> above = SelfAndAncestors(db, parent);
     for (const StoredObject& child : children) {
-        if (child.OID == parent.OID) {
-            reply += WriteViewRecord(
-                child.OID, child.Name,
-                AttElement(QStringLiteral("Parent"), QStringLiteral("Object"),
-                           KelvoError(QStringLiteral("An object cannot be its own parent"))));
+        QString refusal;
+        if (child.OID == parent.OID)
+            refusal = QStringLiteral("An object cannot be its own parent");
+        else if (!child.Editable)
+            refusal = QStringLiteral("%1 is locked and cannot be given a parent").arg(child.Name);
+        else if (above.contains(child.OID))
+            refusal = QStringLiteral("%1 is above %2, so it cannot become its child")
+                          .arg(child.Name, parent.Name);
+        if (!refusal.isEmpty()) {
+            reply += WriteViewRecord(child.OID, child.Name,
+                                     AttElement(QStringLiteral("Parent"), QStringLiteral("Object"),
+                                                KelvoError(refusal)));
             continue;
         }
         db.Execute(QStringLiteral("UPDATE objects SET parent_oid = ? WHERE oid = ?"),

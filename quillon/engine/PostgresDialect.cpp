@@ -40,11 +40,11 @@ bool Succeeded(PGresult* result) {
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
-SqlError ErrorOf(PGconn* conn, PGresult* result) {
-    SqlError error;
+StatementError ErrorOf(PGconn* conn, PGresult* result) {
+    StatementError error;
     const char* message = result ? PQresultErrorMessage(result) : nullptr;
     if (!message || !*message) message = PQerrorMessage(conn);
-    error.Text = QString::fromUtf8(message).trimmed();
+    error.Message = QString::fromUtf8(message).trimmed();
     if (result) {
         // serialization_failure, deadlock_detected
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
@@ -150,7 +150,7 @@ public:
     PreparedStatement(PGconn* conn, QByteArray name, int parameters)
         : m_Conn(conn), m_Name(std::move(name)), m_Parameters(parameters) {}
 
-    bool Run(const SqlRow& values, int* changed, SqlError* error) override {
+    bool Run(const SqlRow& values, int* changed, StatementError* error) override {
         PGresult* result = Execute(values, error);
         if (!result) return false;
         Result kept(result);
@@ -158,7 +158,7 @@ public:
         return true;
     }
 
-    bool Query(const SqlRow& values, std::vector<SqlRow>* rows, SqlError* error) override {
+    bool Query(const SqlRow& values, std::vector<SqlRow>* rows, StatementError* error) override {
         rows->clear();
         PGresult* result = Execute(values, error);
         if (!result) return false;
@@ -168,11 +168,25 @@ public:
 
 private:
     // The result when the statement succeeded (the caller clears it).
-    PGresult* Execute(const SqlRow& values, SqlError* error) {
+    PGresult* Execute(const SqlRow& values, StatementError* error) {
         if (static_cast<int>(values.size()) != m_Parameters) {
-            if (error) *error = {QStringLiteral("Parameter count mismatch"), false};
+            if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt, false};
             return nullptr;
         }
+        // libpq's values end at a NUL and PostgreSQL's texts cannot hold
+        // one: such a text is refused rather than cut short.
+        for (const QVariant& value : values)
+            if (value.typeId() == QMetaType::QString &&
+                static_cast<const QString*>(value.constData())->contains(QChar(0))) {
+                if (error)
+                    *error = {QStringLiteral("the text \"%1\" holds the character U+0000, which a "
+                                             "PostgreSQL workspace cannot store")
+                                  .arg(QString(*static_cast<const QString*>(value.constData()))
+                                           .replace(QChar(0), QStringLiteral("\\0"))
+                                           .left(80)),
+                              std::nullopt, false};
+                return nullptr;
+            }
         std::vector<std::optional<QByteArray>> texts;
         texts.reserve(values.size());
         std::vector<const char*> pointers;
@@ -202,9 +216,9 @@ class PlainStatement : public SqlStatement {
 public:
     PlainStatement(PGconn* conn, QByteArray text) : m_Conn(conn), m_Text(std::move(text)) {}
 
-    bool Run(const SqlRow& values, int* changed, SqlError* error) override {
+    bool Run(const SqlRow& values, int* changed, StatementError* error) override {
         if (!values.empty()) {
-            if (error) *error = {QStringLiteral("Parameter count mismatch"), false};
+            if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt, false};
             return false;
         }
         Result result(PQexec(m_Conn, m_Text.constData()));
@@ -216,10 +230,10 @@ public:
         return true;
     }
 
-    bool Query(const SqlRow& values, std::vector<SqlRow>* rows, SqlError* error) override {
+    bool Query(const SqlRow& values, std::vector<SqlRow>* rows, StatementError* error) override {
         rows->clear();
         if (!values.empty()) {
-            if (error) *error = {QStringLiteral("Parameter count mismatch"), false};
+            if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt, false};
             return false;
         }
         Result result(PQexec(m_Conn, m_Text.constData()));
@@ -267,14 +281,14 @@ public:
         {
             QSqlDatabase db;
             try {
-                Open(db, name);
+                Open(db, name, false);
                 std::vector<SqlRow> rows;
-                SqlError error;
+                StatementError error;
                 auto statement =
                     Prepare(db, QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL"));
                 if (!statement || !statement->Query({}, &rows, &error))
                     problem = QStringLiteral("Cannot read the workspace %1: %2")
-                                  .arg(DisplayName(), error.Text);
+                                  .arg(DisplayName(), error.Message);
                 else if (!rows.empty() && rows.front().front().toInt() == 1)
                     problem =
                         QStringLiteral("The workspace %1 already exists; it is not overwritten")
@@ -288,7 +302,7 @@ public:
         return problem;
     }
 
-    void Open(QSqlDatabase& db, const QString& connectionName) override {
+    void Open(QSqlDatabase& db, const QString& connectionName, bool readOnly) override {
         if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
             throw Failure(
                 (QStringLiteral("The workspace %1 cannot be opened: Qt's PostgreSQL driver "
@@ -322,11 +336,12 @@ public:
                      .arg(DisplayName())));
         const QByteArray setup =
             QByteArray("SET client_min_messages = warning; SET lock_timeout = '") + kLockTimeout +
-            "'; SET default_transaction_isolation = 'read committed'";
+            "'; SET default_transaction_isolation = 'read committed'" +
+            (readOnly ? QByteArray("; SET default_transaction_read_only = on") : QByteArray());
         Result result(PQexec(conn, setup.constData()));
         if (!Succeeded(result.Handle))
             throw Failure((QStringLiteral("Cannot configure the workspace %1: %2")
-                               .arg(DisplayName(), ErrorOf(conn, result.Handle).Text)));
+                               .arg(DisplayName(), ErrorOf(conn, result.Handle).Message)));
     }
 
     void DiscardCreated() override {
@@ -338,7 +353,7 @@ public:
         {
             QSqlDatabase db;
             try {
-                Open(db, name);
+                Open(db, name, false);
                 if (PGconn* conn = HandleOf(db)) {
                     Result tables(PQexec(conn,
                                          "SELECT tablename FROM pg_tables WHERE schemaname ="
@@ -392,6 +407,21 @@ public:
         return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
 
+    QString SavepointStatement(int depth) const override {
+        return QStringLiteral("SAVEPOINT call_%1").arg(depth);
+    }
+    QString ReleaseStatement(int depth) const override {
+        return QStringLiteral("RELEASE SAVEPOINT call_%1").arg(depth);
+    }
+    QString RollbackToStatement(int depth) const override {
+        return QStringLiteral("ROLLBACK TO SAVEPOINT call_%1").arg(depth);
+    }
+
+    bool InTransaction(QSqlDatabase& db) override {
+        PGconn* conn = HandleOf(db);
+        return !conn || PQtransactionStatus(conn) != PQTRANS_IDLE;
+    }
+
     QString StoreResultStatement() const override {
         return QStringLiteral(
             "INSERT INTO results (oid, case_oid, attribute, component_index, value)"
@@ -406,7 +436,7 @@ public:
         if (!conn) return {QStringLiteral("the workspace is not open")};
         Result result(
             PQexec(conn, "SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"));
-        if (!Succeeded(result.Handle)) return {ErrorOf(conn, result.Handle).Text};
+        if (!Succeeded(result.Handle)) return {ErrorOf(conn, result.Handle).Message};
         QSet<QString> present;
         for (int r = 0; r < PQntuples(result.Handle); ++r)
             present.insert(QString::fromUtf8(PQgetvalue(result.Handle, r, 0)));
@@ -419,20 +449,51 @@ public:
     }
 
     QStringList ForeignKeyCheck(QSqlDatabase& db) override {
-        // References are enforced on every write; one that was switched off
-        // and back on without being validated is reported.
+        // The server enforces references on every write, but one can be
+        // switched off behind the engine's back; each is checked row by row
+        // as SQLite's foreign_key_check does.
         PGconn* conn = HandleOf(db);
         if (!conn) return {QStringLiteral("the workspace is not open")};
-        Result result(PQexec(conn,
-                             "SELECT conrelid::regclass::text, conname FROM pg_constraint"
-                             " WHERE contype = 'f' AND NOT convalidated AND connamespace ="
-                             " current_schema()::regnamespace"));
-        if (!Succeeded(result.Handle)) return {ErrorOf(conn, result.Handle).Text};
+        Result keys(
+            PQexec(conn,
+                   "SELECT c.conrelid::regclass::text, a.attname, c.confrelid::regclass::text,"
+                   " r.attname FROM pg_constraint c"
+                   " JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1]"
+                   " JOIN pg_attribute r ON r.attrelid = c.confrelid AND r.attnum = c.confkey[1]"
+                   " WHERE c.contype = 'f' AND c.connamespace = current_schema()::regnamespace"
+                   " ORDER BY 1, 2"));
+        if (!Succeeded(keys.Handle)) return {ErrorOf(conn, keys.Handle).Message};
         QStringList messages;
-        for (int r = 0; r < PQntuples(result.Handle); ++r)
-            messages << QStringLiteral("the reference %2 of table %1 is not validated")
-                            .arg(QString::fromUtf8(PQgetvalue(result.Handle, r, 0)),
-                                 QString::fromUtf8(PQgetvalue(result.Handle, r, 1)));
+        const auto quoted = [conn](const char* name) {
+            char* text = PQescapeIdentifier(conn, name, strlen(name));
+            QByteArray identifier(text);
+            PQfreemem(text);
+            return identifier;
+        };
+        for (int k = 0; k < PQntuples(keys.Handle); ++k) {
+            const char* table = PQgetvalue(keys.Handle, k, 0);
+            const char* column = PQgetvalue(keys.Handle, k, 1);
+            const char* parent = PQgetvalue(keys.Handle, k, 2);
+            // Names from the catalogue, quoted as identifiers.
+            const QByteArray sql = "SELECT c." + quoted(column) + "::text FROM " + quoted(table) +
+                                   " c WHERE c." + quoted(column) +
+                                   " IS NOT NULL AND NOT EXISTS"
+                                   " (SELECT 1 FROM " +
+                                   quoted(parent) + " p WHERE p." +
+                                   quoted(PQgetvalue(keys.Handle, k, 3)) + " = c." +
+                                   quoted(column) + ")";
+            Result missing(PQexec(conn, sql.constData()));
+            if (!Succeeded(missing.Handle)) {
+                messages << ErrorOf(conn, missing.Handle).Message;
+                continue;
+            }
+            for (int r = 0; r < PQntuples(missing.Handle); ++r)
+                messages << QStringLiteral(
+                                "a row of table %1 (%2 %3) refers to a missing row of table %4")
+                                .arg(QString::fromUtf8(table), QString::fromUtf8(column),
+                                     QString::fromUtf8(PQgetvalue(missing.Handle, r, 0)),
+                                     QString::fromUtf8(parent));
+        }
         return messages;
     }
 
@@ -446,15 +507,17 @@ public:
         const QByteArray name = "quillon_" + QByteArray::number(++m_Statements);
         Result result(PQprepare(conn, name.constData(), numbered.toUtf8().constData(), 0, nullptr));
         if (!Succeeded(result.Handle))
-            throw Failure(KelvoError(QStringLiteral("The workspace %1 cannot run a statement: %2")
-                                         .arg(DisplayName(), ErrorOf(conn, result.Handle).Text)));
+            throw Failure(
+                KelvoError(QStringLiteral("The workspace %1 cannot run a statement: %2")
+                               .arg(DisplayName(), ErrorOf(conn, result.Handle).Message)));
         return std::make_unique<PreparedStatement>(conn, name, CountPlaceholders(numbered));
     }
 
-    bool RunPlain(QSqlDatabase& db, const QString& statement, SqlError* error) override {
+    bool RunPlain(QSqlDatabase& db, const QString& statement, StatementError* error) override {
         PGconn* conn = HandleOf(db);
         if (!conn) {
-            if (error) *error = {QStringLiteral("the workspace is not connected"), false};
+            if (error)
+                *error = {QStringLiteral("the workspace is not connected"), std::nullopt, false};
             return false;
         }
         return PlainStatement(conn, statement.toUtf8()).Run({}, nullptr, error);

@@ -16,11 +16,13 @@ namespace quillon {
 
 using SqlRow = std::vector<QVariant>;
 
-// Why a statement failed; retryable when the server gave up on the
-// transaction only because of others (a serialization failure, a deadlock),
-// so running the whole call again may succeed.
-struct SqlError {
-    QString Text;
+// What a failed statement reports: the engine's message; when the failure
+// means the database can no longer be written, why; and whether the server
+// gave up on the transaction only because of others (a serialization
+// failure, a deadlock), so that running the whole call again may succeed.
+struct StatementError {
+    QString Message;
+    std::optional<StorageFailure::Cause> Storage;
     bool Retryable = false;
 };
 
@@ -30,11 +32,11 @@ struct SqlError {
 class SqlStatement {
 public:
     virtual ~SqlStatement() = default;
-    virtual bool Run(const SqlRow& values, int* changed, SqlError* error) = 0;
-    virtual bool Query(const SqlRow& values, std::vector<SqlRow>* rows, SqlError* error) = 0;
+    virtual bool Run(const SqlRow& values, int* changed, StatementError* error) = 0;
+    virtual bool Query(const SqlRow& values, std::vector<SqlRow>* rows, StatementError* error) = 0;
     // A query without values: the first column of its first row as a whole
     // number, nullopt when it has no row.
-    virtual bool QueryInteger(std::optional<qint64>* result, SqlError* error) {
+    virtual bool QueryInteger(std::optional<qint64>* result, StatementError* error) {
         std::vector<SqlRow> rows;
         if (!Query({}, &rows, error)) return false;
         result->reset();
@@ -43,7 +45,7 @@ public:
     }
 };
 
-// A call that failed only because of other writers (see SqlError); the
+// A call that failed only because of other writers (see StatementError); the
 // services run such a call again a few times before they report it.
 class RetryableFailure : public Failure {
 public:
@@ -64,9 +66,9 @@ public:
 
     // nullopt when the workspace can be created there; otherwise why not.
     virtual std::optional<QString> CheckCreatable() = 0;
-    // Opens the connection and sets it up; raises Failure with a plain
-    // message naming the workspace.
-    virtual void Open(QSqlDatabase& db, const QString& connectionName) = 0;
+    // Opens the connection and sets it up (readOnly: any write fails);
+    // raises Failure with a plain message naming the workspace.
+    virtual void Open(QSqlDatabase& db, const QString& connectionName, bool readOnly) = 0;
     // Removes what a failed creation left behind (the database is closed).
     virtual void DiscardCreated() = 0;
 
@@ -80,6 +82,13 @@ public:
     virtual QString BeginWriteStatement() const = 0;
     // Starts a reading call's transaction: one snapshot for all its reads.
     virtual QString BeginReadStatement() const = 0;
+    // Marks, releases and rolls back to a savepoint inside a transaction.
+    virtual QString SavepointStatement(int depth) const = 0;
+    virtual QString ReleaseStatement(int depth) const = 0;
+    virtual QString RollbackToStatement(int depth) const = 0;
+    // True while the connection is inside a transaction (the database may
+    // end one on its own after a failure).
+    virtual bool InTransaction(QSqlDatabase& db) = 0;
     // Stores one result, replacing the value already there. Parameters:
     // oid, case_oid, attribute, component_index, value.
     virtual QString StoreResultStatement() const = 0;
@@ -94,7 +103,7 @@ public:
     // Failure when the engine refuses the statement.
     virtual std::unique_ptr<SqlStatement> Prepare(QSqlDatabase& db, const QString& sql) = 0;
     // Runs a statement without parameters or rows (BEGIN, COMMIT, ...).
-    virtual bool RunPlain(QSqlDatabase& db, const QString& statement, SqlError* error) = 0;
+    virtual bool RunPlain(QSqlDatabase& db, const QString& statement, StatementError* error) = 0;
 };
 
 // The dialect of the workspace the name gives: a postgresql:// URI names a

@@ -10,56 +10,53 @@
 namespace quillon {
 
 SqlTransaction::SqlTransaction(QSqlDatabase& db) : m_Db(&db) {
-    Begin(sqlite::BeginWriteStatement());
-}
-
-SqlTransaction::SqlTransaction(WorkspaceDatabase& db) : m_Db(&db.Handle()), m_Workspace(&db) {
-    Begin(db.Dialect().BeginWriteStatement());
-}
-
-SqlTransaction::SqlTransaction(WorkspaceDatabase& db, const QString& begin)
-    : m_Db(&db.Handle()), m_Workspace(&db) {
-    Begin(begin);
-}
-
-bool SqlTransaction::Run(const QString& statement, SqlError* error) {
-    if (m_Workspace) return m_Workspace->RunControl(statement, error);
-    QString text;
-    if (sqlite::RunPlain(*m_Db, statement, &text)) return true;
-    if (error) *error = {text, false};
-    return false;
-}
-
-void SqlTransaction::Begin(const QString& begin) {
-    SqlError error;
-    if (!Run(begin, &error)) {
-        // A begin that failed half way (the lock not granted) leaves a
-        // transaction to end.
-        if (m_Workspace) Run(QStringLiteral("ROLLBACK"), nullptr);
-        Raise(QStringLiteral("The workspace could not be locked for writing: %1"), error);
-    }
+    sqlite::StatementError error;
+    if (!sqlite::RunPlain(*m_Db, sqlite::BeginWriteStatement(), &error))
+        throw Failure(KelvoError(QStringLiteral("The workspace could not be locked for writing: %1")
+                                     .arg(error.Message)));
     m_Open = true;
 }
 
-void SqlTransaction::Raise(const QString& message, const SqlError& error) {
-    const QString description = KelvoError(message.arg(error.Text));
-    if (error.Retryable) throw RetryableFailure(description);
-    throw Failure(description);
+SqlTransaction::SqlTransaction(WorkspaceDatabase& db) : m_Workspace(&db) {
+    db.BeginCall();
+    m_Open = true;
 }
 
 SqlTransaction::~SqlTransaction() {
-    if (m_Open) Run(QStringLiteral("ROLLBACK"), nullptr);
+    if (!m_Open) return;
+    if (m_Workspace)
+        m_Workspace->RollbackCall();
+    else
+        sqlite::RunPlain(*m_Db, QStringLiteral("ROLLBACK"), nullptr);
 }
 
 void SqlTransaction::Commit() {
     if (!m_Open) throw Failure(QStringLiteral("The transaction is no longer open"));
-    SqlError error;
-    if (!Run(QStringLiteral("COMMIT"), &error)) {
-        if (m_Workspace) Run(QStringLiteral("ROLLBACK"), nullptr);
+    if (m_Workspace) {
+        // A failed commit has already been rolled back.
         m_Open = false;
-        Raise(QStringLiteral("The workspace could not save the change: %1"), error);
+        m_Workspace->CommitCall();
+        return;
     }
+    sqlite::StatementError error;
+    if (!sqlite::RunPlain(*m_Db, QStringLiteral("COMMIT"), &error))
+        throw Failure(KelvoError(
+            QStringLiteral("The workspace could not save the change: %1").arg(error.Message)));
     m_Open = false;
+}
+
+ReadSnapshot::ReadSnapshot(WorkspaceDatabase& db) : m_Db(db) {
+    if (db.InTransaction()) return;
+    StatementError error;
+    if (!db.RunControl(db.Dialect().BeginReadStatement(), &error))
+        throw Failure(KelvoError(
+            QStringLiteral("The workspace %1 cannot be read: %2").arg(db.Path(), error.Message)));
+    m_Open = true;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    // Nothing was written: ending the read transaction either way is the same.
+    if (m_Open) m_Db.RunControl(QStringLiteral("ROLLBACK"), nullptr);
 }
 
 }  // namespace quillon

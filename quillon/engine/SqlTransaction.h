@@ -1,7 +1,5 @@
 #pragma once
 
-#include "quillon/engine/SqlDialect.h"
-
 class QSqlDatabase;
 class QString;
 
@@ -14,14 +12,11 @@ class WorkspaceDatabase;
 // exception). Raises Failure when the workspace cannot be locked.
 class SqlTransaction {
 public:
-    // On a plain SQLite database.
     explicit SqlTransaction(QSqlDatabase& db);
-    // Through the workspace's own cache of prepared statements: the calls
-    // that write begin and commit once each.
+    // The transaction of one call on a workspace: its own write transaction
+    // outside a unit of work, a savepoint inside one, so a failed call is
+    // undone alone. Through the workspace's cache of prepared statements.
     explicit SqlTransaction(WorkspaceDatabase& db);
-    // Begun by the given statement instead (a new workspace's schema is
-    // written before there is a table to lock).
-    SqlTransaction(WorkspaceDatabase& db, const QString& begin);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction&) = delete;
     SqlTransaction& operator=(const SqlTransaction&) = delete;
@@ -30,12 +25,23 @@ public:
     bool IsOpen() const { return m_Open; }
 
 private:
-    void Begin(const QString& begin);
-    bool Run(const QString& statement, SqlError* error);
-    [[noreturn]] static void Raise(const QString& message, const SqlError& error);
-
     QSqlDatabase* m_Db = nullptr;
     WorkspaceDatabase* m_Workspace = nullptr;
+    bool m_Open = false;
+};
+
+// The reads of one call: outside any transaction they run in a read
+// transaction, so every statement of the call sees the same snapshot; inside
+// a unit of work or a call they already do.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(WorkspaceDatabase& db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    WorkspaceDatabase& m_Db;
     bool m_Open = false;
 };
 

@@ -25,6 +25,12 @@ QString UniqueConnectionName() {
         .arg(counter.fetchAndAddRelaxed(1));
 }
 
+// A plain message as a KelvoError description (one already is stays so).
+QString AsKelvoError(const QString& message) {
+    if (message.startsWith(QLatin1String("<KelvoError"), Qt::CaseInsensitive)) return message;
+    return KelvoError(message);
+}
+
 // A null QString would bind as SQL NULL; names and values are never NULL.
 QVariant Bindable(const QVariant& value) {
     if (value.typeId() == QMetaType::QString && value.toString().isNull())
@@ -37,6 +43,8 @@ WorkspaceDatabase::WorkspaceDatabase(QString path, QString connectionName)
     : m_Path(std::move(path)), m_ConnectionName(std::move(connectionName)) {}
 
 WorkspaceDatabase::~WorkspaceDatabase() {
+    // An open unit of work is rolled back: nothing of it is kept.
+    if (m_Unit) RollbackUnit();
     m_Direct.clear();
     m_Statements.clear();
     if (m_Db.isOpen()) m_Db.close();
@@ -44,52 +52,205 @@ WorkspaceDatabase::~WorkspaceDatabase() {
     QSqlDatabase::removeDatabase(m_ConnectionName);
 }
 
-std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Open(const QString& path, bool create) {
-    std::unique_ptr<SqlDialect> dialect;
+std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Connect(std::unique_ptr<SqlDialect> dialect,
+                                                              bool readOnly) {
+    std::unique_ptr<WorkspaceDatabase> db(
+        new WorkspaceDatabase(dialect->DisplayName(), UniqueConnectionName()));
+    db->m_Dialect = std::move(dialect);
     try {
-        dialect = DialectFor(path);
+        db->m_Dialect->Open(db->m_Db, db->m_ConnectionName, readOnly);
     } catch (const Failure& failure) {
-        throw Failure(KelvoError(failure.Description()));
+        throw Failure(AsKelvoError(failure.Description()));
     }
+    return db;
+}
+
+namespace {
+std::unique_ptr<SqlDialect> WorkspaceDialect(const QString& path) {
+    try {
+        return DialectFor(path);
+    } catch (const Failure& failure) {
+        throw Failure(AsKelvoError(failure.Description()));
+    }
+}
+}  // namespace
+
+std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::OpenForReading(const QString& path) {
+    auto dialect = WorkspaceDialect(path);
+    if (auto problem = CheckWorkspaceFile(path, WorkspaceAccess::ReadOnly))
+        throw Failure(KelvoError(*problem));
+    return Connect(std::move(dialect), true);
+}
+
+std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Open(const QString& path, bool create) {
+    auto dialect = WorkspaceDialect(path);
     if (create) {
         if (auto problem = dialect->CheckCreatable()) throw Failure(KelvoError(*problem));
     } else if (auto problem = CheckWorkspaceFile(path)) {
         throw Failure(KelvoError(*problem));
     }
-    std::unique_ptr<WorkspaceDatabase> db(
-        new WorkspaceDatabase(dialect->DisplayName(), UniqueConnectionName()));
-    db->m_Dialect = std::move(dialect);
-    try {
-        db->m_Dialect->Open(db->m_Db, db->m_ConnectionName);
-    } catch (const Failure& failure) {
-        throw Failure(KelvoError(failure.Description()));
+    auto db = Connect(std::move(dialect), false);
+    if (!create) {
+        db->UpgradeSchema();
+        return db;
     }
-    if (create) {
-        SqlTransaction transaction(*db, QStringLiteral("BEGIN"));
-        for (const QString& statement : SchemaStatements(*db->m_Dialect)) db->Execute(statement);
-        db->Execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
-                    {kSchemaVersion});
-        db->Execute(QStringLiteral("INSERT INTO oid_sequence (next_oid) VALUES (2)"));
-        const auto addClass = [&](const char* name, const char* usage) {
-            db->Execute(
-                QStringLiteral("INSERT INTO classes (name, display_name, base_class, usage)"
-                               " VALUES (?, ?, NULL, ?)"),
-                {QString::fromLatin1(name), QString::fromLatin1(name), QString::fromLatin1(usage)});
-        };
-        addClass(kRunDataClass, "RunData");
-        addClass(kComponentClass, "Component");
-        addClass(kGenericStreamClass, "Stream");
-        addClass(kGenericBlockClass, "Block");
-        db->Execute(QStringLiteral(
-                        "INSERT INTO objects (oid, class_name, name, parent_oid, editable, usage,"
-                        " application, application_class, ref_name, modified_at)"
-                        " VALUES (?, ?, ?, NULL, 1, ?, ?, ?, ?, ?)"),
-                    {kRunDataOid, QString::fromLatin1(kRunDataClass), QStringLiteral("Global"),
-                     QStringLiteral("RunData"), QString(), QStringLiteral("Global"), QString(),
-                     QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
-        transaction.Commit();
-    }
+    db->m_Creating = true;
+    SqlTransaction transaction(*db);
+    db->m_Creating = false;
+    for (const QString& statement : SchemaStatements(*db->m_Dialect)) db->Execute(statement);
+    db->Execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
+                {kSchemaVersion});
+    db->Execute(QStringLiteral("INSERT INTO oid_sequence (next_oid) VALUES (2)"));
+    const auto addClass = [&](const char* name, const char* usage) {
+        db->Execute(
+            QStringLiteral("INSERT INTO classes (name, display_name, base_class, usage)"
+                           " VALUES (?, ?, NULL, ?)"),
+            {QString::fromLatin1(name), QString::fromLatin1(name), QString::fromLatin1(usage)});
+    };
+    addClass(kRunDataClass, "RunData");
+    addClass(kComponentClass, "Component");
+    addClass(kGenericStreamClass, "Stream");
+    addClass(kGenericBlockClass, "Block");
+    db->Execute(QStringLiteral("INSERT INTO objects (oid, class_name, name, parent_oid, editable,"
+                               " usage, application, application_class, ref_name, modified_at)"
+                               " VALUES (?, ?, ?, NULL, 1, ?, ?, ?, ?, ?)"),
+                {kRunDataOid, QString::fromLatin1(kRunDataClass), QStringLiteral("Global"),
+                 QStringLiteral("RunData"), QString(), QStringLiteral("Global"), QString(),
+                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    transaction.Commit();
     return db;
+}
+
+void WorkspaceDatabase::UpgradeSchema() {
+    const auto version = [this] {
+        return Scalar(QStringLiteral("SELECT version FROM schema_version")).toInt();
+    };
+    if (version() >= kSchemaVersion) return;
+    // Under the write lock the version is read again: another program may
+    // have upgraded the file meanwhile.
+    SqlTransaction transaction(*this);
+    const int found = version();
+    for (int step = found + 1; step <= kSchemaVersion; ++step)
+        for (const QString& statement : SchemaStepStatements(*m_Dialect, step)) Execute(statement);
+    if (found < kSchemaVersion)
+        Execute(QStringLiteral("UPDATE schema_version SET version = ?"), {kSchemaVersion});
+    transaction.Commit();
+}
+
+void WorkspaceDatabase::Raise(const QString& message, const StatementError& error) {
+    const QString description = KelvoError(message);
+    if (error.Retryable) throw RetryableFailure(description);
+    if (error.Storage) {
+        StorageFailure failure(description, *error.Storage);
+        if (m_Unit && !m_UnitFault) m_UnitFault = failure;
+        throw failure;
+    }
+    throw Failure(description);
+}
+
+void WorkspaceDatabase::RequireSoundUnit() {
+    if (!m_Unit) return;
+    if (!m_UnitFault && !m_Dialect->InTransaction(m_Db))
+        m_UnitFault = StorageFailure(
+            KelvoError(QStringLiteral("The workspace %1 ended the unit of work on its own after "
+                                      "a failure; nothing of it was saved")
+                           .arg(m_Path)),
+            StorageFailure::Cause::InputOutput);
+    if (m_UnitFault) throw *m_UnitFault;
+}
+
+void WorkspaceDatabase::BeginCall() {
+    RequireSoundUnit();
+    StatementError error;
+    const bool nested = InTransaction();
+    const QString statement = nested       ? m_Dialect->SavepointStatement(m_CallDepth + 1)
+                              : m_Creating ? QStringLiteral("BEGIN")
+                                           : m_Dialect->BeginWriteStatement();
+    if (!RunControl(statement, &error)) {
+        const QString message =
+            QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
+        // A begin that failed after it started (the lock not granted)
+        // leaves a transaction to end.
+        if (!nested && m_Dialect->InTransaction(m_Db))
+            RunControl(QStringLiteral("ROLLBACK"), nullptr);
+        if (error.Storage || error.Retryable) Raise(message, error);
+        throw Failure(KelvoError(message));
+    }
+    ++m_CallDepth;
+}
+
+void WorkspaceDatabase::CommitCall() {
+    StatementError error;
+    const bool nested = m_Unit || m_CallDepth > 1;
+    const QString statement =
+        nested ? m_Dialect->ReleaseStatement(m_CallDepth) : QStringLiteral("COMMIT");
+    if (!RunControl(statement, &error)) {
+        const QString message =
+            QStringLiteral("The workspace could not save the change: %1").arg(error.Message);
+        RollbackCall();
+        if (error.Storage || error.Retryable) Raise(message, error);
+        throw Failure(KelvoError(message));
+    }
+    --m_CallDepth;
+}
+
+void WorkspaceDatabase::RollbackCall() noexcept {
+    if (m_CallDepth <= 0) return;
+    // Cases found in what is undone must be looked up again.
+    m_ProcessCases.clear();
+    if (m_Unit || m_CallDepth > 1) {
+        RunControl(m_Dialect->RollbackToStatement(m_CallDepth), nullptr);
+        RunControl(m_Dialect->ReleaseStatement(m_CallDepth), nullptr);
+    } else {
+        RunControl(QStringLiteral("ROLLBACK"), nullptr);
+    }
+    --m_CallDepth;
+}
+
+void WorkspaceDatabase::BeginUnit() {
+    if (m_Unit)
+        throw Failure(
+            KelvoError(QStringLiteral("A unit of work is already open on %1").arg(m_Path)));
+    if (m_CallDepth > 0)
+        throw Failure(KelvoError(QStringLiteral("A unit of work cannot begin inside a call")));
+    StatementError error;
+    if (!RunControl(m_Dialect->BeginWriteStatement(), &error)) {
+        const QString message =
+            QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
+        if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
+        if (error.Storage || error.Retryable) Raise(message, error);
+        throw Failure(KelvoError(message));
+    }
+    m_Unit = true;
+    m_UnitFault.reset();
+}
+
+void WorkspaceDatabase::CommitUnit() {
+    if (!m_Unit) throw Failure(KelvoError(QStringLiteral("No unit of work is open")));
+    try {
+        RequireSoundUnit();
+    } catch (...) {
+        RollbackUnit();
+        throw;
+    }
+    StatementError error;
+    if (!RunControl(QStringLiteral("COMMIT"), &error)) {
+        RollbackUnit();
+        const QString message =
+            QStringLiteral("The workspace could not save the unit of work: %1").arg(error.Message);
+        if (error.Storage) throw StorageFailure(KelvoError(message), *error.Storage);
+        throw Failure(KelvoError(message));
+    }
+    m_Unit = false;
+    m_UnitFault.reset();
+}
+
+void WorkspaceDatabase::RollbackUnit() {
+    if (!m_Unit) return;
+    m_ProcessCases.clear();
+    if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
+    m_Unit = false;
+    m_UnitFault.reset();
 }
 
 QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values) {
@@ -105,9 +266,9 @@ QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values)
     for (int i = 0; i < static_cast<int>(values.size()); ++i)
         query.bindValue(i, Bindable(values[static_cast<size_t>(i)]));
     if (!query.exec()) {
-        const QString error = query.lastError().text();
+        const StatementError error = {query.lastError().text(), std::nullopt, false};
         query.finish();
-        throw Failure(KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
     }
     return query;
 }
@@ -118,19 +279,12 @@ SqlStatement* WorkspaceDatabase::Direct(const QString& sql) {
     return direct->get();
 }
 
-void WorkspaceDatabase::Raise(const SqlError& error) const {
-    const QString description =
-        KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Text));
-    if (error.Retryable) throw RetryableFailure(description);
-    throw Failure(description);
-}
-
-bool WorkspaceDatabase::RunControl(const QString& sql, SqlError* error) {
+bool WorkspaceDatabase::RunControl(const QString& sql, StatementError* error) {
     SqlStatement* direct = nullptr;
     try {
         direct = Direct(sql);
     } catch (const Failure& failure) {
-        if (error) *error = {failure.Description(), false};
+        if (error) *error = {failure.Description(), std::nullopt};
         return false;
     }
     if (!direct) return m_Dialect->RunPlain(m_Db, sql, error);
@@ -140,8 +294,9 @@ bool WorkspaceDatabase::RunControl(const QString& sql, SqlError* error) {
 
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
     if (SqlStatement* direct = Direct(sql)) {
-        SqlError error;
-        if (!direct->Run(values, &m_Changed, &error)) Raise(error);
+        StatementError error;
+        if (!direct->Run(values, &m_Changed, &error))
+            Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         return;
     }
     QSqlQuery& query = Prepared(sql, values);
@@ -152,8 +307,9 @@ void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
 std::vector<SqlRow> WorkspaceDatabase::Rows(const QString& sql, const SqlRow& values) {
     if (SqlStatement* direct = Direct(sql)) {
         std::vector<SqlRow> rows;
-        SqlError error;
-        if (!direct->Query(values, &rows, &error)) Raise(error);
+        StatementError error;
+        if (!direct->Query(values, &rows, &error))
+            Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         return rows;
     }
     QSqlQuery& query = Prepared(sql, values);
@@ -186,8 +342,9 @@ qint32 WorkspaceDatabase::NextOid() {
     qint64 next = 0;
     if (SqlStatement* direct = Direct(sql)) {
         std::optional<qint64> value;
-        SqlError error;
-        if (!direct->QueryInteger(&value, &error)) Raise(error);
+        StatementError error;
+        if (!direct->QueryInteger(&value, &error))
+            Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         next = value.value_or(0);
     } else {
         next = Scalar(sql).toLongLong();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "external/Failure.h"
 #include "quillon/engine/ClassCatalog.h"
 #include "quillon/engine/SqlDialect.h"
 
@@ -24,8 +25,12 @@ namespace quillon {
 class WorkspaceDatabase {
 public:
     // Opens an existing workspace (after CheckWorkspaceFile) or, with
-    // create, makes a new empty one; raises Failure naming the workspace.
+    // create, makes a new empty one; raises Failure naming the file. A file
+    // of an older schema version is upgraded.
     static std::unique_ptr<WorkspaceDatabase> Open(const QString& path, bool create);
+    // Opens an existing workspace only for reading, also in a folder that
+    // cannot be written; any write on it fails.
+    static std::unique_ptr<WorkspaceDatabase> OpenForReading(const QString& path);
     ~WorkspaceDatabase();
     WorkspaceDatabase(const WorkspaceDatabase&) = delete;
     WorkspaceDatabase& operator=(const WorkspaceDatabase&) = delete;
@@ -42,7 +47,23 @@ public:
     QVariant Scalar(const QString& sql, const SqlRow& values = {});
     // BEGIN, COMMIT, ROLLBACK: prepared once like any other statement;
     // false with the message in error when it fails (never raises).
-    bool RunControl(const QString& sql, SqlError* error);
+    bool RunControl(const QString& sql, StatementError* error);
+
+    // The transaction of one call (SqlTransaction): the write transaction
+    // itself, or a savepoint inside a unit of work or an enclosing call.
+    void BeginCall();
+    void CommitCall();
+    void RollbackCall() noexcept;
+    // True while a unit of work or a call's transaction is open.
+    bool InTransaction() const { return m_Unit || m_CallDepth > 0; }
+
+    // A unit of work over many calls: one write transaction, each call in it
+    // a savepoint. A storage failure inside it spoils the unit: every later
+    // call and the commit raise it again until it is rolled back.
+    void BeginUnit();
+    void CommitUnit();
+    void RollbackUnit();
+    bool InUnit() const { return m_Unit; }
     // Rows changed by the last Execute.
     int ChangedRows() const { return m_Changed; }
 
@@ -59,9 +80,17 @@ public:
 
 private:
     WorkspaceDatabase(QString path, QString connectionName);
+    static std::unique_ptr<WorkspaceDatabase> Connect(std::unique_ptr<SqlDialect> dialect,
+                                                      bool readOnly);
+    void UpgradeSchema();
     QSqlQuery& Prepared(const QString& sql, const SqlRow& values);
+    // Raises the failure of a statement: a StorageFailure when the database
+    // can no longer be written (spoiling an open unit), else a Failure.
+    [[noreturn]] void Raise(const QString& message, const StatementError& error);
+    // Raises the spoiled unit's failure, or when the database ended the
+    // unit's transaction on its own.
+    void RequireSoundUnit();
     SqlStatement* Direct(const QString& sql);
-    [[noreturn]] void Raise(const SqlError& error) const;
 
     QString m_Path;
     QString m_ConnectionName;
@@ -71,7 +100,13 @@ private:
     // Statements run on the engine's own handle;
     // null entries mark statements that go through m_Statements instead.
     QHash<QString, std::shared_ptr<SqlStatement>> m_Direct;
+    // While a new workspace's schema is written there is no table to lock.
+    bool m_Creating = false;
     int m_Changed = 0;
+    bool m_Unit = false;
+    int m_CallDepth = 0;
+    // The storage failure that spoiled the open unit.
+    std::optional<StorageFailure> m_UnitFault;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;
 };

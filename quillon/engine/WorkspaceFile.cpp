@@ -24,17 +24,19 @@ std::variant<int, QString> ReadServerSchemaVersion(const QString& uri) {
         QSqlDatabase db;
         try {
             std::unique_ptr<SqlDialect> dialect = DialectFor(uri);
-            dialect->Open(db, name);
+            dialect->Open(db, name, true);
             std::vector<SqlRow> rows;
-            SqlError error;
+            StatementError error;
             auto present = dialect->Prepare(
                 db, QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL"));
-            auto version =
-                dialect->Prepare(db, QStringLiteral("SELECT version FROM schema_version"));
             if (!present || !present->Query({}, &rows, &error))
-                answer =
-                    QStringLiteral("%1 cannot be read: %2").arg(dialect->DisplayName(), error.Text);
-            else if (rows.empty() || rows.front().front().toInt() != 1 ||
+                answer = QStringLiteral("The workspace %1 cannot be read: %2")
+                             .arg(dialect->DisplayName(), error.Message);
+            else if (rows.empty() || rows.front().front().toInt() != 1)
+                answer = QStringLiteral("%1 is not a Quillon workspace (it has no schema version)")
+                             .arg(dialect->DisplayName());
+            else if (auto version =
+                         dialect->Prepare(db, QStringLiteral("SELECT version FROM schema_version"));
                      !version->Query({}, &rows, &error) || rows.empty())
                 answer = QStringLiteral("%1 is not a Quillon workspace (it has no schema version)")
                              .arg(dialect->DisplayName());
@@ -50,19 +52,23 @@ std::variant<int, QString> ReadServerSchemaVersion(const QString& uri) {
 }
 
 // The schema version of the file, or an explanation of why it has none.
-std::variant<int, QString> ReadSchemaVersion(const QString& path) {
+std::variant<int, QString> ReadSchemaVersion(const QString& path, bool frozen) {
     static QAtomicInteger<quint64> counter;
     const QString name = QStringLiteral("quillon-check-%1").arg(counter.fetchAndAddRelaxed(1));
     std::variant<int, QString> answer = QString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(sqlite::DriverName(), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(sqlite::ConnectOptions(true));
+        db.setDatabaseName(sqlite::DatabaseName(path, frozen));
+        db.setConnectOptions(sqlite::ConnectOptions(true, frozen));
         if (!db.open()) {
             answer = QStringLiteral("%1 cannot be opened: %2").arg(path, db.lastError().text());
         } else {
             QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next())
+            const bool ran = query.exec(QStringLiteral("SELECT version FROM schema_version"));
+            const QString error = ran ? QString() : query.lastError().databaseText();
+            if (!ran && !error.contains(QLatin1String("no such table")))
+                answer = QStringLiteral("The workspace %1 cannot be read: %2").arg(path, error);
+            else if (!ran || !query.next())
                 answer = QStringLiteral("%1 is not a Quillon workspace (it has no schema version)")
                              .arg(path);
             else
@@ -73,9 +79,38 @@ std::variant<int, QString> ReadSchemaVersion(const QString& path) {
     QSqlDatabase::removeDatabase(name);
     return answer;
 }
+}  // namespace
 
-std::optional<QString> CheckVersion(const QString& path,
-                                    const std::variant<int, QString>& version) {
+bool FolderIsReadOnly(const QString& path) {
+    return !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+}
+
+bool ReadAsFrozen(const QString& path) {
+    return FolderIsReadOnly(path) && !QFileInfo::exists(sqlite::WriteAheadLogPath(path));
+}
+
+std::optional<QString> CheckWorkspaceFile(const QString& path, WorkspaceAccess access) {
+    if (IsServerWorkspace(path))
+        return CheckSchemaVersion(ShownWorkspaceName(path), ReadServerSchemaVersion(path));
+    const QFileInfo info(path);
+    if (path.isEmpty()) return QStringLiteral("No workspace file was named");
+    if (!info.exists()) return QStringLiteral("The workspace %1 does not exist").arg(path);
+    if (!info.isFile()) return QStringLiteral("%1 is not a file").arg(path);
+    if (!info.isReadable()) return QStringLiteral("The workspace %1 cannot be read").arg(path);
+    if (!sqlite::LooksLikeDatabaseFile(path))
+        return QStringLiteral("%1 is not a Quillon workspace (not a database file)").arg(path);
+    const bool readOnlyFolder = FolderIsReadOnly(path);
+    if (readOnlyFolder && access == WorkspaceAccess::ReadWrite)
+        return QStringLiteral(
+                   "The workspace %1 is in a folder that cannot be written (%2): a workspace "
+                   "keeps its write-ahead log beside it, so it can be opened only for reading "
+                   "there; copy it to a folder you can write to change it")
+            .arg(path, QFileInfo(path).absolutePath());
+    return CheckSchemaVersion(path, ReadSchemaVersion(path, readOnlyFolder && ReadAsFrozen(path)));
+}
+
+std::optional<QString> CheckSchemaVersion(const QString& path,
+                                          const std::variant<int, QString>& version) {
     if (const QString* problem = std::get_if<QString>(&version)) return *problem;
     const int found = std::get<int>(version);
     if (found > kSchemaVersion)
@@ -90,20 +125,6 @@ std::optional<QString> CheckVersion(const QString& path,
             .arg(path)
             .arg(found);
     return std::nullopt;
-}
-}  // namespace
-
-std::optional<QString> CheckWorkspaceFile(const QString& path) {
-    if (IsServerWorkspace(path))
-        return CheckVersion(ShownWorkspaceName(path), ReadServerSchemaVersion(path));
-    const QFileInfo info(path);
-    if (path.isEmpty()) return QStringLiteral("No workspace file was named");
-    if (!info.exists()) return QStringLiteral("The workspace %1 does not exist").arg(path);
-    if (!info.isFile()) return QStringLiteral("%1 is not a file").arg(path);
-    if (!info.isReadable()) return QStringLiteral("The workspace %1 cannot be read").arg(path);
-    if (!sqlite::LooksLikeDatabaseFile(path))
-        return QStringLiteral("%1 is not a Quillon workspace (not a database file)").arg(path);
-    return CheckVersion(path, ReadSchemaVersion(path));
 }
 
 }  // namespace quillon

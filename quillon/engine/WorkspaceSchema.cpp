@@ -1,6 +1,7 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
 #include "quillon/engine/SqlDialect.h"
+#include "quillon/engine/WorkspaceFile.h"
 
 namespace quillon {
 
@@ -139,6 +140,41 @@ QStringList SchemaStatements(const SqlDialect& dialect) {
                        " oid INTEGER NOT NULL,"
                        " write_mode INTEGER NOT NULL)"),
     };
+    for (QString& statement : statements) statement = dialect.SchemaStatement(statement);
+    for (int version = 2; version <= kSchemaVersion; ++version)
+        statements += SchemaStepStatements(dialect, version);
+    return statements;
+}
+
+QStringList SchemaStepStatements(const SqlDialect& dialect, int version) {
+    QStringList statements;
+    if (version == 2)
+        // Every column a call looks rows up by, or that a deletion's
+        // references point from, so no call scans a table that grows with
+        // the plant.
+        statements = {
+            QStringLiteral("CREATE INDEX IF NOT EXISTS objects_by_class ON objects (class_name)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS object_mappings_by_source ON"
+                           " object_mappings (source_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS run_components_by_object ON"
+                           " run_components (oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS case_members_by_member ON"
+                           " simulation_case_members (member_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS diagram_symbols_by_diagram ON"
+                           " diagram_symbols (diagram_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS diagram_symbols_by_object ON"
+                           " diagram_symbols (object_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS diagram_connectors_by_diagram ON"
+                           " diagram_connectors (diagram_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS diagram_connectors_by_object ON"
+                           " diagram_connectors (object_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS connectivity_by_from ON"
+                           " stream_connectivity (from_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS connectivity_by_to ON"
+                           " stream_connectivity (to_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS stream_links_by_second ON"
+                           " stream_links (second_oid)"),
+        };
     for (QString& statement : statements) statement = dialect.SchemaStatement(statement);
     return statements;
 }

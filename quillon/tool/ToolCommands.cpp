@@ -46,9 +46,12 @@ struct Command {
     std::function<int(const QStringList&)> Run;
 };
 
+// Every command but create only reads: it opens the file for reading, so
+// it works in a folder that cannot be written and never upgrades the file.
 std::unique_ptr<WorkspaceDatabase> OpenWorkspace(const QString& path) {
-    if (auto problem = CheckWorkspaceFile(path)) throw Failure(*problem);
-    return WorkspaceDatabase::Open(path, false);
+    if (auto problem = CheckWorkspaceFile(path, WorkspaceAccess::ReadOnly))
+        throw Failure(*problem);
+    return WorkspaceDatabase::OpenForReading(path);
 }
 
 void Print(const QStringList& lines) {
