@@ -44,8 +44,9 @@ QString ShownWorkspaceName(const QString& name) {
         const qsizetype colon = shown.indexOf(QLatin1Char(':'), start);
         if (colon >= 0 && colon < at) shown.remove(colon, at - colon);
     }
-    static const QRegularExpression password(QStringLiteral("([?&])password=[^&#]*&?"),
-                                             QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression password(
+        QStringLiteral("([?&;\\s]|%20|%3B)password(=|%3D)[^&#;\\s]*&?"),
+        QRegularExpression::CaseInsensitiveOption);
     shown.replace(password, QStringLiteral("\\1"));
     while (shown.endsWith(QLatin1Char('&')) || shown.endsWith(QLatin1Char('?'))) shown.chop(1);
     return shown;
