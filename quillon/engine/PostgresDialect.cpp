@@ -395,6 +395,12 @@ public:
 
     QString CompositeKeyTableSuffix() const override { return {}; }
 
+    QStringList AfterCopyStatements() const override {
+        return {
+            QStringLiteral("SELECT setval(pg_get_serial_sequence('audit_log', 'entry'),"
+                           " COALESCE((SELECT MAX(entry) FROM audit_log), 0) + 1, false)")};
+    }
+
     QString BeginWriteStatement() const override {
         // Writers queue on the lock as SQLite's BEGIN IMMEDIATE makes them
         // queue; the snapshot is taken after the lock, so each writer sees

@@ -93,6 +93,10 @@ public:
     // oid, case_oid, attribute, component_index, value.
     virtual QString StoreResultStatement() const = 0;
 
+    // Run after rows were copied in with their own keys (a server's key
+    // counters then move past them).
+    virtual QStringList AfterCopyStatements() const { return {}; }
+
     // The database's own integrity check ("ok" alone when sound).
     virtual QStringList IntegrityCheck(QSqlDatabase& db) = 0;
     // One line per reference that points nowhere (empty when all hold).

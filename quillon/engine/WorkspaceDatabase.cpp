@@ -3,6 +3,7 @@
 #include "external/Failure.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/TransferMemo.h"
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -207,6 +208,15 @@ void WorkspaceDatabase::RollbackCall() noexcept {
     --m_CallDepth;
 }
 
+TransferMemo& WorkspaceDatabase::Transfer() {
+    if (!m_Transfer) m_Transfer = std::make_unique<TransferMemo>();
+    return *m_Transfer;
+}
+
+void WorkspaceDatabase::EndTransfer() {
+    if (!m_Unit) m_Transfer.reset();
+}
+
 void WorkspaceDatabase::BeginUnit() {
     if (m_Unit)
         throw Failure(
@@ -223,6 +233,7 @@ void WorkspaceDatabase::BeginUnit() {
     }
     m_Unit = true;
     m_UnitFault.reset();
+    m_Transfer.reset();
 }
 
 void WorkspaceDatabase::CommitUnit() {
@@ -243,6 +254,7 @@ void WorkspaceDatabase::CommitUnit() {
     }
     m_Unit = false;
     m_UnitFault.reset();
+    m_Transfer.reset();
 }
 
 void WorkspaceDatabase::RollbackUnit() {
@@ -251,6 +263,7 @@ void WorkspaceDatabase::RollbackUnit() {
     if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
     m_Unit = false;
     m_UnitFault.reset();
+    m_Transfer.reset();
 }
 
 QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values) {

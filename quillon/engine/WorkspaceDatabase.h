@@ -18,6 +18,8 @@ class QSqlQuery;
 
 namespace quillon {
 
+struct TransferMemo;
+
 // One open workspace (a file, or a database on a server): its own database
 // handle under a unique connection name, statements prepared once and
 // reused, and the helpers every call uses (bound parameters only; any error
@@ -64,6 +66,12 @@ public:
     void CommitUnit();
     void RollbackUnit();
     bool InUnit() const { return m_Unit; }
+
+    // The memory of the current transfer: the open unit of work's, or the
+    // current call's until EndTransfer.
+    TransferMemo& Transfer();
+    // Forgets the transfer outside a unit (a unit forgets it when it ends).
+    void EndTransfer();
     // Rows changed by the last Execute.
     int ChangedRows() const { return m_Changed; }
 
@@ -107,6 +115,7 @@ private:
     int m_CallDepth = 0;
     // The storage failure that spoiled the open unit.
     std::optional<StorageFailure> m_UnitFault;
+    std::unique_ptr<TransferMemo> m_Transfer;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;
 };
