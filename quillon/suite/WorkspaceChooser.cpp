@@ -1,5 +1,6 @@
 #include "suite/WorkspaceChooser.h"
 
+#include "quillon/engine/ServerAddress.h"
 #include "suite/RecentWorkspaces.h"
 #include "ui/ModalUi.h"
 
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace quillon {
@@ -20,8 +22,11 @@ WorkspaceChooser::WorkspaceChooser(QWidget* parent) : QDialog(parent) {
     m_Recent = new QListWidget(this);
     m_Recent->setObjectName(QStringLiteral("lstRecent"));
     for (const QString& path : RecentWorkspaces()) {
-        auto* item = new QListWidgetItem(
-            QFileInfo(path).fileName() + QStringLiteral("  —  ") + path, m_Recent);
+        // A server workspace is named by its database.
+        const QString name = IsServerWorkspace(path)
+                                 ? QUrl(path).path().section(QLatin1Char('/'), -1)
+                                 : QFileInfo(path).fileName();
+        auto* item = new QListWidgetItem(name + QStringLiteral("  —  ") + path, m_Recent);
         item->setData(Qt::UserRole, path);
         item->setToolTip(path);
     }
