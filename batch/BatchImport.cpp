@@ -4,6 +4,7 @@
 #include "StderrModal.h"
 #include "app/frmMain.h"
 #include "import/DbConnection.h"
+#include "quillon/engine/ServerAddress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +52,11 @@ int CountRecordedErrors(const QString& errorXml) {
 }
 
 int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
-    if (!QFileInfo::exists(options.workspace)) {
+    // A postgresql:// workspace is on a server, not a file; its name is
+    // shown without any password it may carry.
+    const bool onServer = quillon::IsServerWorkspace(options.workspace);
+    const QString shown = quillon::ShownWorkspaceName(options.workspace);
+    if (!onServer && !QFileInfo::exists(options.workspace)) {
         Tell(QStringLiteral("the workspace %1 does not exist").arg(options.workspace));
         return kBatchCouldNotRun;
     }
@@ -69,9 +74,10 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
     InstallModal(modal);
 
     frmMain main;
-    main.Load(CommandLineOf(QFileInfo(options.workspace).absoluteFilePath()));
+    main.Load(CommandLineOf(onServer ? options.workspace
+                                     : QFileInfo(options.workspace).absoluteFilePath()));
     if (!DbConnection::IsWorkspaceOpen()) {
-        Tell(QStringLiteral("the workspace %1 could not be opened").arg(options.workspace));
+        Tell(QStringLiteral("the workspace %1 could not be opened").arg(shown));
         return kBatchCouldNotRun;
     }
 
