@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <optional>
 
 namespace quillon::sqlite {
@@ -178,22 +179,23 @@ std::optional<QString> LibraryMismatch(const QString& driverVersion, const QStri
 }
 
 void RequireDriverLibrary(QSqlDatabase& db) {
-    // Checked once per program: the driver plugin is loaded only once.
-    static std::optional<QString> problem;
-    static bool checked = false;
-    if (!checked) {
+    // Checked once per program: the driver plugin is loaded only once. A
+    // check that could not run is tried again on the next open.
+    static std::mutex guard;
+    static std::optional<std::optional<QString>> verdict;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!verdict) {
         QSqlQuery query(db);
         if (!query.exec(QStringLiteral("SELECT sqlite_version(), sqlite_source_id()")) ||
             !query.next())
             throw Failure(KelvoError(QStringLiteral("Cannot ask the Qt SQLite driver for its "
                                                     "SQLite version: %1")
                                          .arg(query.lastError().text())));
-        problem = LibraryMismatch(query.value(0).toString(), query.value(1).toString(),
+        verdict = LibraryMismatch(query.value(0).toString(), query.value(1).toString(),
                                   QString::fromLatin1(sqlite3_libversion()),
                                   QString::fromLatin1(sqlite3_sourceid()));
-        checked = true;
     }
-    if (problem) throw Failure(KelvoError(*problem));
+    if (*verdict) throw Failure(KelvoError(**verdict));
 }
 
 bool InTransaction(QSqlDatabase& db) {

@@ -46,6 +46,7 @@ WorkspaceDatabase::WorkspaceDatabase(QString path, QString connectionName)
 WorkspaceDatabase::~WorkspaceDatabase() {
     // An open unit of work is rolled back: nothing of it is kept.
     if (m_Unit) RollbackUnit();
+    if (m_HeldSnapshot) RunControl(QStringLiteral("ROLLBACK"), nullptr);
     m_Direct.clear();
     m_Statements.clear();
     if (m_Db.isOpen()) m_Db.close();
@@ -206,6 +207,15 @@ void WorkspaceDatabase::RollbackCall() noexcept {
         RunControl(QStringLiteral("ROLLBACK"), nullptr);
     }
     --m_CallDepth;
+}
+
+void WorkspaceDatabase::HoldSnapshot() {
+    if (InTransaction()) return;
+    sqlite::StatementError error;
+    if (!RunControl(sqlite::BeginReadStatement(), &error))
+        throw Failure(KelvoError(
+            QStringLiteral("The workspace %1 cannot be read: %2").arg(m_Path, error.Message)));
+    m_HeldSnapshot = true;
 }
 
 TransferMemo& WorkspaceDatabase::Transfer() {

@@ -56,8 +56,11 @@ public:
     void BeginCall();
     void CommitCall();
     void RollbackCall() noexcept;
-    // True while a unit of work or a call's transaction is open.
-    bool InTransaction() const { return m_Unit || m_CallDepth > 0; }
+    // True while a unit of work, a call's transaction or a held snapshot is open.
+    bool InTransaction() const { return m_Unit || m_CallDepth > 0 || m_HeldSnapshot; }
+    // On a connection that only reads: every later read sees the snapshot
+    // taken now, until the connection closes.
+    void HoldSnapshot();
 
     // A unit of work over many calls: one write transaction, each call in it
     // a savepoint. A storage failure inside it spoils the unit: every later
@@ -112,6 +115,7 @@ private:
     bool m_Creating = false;
     int m_Changed = 0;
     bool m_Unit = false;
+    bool m_HeldSnapshot = false;
     int m_CallDepth = 0;
     // The storage failure that spoiled the open unit.
     std::optional<StorageFailure> m_UnitFault;

@@ -49,10 +49,13 @@ struct Command {
 };
 
 // Every command but create only reads: it opens the file for reading, so
-// it works in a folder that cannot be written and never upgrades the file.
+// it works in a folder that cannot be written and never upgrades the file,
+// and it reads one snapshot, whatever another program commits meanwhile.
 std::unique_ptr<WorkspaceDatabase> OpenWorkspace(const QString& path) {
     if (auto problem = CheckWorkspaceFile(path, WorkspaceAccess::ReadOnly)) throw Failure(*problem);
-    return WorkspaceDatabase::OpenForReading(path);
+    auto db = WorkspaceDatabase::OpenForReading(path);
+    db->HoldSnapshot();
+    return db;
 }
 
 void Print(const QStringList& lines) {
