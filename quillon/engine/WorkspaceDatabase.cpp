@@ -211,8 +211,8 @@ void WorkspaceDatabase::RollbackCall() noexcept {
 
 void WorkspaceDatabase::HoldSnapshot() {
     if (InTransaction()) return;
-    sqlite::StatementError error;
-    if (!RunControl(sqlite::BeginReadStatement(), &error))
+    StatementError error;
+    if (!RunControl(m_Dialect->BeginReadStatement(), &error))
         throw Failure(KelvoError(
             QStringLiteral("The workspace %1 cannot be read: %2").arg(m_Path, error.Message)));
     m_HeldSnapshot = true;
