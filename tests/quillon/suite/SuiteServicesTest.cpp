@@ -81,6 +81,23 @@ TEST_F(SuiteTest, CommandLineFailuresNameTheFile) {
     EXPECT_TRUE(quillon::RecentWorkspaces().isEmpty());
 }
 
+TEST_F(SuiteTest, AServerWorkspaceIsRememberedByItsUriAndAPasswordNeverIs) {
+    const QString uri = "postgresql://alice@db.example:5433/plant";
+    quillon::RememberWorkspace(uri);
+    EXPECT_EQ(quillon::RecentWorkspaces().value(0), uri);
+    quillon::QuillonConnection connection;
+    try {
+        suite.OpenWorkspaceFromCommandLine(connection,
+                                           "postgresql://alice:s3cret@db.example/plant");
+        FAIL() << "a password in the URI was taken";
+    } catch (const Failure& f) {
+        EXPECT_TRUE(f.Description().contains("password")) << f.Description().toStdString();
+        EXPECT_FALSE(f.Description().contains("s3cret")) << f.Description().toStdString();
+    }
+    EXPECT_TRUE(connection.WorkspacePath().isEmpty());
+    EXPECT_EQ(quillon::RecentWorkspaces(), QStringList{uri});
+}
+
 TEST_F(SuiteTest, ChooserBrowsesForAWorkspaceOrIsCancelled) {
     const QString path = MakeWorkspace(dir.File("plant.qws"));
     ScopedScriptedModal modal;
