@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,25 @@ TEST_F(SuiteTest, AServerWorkspaceIsRememberedByItsUriAndAPasswordNeverIs) {
     }
     EXPECT_TRUE(connection.WorkspacePath().isEmpty());
     EXPECT_EQ(quillon::RecentWorkspaces(), QStringList{uri});
+}
+
+TEST_F(SuiteTest, ChooserTakesAServerWorkspacesUri) {
+    ScopedScriptedModal modal;
+    const QString uri = "postgresql://alice@db.example/plant";
+    modal->dialogScripts.push_back([&](QDialog& dialog) {
+        auto* server = dialog.findChild<QLineEdit*>("txtServer");
+        auto* open = dialog.findChild<QPushButton*>("btnOpen");
+        EXPECT_TRUE(server && open);
+        if (!server || !open) return int(QDialog::Rejected);
+        EXPECT_FALSE(open->isEnabled());
+        server->setText("  " + uri + " ");
+        EXPECT_TRUE(open->isEnabled());
+        open->click();
+        return dialog.result();
+    });
+    quillon::QuillonConnection connection;
+    EXPECT_TRUE(suite.ChooseWorkspace(connection, nullptr));
+    EXPECT_EQ(connection.WorkspacePath(), uri);
 }
 
 TEST_F(SuiteTest, ChooserBrowsesForAWorkspaceOrIsCancelled) {
