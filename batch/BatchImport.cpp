@@ -1,17 +1,23 @@
 #include "BatchImport.h"
 
 #include "BatchProgress.h"
-#include "StderrModal.h"
-#include "app/frmMain.h"
+#include "BatchReporter.h"
+#include "app/RunSession.h"
+#include "external/SettingsKey.h"
 #include "import/DbConnection.h"
+#include "import/FailureText.h"
+#include "import/OpenSequence.h"
 #include "quillon/engine/ServerAddress.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <memory>
+#include <optional>
 
 namespace {
 
@@ -28,30 +34,82 @@ bool WriteReport(const QString& path, const QString& xml) {
     return true;
 }
 
+// Why a file the run is to write (what: "--report") cannot be written, or
+// nullopt: it must be a regular file or new, in a folder that can be
+// written, and none of the run's inputs.
+std::optional<QString> OutputPathProblem(const QString& what, const QString& path,
+                                         const QStringList& inputs) {
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    for (const QString& input : inputs)
+        if (info.exists() && info.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
+            return QStringLiteral("%1 %2 is one of the run's inputs").arg(what, shown);
+    if (info.isDir()) return QStringLiteral("%1 %2 is a folder").arg(what, shown);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 %2 is not a regular file").arg(what, shown);
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("%1 %2 cannot be written").arg(what, shown);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("%1 %2: the folder %3 does not exist")
+            .arg(what, shown, QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("%1 %2: the folder %3 cannot be written")
+            .arg(what, shown, QDir::toNativeSeparators(folder.filePath()));
+    return std::nullopt;
+}
+
+// The one line a successful run ends with on stdout.
+QString Summary(const BatchOptions& options, const ImportReport& report, const RunSession& session,
+                qint32 processCaseId) {
+    const SimCasePtr simCase = session.ActiveSimCase();
+    return QStringLiteral(
+               "Imported %1: %2 objects written (%3 created, %4 updated); simulation "
+               "case \"%5\"%6, process case \"%7\" (OID %8)")
+        .arg(QFileInfo(options.results).fileName())
+        .arg(report.ObjectsCreated + report.ObjectsUpdated)
+        .arg(report.ObjectsCreated)
+        .arg(report.ObjectsUpdated)
+        .arg(options.simCase,
+             simCase ? QStringLiteral(" (OID %1)").arg(simCase->OID())
+                     : QStringLiteral(" (not saved)"),
+             options.processCase)
+        .arg(processCaseId);
+}
+
 // The workspace's path as the one-line command-line text the suite reads.
 QString CommandLineOf(const QString& path) {
     return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
 }
 
-}  // namespace
-
-int CountRecordedErrors(const QString& errorXml) {
-    // A large plant's document runs to tens of megabytes; in well-formed XML
-    // a "<" starts a tag, so the error elements can be counted as text.
-    int errors = 0;
-    const QStringView text(errorXml);
-    const QLatin1String tag("<KelvoError");
-    for (qsizetype at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
-        const qsizetype next = at + tag.size();
-        if (next < text.size() &&
-            (text[next] == QLatin1Char(' ') || text[next] == QLatin1Char('/') ||
-             text[next] == QLatin1Char('>')))
-            ++errors;
+// Start-up as the main window's load does it; false when no workspace opened.
+bool OpenWorkspace(RunSession& session, const QString& workspace) {
+    try {
+        session.LoadSimulatorSettings();
+        DbConnection::ConnectWorkspace(session, CommandLineOf(workspace));
+    } catch (const std::exception& failure) {
+        session.Reports().ShowFailure(FailureText(failure));
     }
-    return errors;
+    return session.IsWorkspaceOpen();
 }
 
-int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
+// Why a results path cannot be read as a file: a missing path, or what it
+// names instead of a regular file; "" for a regular file.
+QString ResultsPathProblem(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("the results file %1 does not exist").arg(path);
+    if (S_ISREG(info.st_mode)) return QString();
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO (named pipe)"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                        : "a special file";
+    return QStringLiteral("%1 is %2, not a results file").arg(path, QLatin1String(kind));
+}
+
+}  // namespace
+
+int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int terminalColumns) {
     // A postgresql:// workspace is on a server, not a file; its name is
     // shown without any password it may carry.
     const bool onServer = quillon::IsServerWorkspace(options.workspace);
@@ -60,68 +118,105 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
         Tell(QStringLiteral("the workspace %1 does not exist").arg(options.workspace));
         return kBatchCouldNotRun;
     }
-    if (!QFileInfo(options.results).isFile()) {
-        Tell(QStringLiteral("the results file %1 does not exist").arg(options.results));
+    if (const QString problem = ResultsPathProblem(options.results); !problem.isEmpty()) {
+        Tell(problem);
         return kBatchCouldNotRun;
     }
     const QString results = QFileInfo(options.results).absoluteFilePath();
     const QString echo =
         options.echo.isEmpty() ? QString() : QFileInfo(options.echo).absoluteFilePath();
+    // Nothing is written before both outputs are known to be writable.
+    const QStringList inputs{options.workspace, options.results};
+    for (const auto& [what, path] : {std::pair{QStringLiteral("--echo"), options.echo},
+                                     std::pair{QStringLiteral("--report"), options.report}}) {
+        if (path.isEmpty()) continue;
+        if (const auto problem = OutputPathProblem(what, path, inputs)) {
+            Tell(*problem);
+            return kBatchCouldNotRun;
+        }
+    }
+    if (!echo.isEmpty() && !options.report.isEmpty() &&
+        echo == QFileInfo(options.report).absoluteFilePath()) {
+        Tell(QStringLiteral("--echo and --report name the same file %1").arg(options.echo));
+        return kBatchCouldNotRun;
+    }
 
-    auto modal = std::make_shared<StderrModal>(echo);
-    BatchProgress progress(progressOnTerminal);
-    modal->beforeLine = [&progress] { progress.Interrupt(); };
-    InstallModal(modal);
+    BatchReporter reporter;
+    BatchProgress progress(progressOnTerminal, terminalColumns);
+    reporter.beforeLine = [&progress] { progress.Interrupt(); };
+    reporter.onStatus = [&progress](const QString& text) { progress.Message(text); };
+    reporter.onProgress = [&progress](qint64 done, qint64 total) {
+        progress.SetProgress(done, total);
+    };
+    RunSession session(&reporter);
 
-    frmMain main;
-    main.Load(CommandLineOf(onServer ? options.workspace
-                                     : QFileInfo(options.workspace).absoluteFilePath()));
-    if (!DbConnection::IsWorkspaceOpen()) {
+    if (!OpenWorkspace(session, onServer ? options.workspace
+                                         : QFileInfo(options.workspace).absoluteFilePath())) {
         Tell(QStringLiteral("the workspace %1 could not be opened").arg(shown));
         return kBatchCouldNotRun;
     }
 
-    main.setShowReportDialog(false);
-    main.setEchoFileEnabled(!echo.isEmpty());
-    main.SetSimulationFileName(results);
-    if (options.diagram && !main.DiagramOptionOffered())
+    // What start-up told stays on stderr; the run's errors are counted from here.
+    const int errorsBefore = reporter.ErrorsTold();
+    session.setShowReportDialog(false);
+    session.setEchoFileEnabled(!echo.isEmpty());
+    bool diagram = false;
+    if (SettingsKey* key = session.SimulatorsKey())
+        diagram = OffersDiagram(results, session.SimulatorList(), *key);
+    if (options.diagram && !diagram)
         Tell(QStringLiteral("--diagram ignored: the simulator of %1 gives no diagram")
                  .arg(options.results));
-    main.SetDiagramOption(options.diagram);
-    main.SetCaseTexts(options.simCase, options.processCase);
+    diagram = diagram && options.diagram;
 
-    bool reported = false;
-    QString errorXml;
-    QObject::connect(&main, &frmMain::importReported, [&](const QString& xml, bool) {
-        reported = true;
-        errorXml = xml;
-    });
-    QObject::connect(&main, &frmMain::statusMessageChanged, [&](const QString& text) {
-        const ImportState& state = main.Import();
-        progress.SetTotal(state.StreamIdList.Count() + state.BlockIdList.Count());
-        progress.Message(text);
-    });
+    std::optional<ImportReport> report;
+    QObject::connect(&session, &RunSession::importReported,
+                     [&](const ImportReport& handed) { report = handed; });
 
-    const int errorsBefore = modal->ErrorsShown();
-    main.OpenCommand();
-    if (!reported) progress.Interrupt();
+    // The cases by name, as Open takes them from the boxes.
+    qint32 processCaseId = -1;
     try {
-        DbConnection::DisconnectWorkspace(main);
+        CaseEntries simCases;
+        session.setSimCases(DbConnection::LoadSimulationCases(session, simCases));
+        const CaseEntries processCases = DbConnection::LoadProcessCases(session);
+        const qint32 simCaseId = DbConnection::CaseIdOfText(simCases, options.simCase);
+        SimCasePtr simCase;
+        if (SimCaseSet* cases = session.SimCases())
+            if (const SimCasePtr* found = cases->Find(options.simCase)) simCase = *found;
+        processCaseId = DbConnection::CaseIdOfText(processCases, options.processCase);
+        if (processCaseId == -1)
+            processCaseId = DbConnection::AddProcessCase(session, options.processCase);
+        session.SetChosenCases(options.simCase, simCaseId, options.processCase, processCaseId);
+        if (processCaseId != -1) {
+            const EchoFileChooser echoFile = [&echo](const QString&) -> std::optional<QString> {
+                if (echo.isEmpty()) return std::nullopt;
+                return echo;
+            };
+            ImportResultsFile(session, results, diagram, processCaseId, simCase, simCaseId,
+                              options.simCase, echoFile);
+        }
+    } catch (const std::exception& failure) {
+        session.Reports().ShowFailure(FailureText(failure));
+    }
+    const QString summary = report ? Summary(options, *report, session, processCaseId) : QString();
+    session.ReleaseImportState();
+    if (!report) progress.Interrupt();
+    try {
+        DbConnection::DisconnectWorkspace(session);
     } catch (const std::exception&) {
     }
-    if (!reported) {
+    if (!report) {
         Tell(QStringLiteral("the import did not run"));
         return kBatchCouldNotRun;
     }
     progress.Finish();
 
+    std::fprintf(stdout, "%s\n", summary.toLocal8Bit().constData());
+    std::fflush(stdout);
     bool reportWritten = true;
-    if (!options.report.isEmpty()) reportWritten = WriteReport(options.report, errorXml);
-    const int recorded = CountRecordedErrors(errorXml);
-    const int told = modal->ErrorsShown() - errorsBefore;
-    if (recorded != 0 || told > 0) {
+    if (!options.report.isEmpty()) reportWritten = WriteReport(options.report, report->ErrorXml);
+    if (report->ErrorCount != 0 || reporter.ErrorsTold() > errorsBefore) {
         Tell(QStringLiteral("imported with %1 error(s) recorded%2")
-                 .arg(recorded < 0 ? 0 : recorded)
+                 .arg(report->ErrorCount)
                  .arg(options.report.isEmpty() ? QString()
                                                : QStringLiteral("; see ") + options.report));
         return kBatchRecordedErrors;

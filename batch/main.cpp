@@ -1,35 +1,49 @@
 #include "BatchImport.h"
 #include "BatchOptions.h"
 #include "external/ExternalFactory.h"
+#include "services/QuillonCoreFactory.h"
 #include "settings/SettingsStore.h"
-#include "suite/QuillonFactory.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
+
 #include <cstdio>
 
-int main(int argc, char** argv) {
-    // No windows are shown: the import runs on a hidden main window.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Simulation Importer"));
-    QApplication::setOrganizationName(QStringLiteral("Tarnwell"));
+namespace {
 
-    const BatchCommand command = ParseBatchArguments(QApplication::arguments().mid(1));
+// The width of the terminal stderr is on; 80 when it does not say.
+int TerminalColumns() {
+    winsize size{};
+    if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // No windows: the import runs on a run session alone.
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Simulation Importer"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SIMIMPORT_VERSION));
+
+    const BatchCommand command = ParseBatchArguments(QCoreApplication::arguments().mid(1));
     if (!command.help.isEmpty()) {
         std::fputs(command.help.toLocal8Bit().constData(), stdout);
         return kBatchOk;
     }
     if (!command.options) {
-        std::fprintf(stderr, "simimport-batch: %s\n", command.problem.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", BatchProblemLine(command.problem).toLocal8Bit().constData());
         return kBatchCouldNotRun;
     }
 
-    InstallExternalFactory(quillon::CreateQuillonFactory());
+    InstallExternalFactory(quillon::CreateQuillonCoreFactory());
     for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
         std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
-    const int code = RunBatchImport(*command.options, isatty(fileno(stderr)) != 0);
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    const int code = RunBatchImport(*command.options, terminal, terminal ? TerminalColumns() : 80);
     InstallExternalFactory(nullptr);
     return code;
 }

@@ -5,6 +5,7 @@ include_guard(GLOBAL)
 # (tools/fuzz/run configures such a build and runs every fuzz_* target).
 function(simimport_add_fuzzer)
     cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+    simimport_no_unparsed_arguments(simimport_add_fuzzer ${F_UNPARSED_ARGUMENTS})
     if(NOT SIMIMPORT_FUZZ)
         return()
     endif()

@@ -7,7 +7,8 @@
 namespace quillon {
 
 // The program's outside components: the suite library's settings store,
-// services and workspace engine, and the results readers of the plugin folder.
+// services with their dialogs and workspace engine, and the results readers
+// of the plugin folder.
 std::shared_ptr<ExternalFactory> CreateQuillonFactory();
 
 }  // namespace quillon

@@ -1,7 +1,7 @@
 #include "suite/WorkspaceChooser.h"
 
 #include "quillon/engine/ServerAddress.h"
-#include "suite/RecentWorkspaces.h"
+#include "services/RecentWorkspaces.h"
 #include "ui/ModalUi.h"
 
 #include <QDialogButtonBox>

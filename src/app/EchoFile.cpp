@@ -1,9 +1,9 @@
 #include "app/EchoFile.h"
 
+#include "app/Reporter.h"
 #include "app/SimulatorRegistry.h"
 #include "external/Failure.h"
 #include "external/SettingsKey.h"
-#include "ui/ModalUi.h"
 
 namespace {
 
@@ -30,7 +30,8 @@ void EchoFile::CloseEchoFile() {
     m_OpenNumber = 0;
 }
 
-bool EchoFile::OpenEchoFile(SettingsKey& simulatorsKey, QWidget* parent) {
+bool EchoFile::OpenEchoFile(SettingsKey& simulatorsKey, const EchoFileChooser& choose,
+                            Reporter& reporter) {
     if (!m_Enabled) {
         CloseEchoFile();
         return true;
@@ -39,10 +40,7 @@ bool EchoFile::OpenEchoFile(SettingsKey& simulatorsKey, QWidget* parent) {
         QString folder = simulatorsKey.GetValue(kEchoFilePath);
         if (folder.isEmpty()) folder = TempFolder();
 
-        // A save dialog, so that the user may name a file that does not exist yet.
-        const auto chosen = Modal().SaveFileName(
-            parent, QStringLiteral("Echo file name"),
-            QStringLiteral("All files (*.*)|*.*|Text file (*.txt)|*.txt"), folder, QString(), true);
+        const auto chosen = choose ? choose(folder) : std::nullopt;
         if (!chosen) {
             CloseEchoFile();
             return false;
@@ -51,22 +49,21 @@ bool EchoFile::OpenEchoFile(SettingsKey& simulatorsKey, QWidget* parent) {
         if (path.isEmpty()) return true;
 
         simulatorsKey.SetValue(kEchoFilePath, FolderOf(path));
-        return OpenForOutput(path, parent);
+        return OpenForOutput(path, reporter);
     } catch (const Failure&) {
         CloseEchoFile();
         return false;
     }
 }
 
-bool EchoFile::OpenForOutput(const QString& path, QWidget* parent) {
+bool EchoFile::OpenForOutput(const QString& path, Reporter& reporter) {
     CloseEchoFile();
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         // Unlike a cancelled dialog, the user could not tell why the import did not start.
-        Modal().MessageBox(
-            parent,
+        reporter.Error(
             QStringLiteral("Cannot open the echo file %1: %2").arg(path, file->errorString()),
-            QStringLiteral("Error"), MsgButtons::Ok, MsgIcon::Error);
+            QStringLiteral("Error"));
         return false;
     }
     m_File = std::move(file);

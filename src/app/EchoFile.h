@@ -3,12 +3,18 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
-class QWidget;
+class Reporter;
 class SettingsKey;
 
-// The echo file of the main window: the switch that turns tracing on, and
+// Asks for the echo file's name, starting in folder: the save dialog of
+// the windows, the --echo option of the batch. nullopt when cancelled.
+using EchoFileChooser = std::function<std::optional<QString>(const QString& folder)>;
+
+// The echo file of the run session: the switch that turns tracing on, and
 // the one text file that an import run traces into. Lines are written in
 // UTF-8 and end with CR LF.
 class EchoFile {
@@ -31,8 +37,10 @@ public:
     // True when the import may go on (also when echo is off or no name was
     // given); false when the user cancelled or the file could not be
     // opened, in which case any earlier echo file is closed.
-    // simulatorsKey is the "Simulators" key that holds "EchoFilePath".
-    bool OpenEchoFile(SettingsKey& simulatorsKey, QWidget* parent);
+    // simulatorsKey is the "Simulators" key that holds "EchoFilePath"; a
+    // file that cannot be opened is reported as an error.
+    bool OpenEchoFile(SettingsKey& simulatorsKey, const EchoFileChooser& choose,
+                      Reporter& reporter);
     // Closing a number that is not open does nothing.
     void CloseEchoFile();
 
@@ -49,7 +57,7 @@ public:
     static QString TempFolder();
 
 private:
-    bool OpenForOutput(const QString& path, QWidget* parent);
+    bool OpenForOutput(const QString& path, Reporter& reporter);
 
     bool m_Enabled = false;
     qint16 m_Number = 0;

@@ -17,9 +17,9 @@ QString Escaped(const QString& text) {
 
 const QString kWriteView = QStringLiteral("WriteView");
 
-// The Desc text of a KelvoError description that did not parse, or nullopt
-// when there is none to salvage.
-std::optional<QString> SalvagedDesc(const QString& text) {
+}  // namespace
+
+std::optional<QString> KelvoErrorDesc(const QString& text) {
     if (!text.startsWith(QLatin1String("<KelvoError"), Qt::CaseInsensitive)) return std::nullopt;
     const QString marker = QStringLiteral("Desc=\"");
     const qsizetype at = text.indexOf(marker);
@@ -29,8 +29,6 @@ std::optional<QString> SalvagedDesc(const QString& text) {
     if (end <= start) return std::nullopt;
     return text.mid(start, end - start);
 }
-
-}  // namespace
 
 QString EscapeXMLChar(QChar c) {
     switch (c.unicode()) {
@@ -47,6 +45,10 @@ QString EscapeXMLChar(QChar c) {
         default:
             return QString(c);
     }
+}
+
+QString ErrorMessageOf(const QString& text) {
+    return KelvoErrorDesc(text).value_or(text);
 }
 
 bool IsWellFormedXML(const QString& text) {
@@ -71,9 +73,27 @@ QString ErrorToXML(const QString& text, bool check) {
         }
         return out;
     }
-    if (const auto desc = SalvagedDesc(text))
+    if (const auto desc = KelvoErrorDesc(text))
         return QStringLiteral("<KelvoError Desc=\"") + Escaped(*desc) + QStringLiteral("\"/>");
     return QStringLiteral("<KelvoError Desc=\"Failed to parse error from server\"/>");
+}
+
+int ErrorDocument::CountErrorElements(QStringView text) {
+    int errors = 0;
+    const QLatin1String tag("<KelvoError");
+    for (qsizetype at = text.indexOf(tag); at >= 0; at = text.indexOf(tag, at + tag.size())) {
+        const qsizetype next = at + tag.size();
+        if (next < text.size() &&
+            (text[next] == QLatin1Char(' ') || text[next] == QLatin1Char('/') ||
+             text[next] == QLatin1Char('>')))
+            ++errors;
+    }
+    return errors;
+}
+
+void ErrorDocument::AddXMLErrorText(const QString& strXML) {
+    m_Text += strXML;
+    m_ErrorCount += CountErrorElements(strXML);
 }
 
 QString ErrorDocument::OpeningText() {

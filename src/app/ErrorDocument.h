@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+#include <optional>
+
 class Failure;
 
 // The entity of one character that XML reserves, or the character itself.
@@ -12,6 +14,18 @@ QString EscapeXMLChar(QChar c);
 // on, a description that is not well-formed is salvaged into a KelvoError
 // record; otherwise the text is kept and only its quoted runs are escaped.
 QString ErrorToXML(const QString& text, bool check);
+
+// The title of the error dialog that shows a failure.
+inline const QString kErrorDialogTitle = QStringLiteral("Kelvo Simulation Importer");
+
+// The text of Desc="..." in a description that starts with "<KelvoError"
+// (letter case ignored; Desc spelt exactly so), when at least one character
+// stands between its quotes; nullopt otherwise.
+std::optional<QString> KelvoErrorDesc(const QString& text);
+
+// The message of a failure's description: the Desc text of a
+// "<KelvoError" description, else the whole text.
+QString ErrorMessageOf(const QString& text);
 
 // True when the text parses as one well-formed XML document.
 bool IsWellFormedXML(const QString& text);
@@ -36,12 +50,23 @@ public:
     const QString& Text() const { return m_Text; }
 
     // Starts a new document, dropping whatever was collected before.
-    void Start() { m_Text = OpeningText(); }
+    void Start() {
+        m_Text = OpeningText();
+        m_ErrorCount = 0;
+    }
     void Close() { m_Text += ClosingText(); }
     // Back to "" once the report has been handed on.
-    void Reset() { m_Text.clear(); }
+    void Reset() {
+        m_Text.clear();
+        m_ErrorCount = 0;
+    }
 
-    void AddXMLErrorText(const QString& strXML) { m_Text += strXML; }
+    void AddXMLErrorText(const QString& strXML);
+
+    // KelvoError elements among the records added since Start.
+    int ErrorCount() const { return m_ErrorCount; }
+    // KelvoError elements of a text (a "<" starts a tag in well-formed XML).
+    static int CountErrorElements(QStringView text);
 
     // Appends the server's own record when it gave one, else a record built
     // from the element, OID, name and description plus the failure's own text.
@@ -59,4 +84,5 @@ public:
 private:
     Flavour m_Flavour;
     QString m_Text;
+    int m_ErrorCount = 0;
 };

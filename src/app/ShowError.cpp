@@ -22,17 +22,6 @@ void SetMainWindowHandle(QWidget* window) {
     Handle() = window;
 }
 
-QString ErrorMessageOf(const QString& text) {
-    if (!text.startsWith(QLatin1String("<KelvoError"), Qt::CaseInsensitive)) return text;
-    const QString marker = QStringLiteral("Desc=\"");
-    const qsizetype at = text.indexOf(marker);
-    if (at < 0) return text;
-    const qsizetype start = at + marker.size();
-    const qsizetype end = text.indexOf(QLatin1Char('"'), start + 1);
-    if (start >= text.size() || end < 0) return text;
-    return text.mid(start, end - start);
-}
-
 void ShowError(const QString& description) {
     const QString message = ErrorMessageOf(description);
     try {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ErrorDocument.h"
+
 #include <QString>
 
 #include <exception>
@@ -10,13 +12,7 @@ class QWidget;
 QWidget* MainWindowHandle();
 void SetMainWindowHandle(QWidget* window);
 
-// The message of a failure's description: the Desc attribute of a
-// "<KelvoError" description, else the whole text.
-QString ErrorMessageOf(const QString& text);
-
 // Shows a failure through the suite's error dialog, modal, titled
 // "Kelvo Simulation Importer".
 void ShowError(const std::exception& failure);
 void ShowError(const QString& description);
-
-inline const QString kErrorDialogTitle = QStringLiteral("Kelvo Simulation Importer");

@@ -110,6 +110,17 @@ QString GetServerName(const QString& simulator, SettingsKey& key) {
     return SubKeyValue(key, simulator, QStringLiteral("SERVER")).toUpper();
 }
 
+bool OffersDiagram(const QString& fileName, const SimulatorNameList& simulators, SettingsKey& key) {
+    if (simulators.IsEmpty()) return false;
+    try {
+        const QString simulator = FindSimulator(fileName, simulators, key);
+        return simulator == QLatin1String("Brantel") || simulator == QLatin1String("Corvane") ||
+               simulator == QLatin1String("DWSIM");
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 QStringList SplitList(const QString& text, const QString& separator) {
     const QChar sep = separator.isEmpty() ? QLatin1Char(';') : separator.front();
     QStringList items{QString()};

@@ -30,6 +30,10 @@ QString BuildFileFilter(SettingsKey& key, const SimulatorNameList& simulators);
 QString FindSimulator(const QString& fileName, const SimulatorNameList& simulators,
                       SettingsKey& key);
 QString GetServerName(const QString& simulator, SettingsKey& key);
+// The diagram option is offered (and ticked) for a file of a simulator
+// that gives a diagram: "Brantel", "Corvane" and "DWSIM"; never when finding the
+// simulator fails.
+bool OffersDiagram(const QString& fileName, const SimulatorNameList& simulators, SettingsKey& key);
 
 QStringList SplitList(const QString& text, const QString& separator = QStringLiteral(";"));
 QString FolderOf(const QString& path);

@@ -2,15 +2,16 @@
 
 #include "app/CharSetUtils.h"
 #include "app/ShowError.h"
+#include "app/WindowHelpCommands.h"
+#include "app/WindowOptionCommands.h"
 #include "app/frmReport.h"
 #include "external/ExternalFactory.h"
 #include "external/Failure.h"
 #include "external/SettingsKey.h"
 #include "external/SuiteServices.h"
 #include "import/DbConnection.h"
-#include "import/ImportPipeline.h"
+#include "import/OpenSequence.h"
 #include "import/SimDataSource.h"
-#include "ui/BusyPointer.h"
 #include "ui/ComboItems.h"
 #include "ui/ModalUi.h"
 #include "ui/ProgramFont.h"
@@ -47,16 +48,26 @@ std::vector<int> PanelPixels() {
 
 }  // namespace
 
-frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
+frmMain::frmMain(RunSession& session, QWidget* parent)
+    : QMainWindow(parent),
+      m_Session(session),
+      m_Reporter(this, [this](const QString& text) { SetStatusMessage(text); }) {
     setObjectName(QStringLiteral("frmMain"));
     setFont(ProgramFont());
     BuildControls();
     BuildMenus();
     SetMainWindowHandle(this);
+    m_Session.SetReporter(&m_Reporter);
+    m_Session.SetWindowHandle(this);
+    connect(&m_Session, &RunSession::workspaceNameChanged, this, &frmMain::SetStatusWorkspace);
+    connect(&m_Session, &RunSession::statusFileNameChanged, this, &frmMain::SetStatusFileName);
+    connect(&m_Session, &RunSession::reportDialogWanted, this, &frmMain::ShowReport);
 }
 
 frmMain::~frmMain() {
     if (MainWindowHandle() == this) SetMainWindowHandle(nullptr);
+    if (m_Session.InstalledReporter() == &m_Reporter) m_Session.SetReporter(nullptr);
+    if (m_Session.WindowHandle() == this) m_Session.SetWindowHandle(nullptr);
 }
 
 void frmMain::BuildControls() {
@@ -145,12 +156,14 @@ void frmMain::BuildControls() {
     connect(cmbSimCase, &QComboBox::editTextChanged, this, [this](const QString& text) {
         UpdateOpenButton();
         SetStatusSimCase(text);
+        SyncChosenCases();
     });
     connect(cmbImportCase, &QComboBox::activated, this,
             [this] { SetStatusImportCase(cmbImportCase->currentText()); });
     connect(cmbImportCase, &QComboBox::editTextChanged, this, [this](const QString& text) {
         UpdateOpenButton();
         SetStatusImportCase(text);
+        SyncChosenCases();
     });
 }
 
@@ -177,22 +190,23 @@ void frmMain::BuildMenus() {
     mnuHelpContents = action(help, QStringLiteral("Simulation Importer &Help"), "mnuHelpContents");
     mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
-    action(help, QStringLiteral("&Training"), "mnuHelpTraining");
-    action(help, QStringLiteral("&Product Support on the Web"), "mnuHelpSupportWeb");
-    action(help, QStringLiteral("&Contacting Support"), "mnuHelpContactSupport");
+    QAction* training = action(help, QStringLiteral("&Training"), "mnuHelpTraining");
+    QAction* support =
+        action(help, QStringLiteral("&Product Support on the Web"), "mnuHelpSupportWeb");
+    QAction* contact = action(help, QStringLiteral("&Contacting Support"), "mnuHelpContactSupport");
     help->addSeparator();
     mnuAboutSI = action(help, QStringLiteral("&About Tarnwell"), "mnuAboutSI");
 
     connect(mnuFileWgOpen, &QAction::triggered, this, &frmMain::OpenWorkspaceCommand);
     connect(mnuFileWgClose, &QAction::triggered, this, &frmMain::CloseWorkspaceCommand);
     connect(mnuFileExit, &QAction::triggered, this, &frmMain::ShutDown);
-    connect(mnuAboutSI, &QAction::triggered, this, [this] {
-        try {
-            External().CreateSuiteServices()->ShowAbout(this);
-        } catch (const std::exception& e) {
-            ShowError(e);
-        }
+    connect(mnuToolsOptions, &QAction::triggered, this, [this] {
+        SimulatorFlags flags{EchoFileEnabled(), ShowReportDialog()};
+        if (!ShowOptionsDialog(this, flags)) return;
+        setEchoFileEnabled(flags.EchoFileEnabled);
+        setShowReportDialog(flags.ShowReportDialog);
     });
+    ConnectHelpMenu(this, mnuHelpContents, training, support, contact, mnuAboutSI);
 }
 
 void frmMain::Load(const QString& commandLine) {
@@ -200,21 +214,9 @@ void frmMain::Load(const QString& commandLine) {
         InitialiseWindow();
         ApplyFontCharset(*this);
         SetStatusWorkspace(QString());
-        m_SimulatorsKey = OpenSimulatorsKey();
-        SimulatorFlags flags{m_Echo.Enabled(), m_ShowReportDialog};
-        auto applyFlags = [&] {
-            m_Echo.SetEnabled(flags.EchoFileEnabled);
-            m_ShowReportDialog = flags.ShowReportDialog;
-        };
-        try {
-            m_SimulatorList = LoadSimulators(*m_SimulatorsKey, flags);
-        } catch (...) {
-            applyFlags();  // the flags were read before the listing failed
-            throw;
-        }
-        applyFlags();
-        if (!commandLine.isEmpty()) DbConnection::ConnectWorkspace(*this, commandLine);
-        if (DbConnection::IsWorkspaceOpen()) ListCases();
+        m_Session.LoadSimulatorSettings();
+        if (!commandLine.isEmpty()) DbConnection::ConnectWorkspace(m_Session, commandLine);
+        if (m_Session.IsWorkspaceOpen()) ListCases();
     } catch (const std::exception& e) {
         ShowError(e);
     }
@@ -242,9 +244,38 @@ void frmMain::RecordMinimumSize() {
 }
 
 void frmMain::ListCases() {
-    m_SimCases = DbConnection::LoadSimulationCases(*this, *cmbSimCase);
-    DbConnection::LoadProcessCases(*this, *cmbImportCase);
+    CaseEntries simCases;
+    auto cases = DbConnection::LoadSimulationCases(m_Session, simCases);
+    if (cases) {
+        cmbSimCase->clear();
+        for (const CaseEntry& entry : simCases) AppendComboItem(*cmbSimCase, entry.Text, entry.OID);
+        // An empty listing selects nothing and leaves the panel as it was.
+        if (!simCases.empty()) {
+            SelectFirstComboItem(*cmbSimCase);
+            SetStatusSimCase(cmbSimCase->currentText());
+        }
+    }
+    m_Session.setSimCases(std::move(cases));
+    cmbImportCase->clear();
+    for (const CaseEntry& entry : DbConnection::LoadProcessCases(m_Session))
+        AppendComboItem(*cmbImportCase, entry.Text, entry.OID);
+    SelectFirstComboItem(*cmbImportCase);
+    SetStatusImportCase(cmbImportCase->currentText());
+    SyncChosenCases();
     SetWorkspaceOpen(true);
+}
+
+void frmMain::ListCreatedSimCase(const QString& name) {
+    // A second Open of the same name must update this case, not make another.
+    const SimCasePtr created = m_Session.ActiveSimCase();
+    if (!created || created->OID() <= 0 || SimCaseID() != -1) return;
+    AppendComboItem(*cmbSimCase, name, created->OID());
+    cmbSimCase->setCurrentText(name);
+    SyncChosenCases();
+}
+
+void frmMain::SyncChosenCases() {
+    m_Session.SetChosenCases(SimCaseName(), SimCaseID(), ImportCaseName(), ImportCaseID());
 }
 
 void frmMain::SetWorkspaceOpen(bool open) {
@@ -266,7 +297,7 @@ void frmMain::EnableCaseLists(bool enable) {
 
 void frmMain::UpdateOpenButton() {
     btnOpen->setEnabled(false);
-    if (DbConnection::IsWorkspaceOpen() && !cmbSimCase->currentText().trimmed().isEmpty() &&
+    if (m_Session.IsWorkspaceOpen() && !cmbSimCase->currentText().trimmed().isEmpty() &&
         !cmbImportCase->currentText().trimmed().isEmpty())
         btnOpen->setEnabled(true);
 }
@@ -274,23 +305,18 @@ void frmMain::UpdateOpenButton() {
 void frmMain::UpdateDiagramOption() {
     chkGraphics->setChecked(false);
     chkGraphics->setEnabled(false);
-    if (!m_SimulatorsKey || m_SimulatorList.IsEmpty()) return;
-    try {
-        const QString simulator =
-            FindSimulator(txtSimFileName->text(), m_SimulatorList, *m_SimulatorsKey);
-        if (simulator == QLatin1String("Brantel") || simulator == QLatin1String("Corvane")) {
-            chkGraphics->setEnabled(true);
-            chkGraphics->setChecked(true);
-        }
-    } catch (const std::exception&) {
+    SettingsKey* key = m_Session.SimulatorsKey();
+    if (key && OffersDiagram(txtSimFileName->text(), m_Session.SimulatorList(), *key)) {
+        chkGraphics->setEnabled(true);
+        chkGraphics->setChecked(true);
     }
 }
 
 void frmMain::OpenWorkspaceCommand() {
     try {
-        DbConnection::ConnectWorkspace(*this, QString());
-        BusyPointer busy;
-        if (DbConnection::IsWorkspaceOpen()) ListCases();
+        DbConnection::ConnectWorkspace(m_Session, QString());
+        BusyScope busy(m_Reporter);
+        if (m_Session.IsWorkspaceOpen()) ListCases();
     } catch (const std::exception& e) {
         ShowError(e);
     }
@@ -298,14 +324,14 @@ void frmMain::OpenWorkspaceCommand() {
 
 void frmMain::CloseWorkspaceCommand() {
     try {
-        DbConnection::DisconnectWorkspace(*this);
-        ReleaseObjectSets();
+        DbConnection::DisconnectWorkspace(m_Session);
+        m_Session.ReleaseObjectSets();
         SetWorkspaceOpen(false);
         SetStatusSimCase(QString());
         SetStatusImportCase(QString());
         cmbSimCase->clear();
         cmbImportCase->clear();
-        m_SimCases.reset();
+        m_Session.setSimCases(nullptr);
     } catch (const std::exception& e) {
         ShowError(e);
     }
@@ -314,13 +340,14 @@ void frmMain::CloseWorkspaceCommand() {
 void frmMain::BrowseCommand() {
     QString filter = QStringLiteral("All files (*.*)|*.*");
     QString folder;
-    if (m_SimulatorsKey) {
+    SettingsKey* key = m_Session.SimulatorsKey();
+    if (key) {
         try {
-            filter = BuildFileFilter(*m_SimulatorsKey, m_SimulatorList);
+            filter = BuildFileFilter(*key, m_Session.SimulatorList());
         } catch (const std::exception&) {
         }
         try {
-            folder = m_SimulatorsKey->GetValue(QStringLiteral("OpenFilePath"));
+            folder = key->GetValue(QStringLiteral("OpenFilePath"));
         } catch (const std::exception&) {
         }
     }
@@ -333,9 +360,8 @@ void frmMain::BrowseCommand() {
     if (!chosen || chosen->isEmpty()) return;
     try {
         const QString name = QDir::toNativeSeparators(*chosen);
-        if (!m_SimulatorsKey)
-            throw Failure(QStringLiteral("The simulator settings could not be opened"));
-        m_SimulatorsKey->SetValue(QStringLiteral("OpenFilePath"), FolderOf(name));
+        if (!key) throw Failure(QStringLiteral("The simulator settings could not be opened"));
+        key->SetValue(QStringLiteral("OpenFilePath"), FolderOf(name));
         txtSimFileName->setText(name);
         ShowStatusFileName(name);
     } catch (const std::exception& e) {
@@ -359,25 +385,28 @@ void frmMain::ShowStatusFileName(const QString& path) {
 
 void frmMain::OpenCommand() {
     try {
+        SyncChosenCases();
         const qint32 simCaseId = SimCaseID();
         const QString simCaseName = SimCaseName();
         SimCasePtr simCase;
-        if (m_SimCases) {
-            if (const SimCasePtr* found = m_SimCases->Find(simCaseName)) simCase = *found;
+        if (SimCaseSet* cases = m_Session.SimCases()) {
+            if (const SimCasePtr* found = cases->Find(simCaseName)) simCase = *found;
         }
         if (ImportCaseID() == -1) {
             const QString typed = cmbImportCase->currentText();
-            const qint32 created = DbConnection::AddProcessCase(typed);
+            const qint32 created = DbConnection::AddProcessCase(m_Session, typed);
             AppendComboItem(*cmbImportCase, typed, created);
             cmbImportCase->setCurrentText(typed);
+            SyncChosenCases();
             if (created == -1) return;
         }
         const QString fileName = txtSimFileName->text();
         if (!fileName.isEmpty()) {
-            m_ImportDiagram = chkGraphics->checkState() != Qt::Unchecked;
-            if (!SimDataSource::OpenResultsFile(*this, fileName)) return;
-            if (!OpenEchoFile()) return;
-            ImportPipeline::RunImport(*this, ImportCaseID(), simCase, simCaseId, simCaseName);
+            const bool diagram = chkGraphics->checkState() != Qt::Unchecked;
+            if (!ImportResultsFile(m_Session, fileName, diagram, ImportCaseID(), simCase, simCaseId,
+                                   simCaseName, EchoFileDialog(this)))
+                return;
+            if (simCaseId == -1) ListCreatedSimCase(simCaseName);
         }
         ReleaseImportState();
         emit openCompleted();
@@ -390,10 +419,10 @@ void frmMain::ShutDown() {
     if (m_ShuttingDown) return;
     m_ShuttingDown = true;
     try {
-        if (DbConnection::IsWorkspaceOpen()) DbConnection::DisconnectWorkspace(*this);
+        if (m_Session.IsWorkspaceOpen()) DbConnection::DisconnectWorkspace(m_Session);
     } catch (const std::exception&) {
     }
-    SimDataSource::CloseResultsFile(*this);
+    SimDataSource::CloseResultsFile(m_Session);
     QApplication::quit();
 }
 
@@ -470,6 +499,15 @@ frmReport& frmMain::ReportDialog() {
     return *m_Report;
 }
 
+void frmMain::ShowReport(const ImportReport& report) {
+    frmReport& dialog = ReportDialog();
+    dialog.SetReportFile(report.ResultsFile);
+    dialog.SetReportDirectory(report.ReportFolder);
+    // One dialog serves the whole program run; each caller sets its own title.
+    dialog.setWindowTitle(QStringLiteral("Report"));
+    if (dialog.LoadXMLErrors(report.ErrorXml, report.NewSimCase)) Modal().Exec(dialog);
+}
+
 void frmMain::SetSimulationFileName(const QString& path) {
     txtSimFileName->setText(path);
     ShowStatusFileName(path);
@@ -486,30 +524,9 @@ void frmMain::SetDiagramOption(bool on) {
 void frmMain::SetCaseTexts(const QString& simCaseName, const QString& processCaseName) {
     cmbSimCase->setCurrentText(simCaseName);
     cmbImportCase->setCurrentText(processCaseName);
-}
-
-void frmMain::ClearSimulationFile() {
-    m_Import.ReleaseReader();
-    SetStatusFileName(QString(), kFileNameTip);
-    m_SimulatorKey.clear();
-    m_SimulationFile.clear();
-}
-
-void frmMain::ReleaseImportState() {
-    m_Import.ReleaseImportState();
+    SyncChosenCases();
 }
 
 bool frmMain::OpenEchoFile() {
-    if (!m_Echo.Enabled()) {
-        m_Echo.CloseEchoFile();
-        return true;
-    }
-    if (!m_SimulatorsKey) {
-        m_Echo.CloseEchoFile();
-        // Open reports this through its own handler.
-        throw Failure(
-            QStringLiteral("The echo file cannot be chosen: the \"Simulators\" settings "
-                           "key could not be opened"));
-    }
-    return m_Echo.OpenEchoFile(*m_SimulatorsKey, this);
+    return m_Session.OpenEchoFile(EchoFileDialog(this));
 }

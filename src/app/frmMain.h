@@ -1,9 +1,7 @@
 #pragma once
 
-#include "app/EchoFile.h"
-#include "app/ErrorDocument.h"
-#include "app/SimulatorRegistry.h"
-#include "import/ImportState.h"
+#include "app/RunSession.h"
+#include "app/WindowReporter.h"
 #include "model/CSimCase.h"
 
 #include <QMainWindow>
@@ -21,85 +19,71 @@ class SettingsKey;
 class StatusPanels;
 class frmReport;
 
-// The start-up window and the controller of the import phase. It owns the
-// chosen cases, the status bar, the echo settings, the error document of the
-// current run and the active simulation case, which the rest of the program
-// reads through its public members.
+// The start-up window and the controller of the import phase. It shows the
+// run session it is given (the chosen cases, the status bar, the echo and
+// report switches, the active simulation case) and forwards its commands to
+// the session's logic; the public members are the ones the rest of the
+// program reads.
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget* parent = nullptr);
+    explicit frmMain(RunSession& session, QWidget* parent = nullptr);
     ~frmMain() override;
+
+    RunSession& Session() const { return m_Session; }
+    // The reporter of this window, installed in the session while it lives.
+    Reporter& Reports() { return m_Reporter; }
 
     // The window's load: start-up with the program's whole argument text.
     void Load(const QString& commandLine);
 
-    bool ShowReportDialog() const { return m_ShowReportDialog; }
-    void setShowReportDialog(bool bFlag) { m_ShowReportDialog = bFlag; }
-    bool EchoFileEnabled() const { return m_Echo.Enabled(); }
-    void setEchoFileEnabled(bool bFlag) { m_Echo.SetEnabled(bFlag); }
-    qint16 EchoFileNumber() const { return m_Echo.Number(); }
-    void setEchoFileNumber(qint16 nFileNo) { m_Echo.SetNumber(nFileNo); }
-    void CloseEchoFile() { m_Echo.CloseEchoFile(); }
+    bool ShowReportDialog() const { return m_Session.ShowReportDialog(); }
+    void setShowReportDialog(bool bFlag) { m_Session.setShowReportDialog(bFlag); }
+    bool EchoFileEnabled() const { return m_Session.EchoFileEnabled(); }
+    void setEchoFileEnabled(bool bFlag) { m_Session.setEchoFileEnabled(bFlag); }
+    qint16 EchoFileNumber() const { return m_Session.EchoFileNumber(); }
+    void setEchoFileNumber(qint16 nFileNo) { m_Session.setEchoFileNumber(nFileNo); }
+    void CloseEchoFile() { m_Session.CloseEchoFile(); }
 
     void SetStatusFileName(const QString& strFileName, const QString& strToolTip);
-    QString SimulationFile() const { return m_SimulationFile; }
+    QString SimulationFile() const { return m_Session.SimulationFile(); }
     void SetStatusSimCase(const QString& strSimCaseFolder);
     qint32 SimCaseID() const;
     QString SimCaseName() const;
-    SimCasePtr ActiveSimCase() const { return m_ActiveSimCase; }
-    void setActiveSimCase(SimCasePtr objCase) { m_ActiveSimCase = std::move(objCase); }
+    SimCasePtr ActiveSimCase() const { return m_Session.ActiveSimCase(); }
+    void setActiveSimCase(SimCasePtr objCase) { m_Session.setActiveSimCase(std::move(objCase)); }
     void SetStatusImportCase(const QString& strCaseName);
     qint32 ImportCaseID() const;
     QString ImportCaseName() const;
     void SetStatusWorkspace(const QString& strWorkspaceName);
     QString WorkspaceName() const;
     void SetStatusMessage(const QString& strText);
-    bool ReaderConnected() const { return m_Import.Reader != nullptr; }
-    void AddXMLErrorText(const QString& strXML) { m_ErrorXML.AddXMLErrorText(strXML); }
-    void FormatXMLError(const QString& strServerXML, const Failure& err, const QString& strElement,
-                        const QString& strOID, const QString& strDbName, const QString& strDesc) {
-        m_ErrorXML.FormatXMLError(strServerXML, err, strElement, strOID, strDbName, strDesc);
-    }
+    bool ReaderConnected() const { return m_Session.ReaderConnected(); }
+    void AddXMLErrorText(const QString& strXML) { m_Session.AddXMLErrorText(strXML); }
     void FormatXMLError(const QString& strServerXML, const QString& errDescription,
                         const QString& strElement, const QString& strOID, const QString& strDbName,
                         const QString& strDesc) {
-        m_ErrorXML.FormatXMLError(strServerXML, errDescription, strElement, strOID, strDbName,
-                                  strDesc);
+        m_Session.FormatXMLError(strServerXML, errDescription, strElement, strOID, strDbName,
+                                 strDesc);
     }
     // Asks for the echo file of a run when echoing is on; false stops the run.
     bool OpenEchoFile();
-    // The error document of the current run, and the echo file it traces to.
-    ErrorDocument& ErrorXML() { return m_ErrorXML; }
-    EchoFile& Echo() { return m_Echo; }
 
     // Program-wide: the diagram is imported in this run.
-    bool ImportDiagram() const { return m_ImportDiagram; }
-    void setImportDiagram(bool on) { m_ImportDiagram = on; }
+    bool ImportDiagram() const { return m_Session.ImportDiagram(); }
 
-    // State the import and the reader connection work on.
-    ImportState& Import() { return m_Import; }
-    SettingsKey* SimulatorsKey() const { return m_SimulatorsKey.get(); }
-    const SimulatorNameList& SimulatorList() const { return m_SimulatorList; }
-    QString SimulatorKey() const { return m_SimulatorKey; }
-    void setSimulatorKey(const QString& name) { m_SimulatorKey = name; }
-    void setSimulationFile(const QString& path) { m_SimulationFile = path; }
-    SimCaseSet* SimCases() const { return m_SimCases.get(); }
+    SimCaseSet* SimCases() const { return m_Session.SimCases(); }
     StatusPanels& StatusBar() const { return *m_StatusBar; }
 
-    // Drops the reader and identifier lists, clears the file panel and
-    // forgets the simulator and the file.
-    void ClearSimulationFile();
-    void ReleaseImportState();
+    void ReleaseImportState() { m_Session.ReleaseImportState(); }
 
     // The report dialog of import runs; one for the program run, so that its
     // report file and folder persist.
     frmReport& ReportDialog();
 
-    // What Open works on, for callers without a user at the controls (the
-    // batch import): the results file, the diagram option (honoured only
-    // while the option is offered for the file's simulator) and the two cases
-    // by name, picked or typed as the user would.
+    // What Open works on, set as the user would: the results file, the
+    // diagram option (honoured only while the option is offered for the
+    // file's simulator) and the two cases by name, picked or typed.
     void SetSimulationFileName(const QString& path);
     bool DiagramOptionOffered() const;
     void SetDiagramOption(bool on);
@@ -119,9 +103,6 @@ public:
 signals:
     // Open handed over to the mapper for the chosen cases.
     void openCompleted();
-    // An import run ended with this error document; newSimCase tells whether
-    // it created the simulation case.
-    void importReported(const QString& errorXml, bool newSimCase);
     // Status panel 1 changed: the progress of long steps.
     void statusMessageChanged(const QString& text);
 
@@ -142,7 +123,14 @@ private:
     void UpdateOpenButton();
     void UpdateDiagramOption();
     void ListCases();
-    void ReleaseObjectSets() { m_Import.ReleaseObjectSets(); }
+    // Tells the session which cases the boxes name.
+    void SyncChosenCases();
+    // Lists the simulation case an import created under the typed name.
+    void ListCreatedSimCase(const QString& name);
+    void ShowReport(const ImportReport& report);
+
+    RunSession& m_Session;
+    WindowReporter m_Reporter;
 
     // Controls, owned by Qt's parent chain.
     QGroupBox* m_Frame = nullptr;
@@ -162,17 +150,6 @@ private:
     QAction* mnuAboutSI = nullptr;
 
     frmReport* m_Report = nullptr;  // owned by Qt's parent chain
-    std::unique_ptr<SimCaseSet> m_SimCases;
-    SimCasePtr m_ActiveSimCase;
-    ImportState m_Import;
-    SimulatorNameList m_SimulatorList;
-    QString m_SimulatorKey;
-    QString m_SimulationFile;
-    std::unique_ptr<SettingsKey> m_SimulatorsKey;
     QSize m_MinimumSize;
-    EchoFile m_Echo;
-    ErrorDocument m_ErrorXML;
-    bool m_ShowReportDialog = false;
-    bool m_ImportDiagram = false;
     bool m_ShuttingDown = false;
 };

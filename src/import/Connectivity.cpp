@@ -1,17 +1,17 @@
 #include "import/Connectivity.h"
 
-#include "app/frmMain.h"
+#include "app/RunSession.h"
 #include "external/DataService.h"
 #include "external/ResultsReader.h"
 #include "import/ConnectivityDiagram.h"
 #include "import/ConnectivityTables.h"
-#include "import/DbConnection.h"
 
 namespace Connectivity {
 
-void CollectBlockItems(frmMain& main, ResultsReader& reader, const ReaderList<BlockIdEntry>& ids,
-                       const DbObjectSet& simBlocks, BlockConnections& connections,
-                       DiagramGraphics& graphics, const QString& sheet, RunningMaximumX& maxX) {
+void CollectBlockItems(RunSession& session, ResultsReader& reader,
+                       const ReaderList<BlockIdEntry>& ids, const DbObjectSet& simBlocks,
+                       BlockConnections& connections, DiagramGraphics& graphics,
+                       const QString& sheet, RunningMaximumX& maxX) {
     for (const BlockIdEntry& entry : ids.Items()) {
         try {
             const DbObjectPtr* found = simBlocks.Find(entry.DisplayName);
@@ -23,7 +23,7 @@ void CollectBlockItems(frmMain& main, ResultsReader& reader, const ReaderList<Bl
                 // A second entry of the same name contributes nothing more.
                 if (!connections.Add(std::move(*connectivity), entry.DisplayName)) continue;
             }
-            if (!main.ImportDiagram()) continue;
+            if (!session.ImportDiagram()) continue;
             if (auto graphic = reader.GetBlockGraphic(entry.id, entry.SubID, sheet)) {
                 graphic->OID = oid;
                 if (graphic->Name.isEmpty()) graphic->Name = entry.DisplayName;
@@ -37,10 +37,10 @@ void CollectBlockItems(frmMain& main, ResultsReader& reader, const ReaderList<Bl
     }
 }
 
-void CollectStreamGraphics(frmMain& main, ResultsReader& reader,
+void CollectStreamGraphics(RunSession& session, ResultsReader& reader,
                            const ReaderList<StreamIdEntry>& ids, const DbObjectSet& simStreams,
                            DiagramGraphics& graphics, const QString& sheet, RunningMaximumX& maxX) {
-    if (!main.ImportDiagram()) return;
+    if (!session.ImportDiagram()) return;
     for (const StreamIdEntry& entry : ids.Items()) {
         try {
             const DbObjectPtr* found = simStreams.Find(entry.DisplayName);
@@ -64,7 +64,8 @@ void CollectStreamGraphics(frmMain& main, ResultsReader& reader,
     }
 }
 
-void TransferStreamLinks(ResultsReader& reader, const DbObjectSet& simStreams) {
+void TransferStreamLinks(RunSession& session, ResultsReader& reader,
+                         const DbObjectSet& simStreams) {
     std::optional<std::vector<StreamLink>> links;
     try {
         links = reader.StreamLinks();
@@ -72,8 +73,8 @@ void TransferStreamLinks(ResultsReader& reader, const DbObjectSet& simStreams) {
         return;
     }
     if (!links) return;
-    WorkspaceConnection* connection = DbConnection::Connection();
-    DataService* data = DbConnection::Data();
+    WorkspaceConnection* connection = session.Connection();
+    DataService* data = session.Data();
     if (!connection || !data) return;
     for (const StreamLink& link : *links) {
         try {
@@ -89,39 +90,40 @@ void TransferStreamLinks(ResultsReader& reader, const DbObjectSet& simStreams) {
 
 }  // namespace Connectivity
 
-void TransferConnectivity(frmMain& main, qint32 nCaseID, ResultsReader& reader,
+void TransferConnectivity(RunSession& session, qint32 nCaseID, ResultsReader& reader,
                           const DbObjectSet& simStreams, const DbObjectSet& simBlocks,
                           const ReaderList<BlockIdEntry>& blockIds,
                           const ReaderList<StreamIdEntry>& streamIds, const QStringList& sheets,
                           std::vector<qint32>& caseOids) {
     using namespace Connectivity;
-    const bool diagram = main.ImportDiagram();
-    main.SetStatusMessage(diagram
-                              ? QStringLiteral("Retrieving graphics and connectivity...Please wait")
-                              : QStringLiteral("Retrieving connectivity...Please wait"));
+    const bool diagram = session.ImportDiagram();
+    session.SetStatusMessage(
+        diagram ? QStringLiteral("Retrieving graphics and connectivity...Please wait")
+                : QStringLiteral("Retrieving connectivity...Please wait"));
     RunningMaximumX maxX;
     WrittenConnectivity written;
     for (const QString& sheet : sheets) {
         BlockConnections connections;
         DiagramGraphics graphics;
-        CollectBlockItems(main, reader, blockIds, simBlocks, connections, graphics, sheet, maxX);
-        CollectStreamGraphics(main, reader, streamIds, simStreams, graphics, sheet, maxX);
+        CollectBlockItems(session, reader, blockIds, simBlocks, connections, graphics, sheet, maxX);
+        CollectStreamGraphics(session, reader, streamIds, simStreams, graphics, sheet, maxX);
         if (diagram) {
-            main.SetStatusMessage(QStringLiteral("Transferring graphics...Please wait"));
+            session.SetStatusMessage(QStringLiteral("Transferring graphics...Please wait"));
             if (!graphics.IsEmpty()) {
                 try {
                     const QString name = DiagramName(reader.RunDescription(), sheet, TimeTextNow());
                     qint32 diagramOid = 0;
-                    WriteDiagram(main, nCaseID, name, graphics, diagramOid, reader.DiagramValue(),
-                                 maxX);
+                    WriteDiagram(session, nCaseID, name, graphics, diagramOid,
+                                 reader.DiagramValue(), maxX);
                     if (diagramOid > 0) caseOids.push_back(diagramOid);
                 } catch (const std::exception&) {
                 }
             }
         }
-        main.SetStatusMessage(QStringLiteral("Transferring connectivity...Please wait"));
-        if (!connections.IsEmpty()) WriteStreamConnectivity(main, connections, simStreams, written);
+        session.SetStatusMessage(QStringLiteral("Transferring connectivity...Please wait"));
+        if (!connections.IsEmpty())
+            WriteStreamConnectivity(session, connections, simStreams, written);
     }
-    TransferStreamLinks(reader, simStreams);
-    main.SetStatusMessage(QString());
+    TransferStreamLinks(session, reader, simStreams);
+    session.SetStatusMessage(QString());
 }

@@ -1,9 +1,8 @@
 #include "import/ConnectivityDiagram.h"
 
-#include "app/frmMain.h"
+#include "app/RunSession.h"
 #include "external/DataService.h"
 #include "external/Failure.h"
-#include "import/DbConnection.h"
 #include "import/EchoTrace.h"
 #include "import/FailureText.h"
 
@@ -19,11 +18,21 @@ struct Workspace {
     DataService& data;
 };
 
-Workspace OpenWorkspace() {
-    WorkspaceConnection* connection = DbConnection::Connection();
-    DataService* data = DbConnection::Data();
+Workspace OpenWorkspace(const RunSession& session) {
+    WorkspaceConnection* connection = session.Connection();
+    DataService* data = session.Data();
     if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
     return {*connection, *data};
+}
+
+// A trace that cannot be written never stops or misreports the workspace
+// write it follows.
+template <typename Trace>
+void TraceQuietly(Trace trace) {
+    try {
+        trace();
+    } catch (const std::exception&) {
+    }
 }
 
 qint32 GraphicOid(const DiagramGraphic& graphic) {
@@ -54,57 +63,59 @@ QString TimeTextNow() {
     return QLocale::system().toString(QTime::currentTime(), QLocale::ShortFormat);
 }
 
-void WriteDiagram(frmMain& main, qint32 nCaseID, const QString& name,
+void WriteDiagram(RunSession& session, qint32 nCaseID, const QString& name,
                   const DiagramGraphics& graphics, qint32& diagramOid, double value,
                   const RunningMaximumX& maxX) {
-    if (!main.ImportDiagram()) return;
+    if (!session.ImportDiagram()) return;
     const int size = SheetSizeCode(maxX);
     try {
-        Workspace ws = OpenWorkspace();
+        Workspace ws = OpenWorkspace(session);
         diagramOid = ws.data.CreateDiagram(ws.connection, name, nCaseID, size, value);
     } catch (const std::exception& failure) {
-        main.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Diagram"),
-                            QStringLiteral("Diagram"), name,
-                            QStringLiteral("Failed to create diagram"));
+        session.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Diagram"),
+                               QStringLiteral("Diagram"), name,
+                               QStringLiteral("Failed to create diagram"));
         return;
     }
     if (diagramOid <= 0) return;
     try {
-        echo::DiagramComment(main.Echo(), diagramOid);
-        echo::DiagramStart(main.Echo(), name, main.ImportCaseName(), size);
+        echo::DiagramComment(session.Echo(), diagramOid);
+        echo::DiagramStart(session.Echo(), name, session.ImportCaseName(), size);
     } catch (const std::exception&) {
     }
     graphics.ForEach([&](const DiagramGraphic& graphic) {
         try {
             if (const auto* block = std::get_if<BlockGraphic>(&graphic))
-                AddBlockSymbol(main, diagramOid, *block);
+                AddBlockSymbol(session, diagramOid, *block);
             else if (const auto* stream = std::get_if<StreamGraphic>(&graphic))
-                AddStreamConnector(main, diagramOid, *stream);
+                AddStreamConnector(session, diagramOid, *stream);
         } catch (const std::exception& failure) {
-            main.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Graphic"),
-                                QString::number(GraphicOid(graphic)), GraphicName(graphic),
-                                QStringLiteral("Failed to create graphic object"));
+            session.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Graphic"),
+                                   QString::number(GraphicOid(graphic)), GraphicName(graphic),
+                                   QStringLiteral("Failed to create graphic object"));
         }
     });
     try {
-        echo::DiagramEnd(main.Echo());
+        echo::DiagramEnd(session.Echo());
     } catch (const std::exception&) {
     }
 }
 
-qint32 AddBlockSymbol(frmMain& main, qint32 diagramOid, const BlockGraphic& graphic) {
-    Workspace ws = OpenWorkspace();
+qint32 AddBlockSymbol(RunSession& session, qint32 diagramOid, const BlockGraphic& graphic) {
+    Workspace ws = OpenWorkspace(session);
     const qint32 oid = ws.data.CreateSymbolGraphic(
         ws.connection, diagramOid, graphic.OID, double(graphic.X), double(graphic.Y),
         double(graphic.Scale), double(graphic.Rotate), graphic.Flags, graphic.Symbol,
         double(graphic.LabelX), double(graphic.LabelY));
-    echo::SymbolComment(main.Echo(), graphic.OID);
-    echo::ObjectGraphic(main.Echo(), graphic);
+    TraceQuietly([&] {
+        echo::SymbolComment(session.Echo(), graphic.OID);
+        echo::ObjectGraphic(session.Echo(), graphic);
+    });
     return oid;
 }
 
-qint32 AddStreamConnector(frmMain& main, qint32 diagramOid, const StreamGraphic& graphic) {
-    Workspace ws = OpenWorkspace();
+qint32 AddStreamConnector(RunSession& session, qint32 diagramOid, const StreamGraphic& graphic) {
+    Workspace ws = OpenWorkspace(session);
     ConnectorPoints points(static_cast<size_t>(graphic.PointCount()));
     for (int k = 1; k <= graphic.PointCount(); ++k) {
         const auto& point = graphic.Points[static_cast<size_t>(k - 1)];
@@ -113,8 +124,10 @@ qint32 AddStreamConnector(frmMain& main, qint32 diagramOid, const StreamGraphic&
     const qint32 oid =
         ws.data.CreateConnectorGraphic(ws.connection, diagramOid, graphic.OID,
                                        double(graphic.LabelX), double(graphic.LabelY), points);
-    echo::ConnectorComment(main.Echo(), graphic.OID);
-    echo::StreamGraphicRecord(main.Echo(), graphic);
+    TraceQuietly([&] {
+        echo::ConnectorComment(session.Echo(), graphic.OID);
+        echo::StreamGraphicRecord(session.Echo(), graphic);
+    });
     return oid;
 }
 

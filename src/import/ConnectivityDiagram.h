@@ -4,7 +4,7 @@
 
 #include <QString>
 
-class frmMain;
+class RunSession;
 
 namespace Connectivity {
 
@@ -20,12 +20,12 @@ QString TimeTextNow();
 // diagramOid stays as it was when no diagram was made. A failed creation is
 // recorded as a "Diagram" entry; a failed graphic as a "Graphic" entry,
 // and the next graphic follows.
-void WriteDiagram(frmMain& main, qint32 nCaseID, const QString& name,
+void WriteDiagram(RunSession& session, qint32 nCaseID, const QString& name,
                   const DiagramGraphics& graphics, qint32& diagramOid, double value,
                   const RunningMaximumX& maxX);
 
 // The workspace calls of one graphic, each traced once the workspace took it.
-qint32 AddBlockSymbol(frmMain& main, qint32 diagramOid, const BlockGraphic& graphic);
-qint32 AddStreamConnector(frmMain& main, qint32 diagramOid, const StreamGraphic& graphic);
+qint32 AddBlockSymbol(RunSession& session, qint32 diagramOid, const BlockGraphic& graphic);
+qint32 AddStreamConnector(RunSession& session, qint32 diagramOid, const StreamGraphic& graphic);
 
 }  // namespace Connectivity

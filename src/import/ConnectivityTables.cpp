@@ -1,9 +1,8 @@
 #include "import/ConnectivityTables.h"
 
-#include "app/frmMain.h"
+#include "app/RunSession.h"
 #include "external/DataService.h"
 #include "external/Failure.h"
-#include "import/DbConnection.h"
 #include "import/EchoTrace.h"
 #include "import/FailureText.h"
 
@@ -48,7 +47,7 @@ int FindConnectivityRow(qint32 streamOid, ConnectivityTable& table, QHash<qint32
     return static_cast<int>(table.size()) - 1;
 }
 
-void WriteStreamConnectivity(frmMain& main, const BlockConnections& connections,
+void WriteStreamConnectivity(RunSession& session, const BlockConnections& connections,
                              const DbObjectSet& simStreams, WrittenConnectivity& written) {
     ConnectivityTable table;
     QHash<qint32, int> rowOfStream;
@@ -76,26 +75,31 @@ void WriteStreamConnectivity(frmMain& main, const BlockConnections& connections,
             }
         }
     });
-    SetConnectivityRows(main, table, written);
+    SetConnectivityRows(session, table, written);
 }
 
-void SetConnectivityRows(frmMain& main, ConnectivityTable& table, WrittenConnectivity& written) {
+void SetConnectivityRows(RunSession& session, ConnectivityTable& table,
+                         WrittenConnectivity& written) {
     for (ConnectivityRow& row : table) {
         try {
             CompleteFromEarlierSheets(row, written);
-            echo::ConnectivityComment(main.Echo(), row.StreamOID, row.FromOID, row.ToOID);
-            echo::Connectivity(main.Echo(), row.StreamName, row.FromName, row.ToName, row.FromPort,
-                               row.ToPort);
-            WorkspaceConnection* connection = DbConnection::Connection();
-            DataService* data = DbConnection::Data();
+            // A trace that cannot be written does not stop the write.
+            try {
+                echo::ConnectivityComment(session.Echo(), row.StreamOID, row.FromOID, row.ToOID);
+                echo::Connectivity(session.Echo(), row.StreamName, row.FromName, row.ToName,
+                                   row.FromPort, row.ToPort);
+            } catch (const std::exception&) {
+            }
+            WorkspaceConnection* connection = session.Connection();
+            DataService* data = session.Data();
             if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
             data->SetConnectivity(*connection, row.StreamOID, row.FromOID, row.ToOID, row.FromPort,
                                   row.ToPort);
             written[row.StreamOID] = row;
         } catch (const std::exception& failure) {
-            main.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Connectivity"),
-                                QString::number(row.StreamOID), row.StreamName,
-                                QStringLiteral("Failed to set connectivity"));
+            session.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Connectivity"),
+                                   QString::number(row.StreamOID), row.StreamName,
+                                   QStringLiteral("Failed to set connectivity"));
         }
     }
 }

@@ -7,7 +7,7 @@
 
 #include <map>
 
-class frmMain;
+class RunSession;
 
 namespace Connectivity {
 
@@ -18,7 +18,7 @@ using WrittenConnectivity = std::map<qint32, ConnectivityRow>;
 
 // One row per stream from the port connections of the sheet's blocks, then
 // SetConnectivityRows.
-void WriteStreamConnectivity(frmMain& main, const BlockConnections& connections,
+void WriteStreamConnectivity(RunSession& session, const BlockConnections& connections,
                              const DbObjectSet& simStreams, WrittenConnectivity& written);
 
 // The row of the stream, created at the end when the table has none. With an
@@ -28,6 +28,7 @@ int FindConnectivityRow(qint32 streamOid, ConnectivityTable& table,
 
 // Traces and writes each row; a failing row is recorded as a "Connectivity"
 // entry and the next row follows.
-void SetConnectivityRows(frmMain& main, ConnectivityTable& table, WrittenConnectivity& written);
+void SetConnectivityRows(RunSession& session, ConnectivityTable& table,
+                         WrittenConnectivity& written);
 
 }  // namespace Connectivity

@@ -1,131 +1,100 @@
 #include "import/DbConnection.h"
 
-#include "app/ShowError.h"
-#include "app/frmMain.h"
+#include "app/RunSession.h"
 #include "external/DataService.h"
 #include "external/ExternalFactory.h"
+#include "external/Failure.h"
 #include "external/ObjectService.h"
 #include "external/SuiteServices.h"
 #include "external/WorkspaceConnection.h"
-#include "ui/BusyPointer.h"
-#include "ui/ComboItems.h"
-
-#include <QComboBox>
+#include "import/FailureText.h"
 
 #include <optional>
 
 namespace DbConnection {
 
-namespace {
-
-struct Held {
-    std::unique_ptr<WorkspaceConnection> connection;
-    std::unique_ptr<DataService> data;
-    std::unique_ptr<ObjectService> objects;
-
-    void ReleaseConnection() {
-        connection.reset();
-        data.reset();
-    }
-};
-
-Held& State() {
-    static Held held;
-    return held;
-}
-
-}  // namespace
-
-void ConnectWorkspace(frmMain& main, const QString& text) {
-    Held& held = State();
-    held.connection = External().CreateWorkspaceConnection();
-    held.data = External().CreateDataService();
-    held.objects = External().CreateObjectService();
+void ConnectWorkspace(RunSession& session, const QString& text) {
+    WorkspaceServices& held = session.Workspace();
+    held.Connection = External().CreateWorkspaceConnection();
+    held.Data = External().CreateDataService();
+    held.Objects = External().CreateObjectService();
 
     bool open = false;
-    std::optional<BusyPointer> busy;
+    std::optional<BusyScope> busy;
     try {
-        held.connection->SetApplicationName(QStringLiteral("KelvoSimImporter"));
+        held.Connection->SetApplicationName(QStringLiteral("KelvoSimImporter"));
         auto services = External().CreateSuiteServices();
         if (!text.isEmpty()) {
-            services->OpenWorkspaceFromCommandLine(*held.connection, text);
-        } else if (!services->ChooseWorkspace(*held.connection, &main)) {
+            services->OpenWorkspaceFromCommandLine(*held.Connection, text);
+        } else if (!services->ChooseWorkspace(*held.Connection, session.WindowHandle())) {
             held.ReleaseConnection();
             return;
         }
-        busy.emplace();
-        main.SetStatusMessage(QStringLiteral("Opening workspace...Please wait"));
-        held.connection->OpenWorkspace();
-        main.SetStatusWorkspace(held.connection->WorkspaceName());
+        busy.emplace(session.Reports());
+        session.SetStatusMessage(QStringLiteral("Opening workspace...Please wait"));
+        held.Connection->OpenWorkspace();
+        session.SetStatusWorkspace(held.Connection->WorkspaceName());
         open = true;
-        held.data->SetWriteMode(1);
-        main.SetStatusMessage(QString());
+        held.Data->SetWriteMode(1);
+        session.SetStatusMessage(QString());
     } catch (...) {
-        main.SetStatusMessage(QString());
+        session.SetStatusMessage(QString());
         if (!open) held.ReleaseConnection();
         throw;
     }
 }
 
-void DisconnectWorkspace(frmMain& main) {
-    Held& held = State();
+void DisconnectWorkspace(RunSession& session) {
+    WorkspaceServices& held = session.Workspace();
     try {
-        if (held.connection && IsWorkspaceOpen()) held.connection->CloseWorkspace();
+        if (held.Connection && IsWorkspaceOpen(session)) held.Connection->CloseWorkspace();
     } catch (...) {
         held.ReleaseConnection();
-        main.SetStatusWorkspace(QString());
+        session.SetStatusWorkspace(QString());
         throw;
     }
     held.ReleaseConnection();
-    main.SetStatusWorkspace(QString());
+    session.SetStatusWorkspace(QString());
 }
 
-bool IsWorkspaceOpen() {
-    const Held& held = State();
-    return held.connection && held.connection->ConnectionState() == WorkspaceConnection::kStateOpen;
+bool IsWorkspaceOpen(const RunSession& session) {
+    return session.IsWorkspaceOpen();
 }
 
-std::unique_ptr<SimCaseSet> LoadSimulationCases(frmMain& main, QComboBox& box) {
-    if (!IsWorkspaceOpen()) return nullptr;
-    box.clear();
-    const auto table = State().data->GetSimulationCases(*State().connection);
+std::unique_ptr<SimCaseSet> LoadSimulationCases(RunSession& session, CaseEntries& listed) {
+    listed.clear();
+    if (!IsWorkspaceOpen(session)) return nullptr;
+    const auto table = session.Data()->GetSimulationCases(*session.Connection());
     auto cases = std::make_unique<SimCaseSet>();
     if (table.UpperBound() <= 0) return cases;
     for (const SimulationCaseRecord& row : table) {
-        QString listed = row.Name;
+        QString text = row.Name;
         // A second case of the same name is told apart by its OID.
-        if (cases->Contains(listed))
-            listed += QLatin1Char('<') + QString::number(row.OID) + QLatin1Char('>');
-        AddComboItem(box, listed, row.OID);
-        cases->Add(MakeSimCase(row.OID, listed, row.Associations.Items()), listed);
+        if (cases->Contains(text))
+            text += QLatin1Char('<') + QString::number(row.OID) + QLatin1Char('>');
+        listed.push_back({text, row.OID});
+        cases->Add(MakeSimCase(row.OID, text, row.Associations.Items()), text);
     }
-    SelectFirstComboItem(box);
-    main.SetStatusSimCase(box.currentText());
     return cases;
 }
 
-void LoadProcessCases(frmMain& main, QComboBox& box) {
-    box.clear();
-    if (!IsWorkspaceOpen()) return;
-    const auto table = State().data->GetProcessCases(*State().connection);
-    for (const ProcessCaseRecord& row : table) AddComboItem(box, row.Name, row.OID);
-    SelectFirstComboItem(box);
-    main.SetStatusImportCase(box.currentText());
+CaseEntries LoadProcessCases(RunSession& session) {
+    CaseEntries listed;
+    if (!IsWorkspaceOpen(session)) return listed;
+    const auto table = session.Data()->GetProcessCases(*session.Connection());
+    for (const ProcessCaseRecord& row : table) listed.push_back({row.Name, row.OID});
+    return listed;
 }
 
-qint32 AddProcessCase(const QString& name) {
+qint32 AddProcessCase(RunSession& session, const QString& name) {
     try {
-        if (!State().data || !State().connection)
+        if (!session.Data() || !session.Connection())
             throw Failure(QStringLiteral("No workspace is open"));
-        return State().data->CreateProcessCase(*State().connection, name);
+        return session.Data()->CreateProcessCase(*session.Connection(), name);
     } catch (const std::exception& failure) {
-        ShowError(failure);
+        session.Reports().ShowFailure(FailureText(failure));
         return -1;
     }
-}
-
-void AddComboItem(QComboBox& box, const QString& text, qint32 oid) {
-    AppendComboItem(box, text, oid);
 }
 
 SimCasePtr MakeSimCase(qint32 oid, const QString& name, const std::vector<qint32>& oids) {
@@ -136,14 +105,10 @@ SimCasePtr MakeSimCase(qint32 oid, const QString& name, const std::vector<qint32
     return simCase;
 }
 
-WorkspaceConnection* Connection() {
-    return State().connection.get();
-}
-DataService* Data() {
-    return State().data.get();
-}
-ObjectService* Objects() {
-    return State().objects.get();
+qint32 CaseIdOfText(const CaseEntries& entries, const QString& text) {
+    for (const CaseEntry& entry : entries)
+        if (entry.Text == text && entry.OID > 0) return entry.OID;
+    return -1;
 }
 
 }  // namespace DbConnection

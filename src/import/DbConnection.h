@@ -7,36 +7,38 @@
 #include <memory>
 #include <vector>
 
-class QComboBox;
-class DataService;
-class ObjectService;
-class WorkspaceConnection;
-class frmMain;
+class RunSession;
 
-// The program's one connection to the workspace server library: the
-// connection, its data service and its object service, from a connection
-// attempt until the disconnect.
+// One entry of a case box: the listed text and the case OID as item datum.
+struct CaseEntry {
+    QString Text;
+    qint32 OID = -1;
+};
+using CaseEntries = std::vector<CaseEntry>;
+
+// The program's one connection to the workspace server library, held by the
+// run session: the connection, its data service and its object service,
+// from a connection attempt until the disconnect; and the two kinds of case.
 namespace DbConnection {
 
 // Opens a workspace: an empty text lets the user choose; any other text is
 // the whole command line, handed to the suite to find the workspace. A
 // cancelled choice is no failure; other failures are raised unchanged.
-void ConnectWorkspace(frmMain& main, const QString& text);
-void DisconnectWorkspace(frmMain& main);
-bool IsWorkspaceOpen();
+void ConnectWorkspace(RunSession& session, const QString& text);
+void DisconnectWorkspace(RunSession& session);
+bool IsWorkspaceOpen(const RunSession& session);
 
-// The set of simulation cases keyed by listed text; nullptr when no
+// The simulation cases keyed by listed text, with the entries to list in
+// the box (a repeated name is listed with its OID); nullptr when no
 // workspace is open.
-std::unique_ptr<SimCaseSet> LoadSimulationCases(frmMain& main, QComboBox& box);
-void LoadProcessCases(frmMain& main, QComboBox& box);
-// The new process case's OID; -1 (after showing the failure) when it fails.
-qint32 AddProcessCase(const QString& name);
-void AddComboItem(QComboBox& box, const QString& text, qint32 oid);
+std::unique_ptr<SimCaseSet> LoadSimulationCases(RunSession& session, CaseEntries& listed);
+CaseEntries LoadProcessCases(RunSession& session);
+// The new process case's OID; -1 (after reporting the failure) when it fails.
+qint32 AddProcessCase(RunSession& session, const QString& name);
 SimCasePtr MakeSimCase(qint32 oid, const QString& name, const std::vector<qint32>& oids);
 
-// The held objects; nullptr when there are none.
-WorkspaceConnection* Connection();
-DataService* Data();
-ObjectService* Objects();
+// The case identifier rule: the OID of the first entry whose text equals
+// text exactly and whose OID is greater than 0; -1 when none does.
+qint32 CaseIdOfText(const CaseEntries& entries, const QString& text);
 
 }  // namespace DbConnection

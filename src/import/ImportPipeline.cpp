@@ -1,23 +1,19 @@
 #include "import/ImportPipeline.h"
 
-#include "app/ShowError.h"
-#include "app/frmMain.h"
-#include "app/frmReport.h"
+#include "app/RunSession.h"
 #include "external/DataService.h"
 #include "external/Failure.h"
 #include "external/ResultsReader.h"
 #include "external/SettingsKey.h"
 #include "import/Connectivity.h"
-#include "import/DbConnection.h"
 #include "import/EchoTrace.h"
+#include "import/FailureText.h"
 #include "import/ImportPipelineAttributes.h"
 #include "import/ImportPipelineCase.h"
 #include "import/ImportPipelineObjects.h"
 #include "import/ImportPipelineWrite.h"
 #include "import/SimDataSource.h"
 #include "transfer/WorkspaceObjectSets.h"
-#include "ui/BusyPointer.h"
-#include "ui/ModalUi.h"
 
 #include <functional>
 #include <optional>
@@ -39,13 +35,13 @@ void Step(const std::function<void()>& step) {
 
 }  // namespace
 
-void LoadSimCaseObjects(frmMain& main, const CSimCase& objSimCase, qint32 nCaseID) {
-    WorkspaceConnection* connection = DbConnection::Connection();
-    DataService* data = DbConnection::Data();
+void LoadSimCaseObjects(RunSession& session, const CSimCase& objSimCase, qint32 nCaseID) {
+    WorkspaceConnection* connection = session.Connection();
+    DataService* data = session.Data();
     if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
-    const QString view = main.SimulatorKey();
+    const QString view = session.SimulatorKey();
     const qint32 caseId = nCaseID;
-    ImportState& state = main.Import();
+    ImportState& state = session.Import();
     state.SimStreams = std::make_unique<DbObjectSet>(
         GetStreams(*connection, *data, &objSimCase, caseId, view, QString(), QString()));
     state.SimBlocks = std::make_unique<DbObjectSet>(
@@ -59,12 +55,9 @@ void LoadSimCaseObjects(frmMain& main, const CSimCase& objSimCase, qint32 nCaseI
         });
 }
 
-void TransferComponents(frmMain& main, qint32 nCaseID, const QString& strSimulator,
-                        DbObjectSet* objComponents, const ReaderList<QString>& componentIds,
-                        ComponentObjects& componentObjects, ResultsReader& reader) {
-    QStringList list;
-    AddRunInfo(reader, main.Echo(), main.SimulationFile(), list);
-    main.SetStatusMessage(QStringLiteral("Transferring component mapping...Please wait"));
+void AddComponents(ResultsReader& reader, const ReaderList<QString>& componentIds,
+                   DbObjectSet* objComponents, ComponentObjects& componentObjects,
+                   QStringList& list) {
     for (int i = 1; i <= componentIds.Count(); ++i) {
         const QString name = componentIds.Item(i);
         const QString suffix = QLatin1Char('(') + QString::number(i) + QLatin1Char(')');
@@ -89,22 +82,31 @@ void TransferComponents(frmMain& main, qint32 nCaseID, const QString& strSimulat
             objComponents->Add(object, name);
         }
     }
+}
+
+void TransferComponents(RunSession& session, qint32 nCaseID, const QString& strSimulator,
+                        DbObjectSet* objComponents, const ReaderList<QString>& componentIds,
+                        ComponentObjects& componentObjects, ResultsReader& reader) {
+    QStringList list;
+    AddRunInfo(reader, session.Echo(), session.SimulationFile(), list);
+    session.SetStatusMessage(QStringLiteral("Transferring component mapping...Please wait"));
+    AddComponents(reader, componentIds, objComponents, componentObjects, list);
     if (objComponents) {
-        if (WorkspaceConnection* connection = DbConnection::Connection())
-            if (DataService* data = DbConnection::Data())
+        if (WorkspaceConnection* connection = session.Connection())
+            if (DataService* data = session.Data())
                 ClearUntransferred(*connection, *data, *objComponents, strSimulator, kRunData,
                                    QString(), nCaseID, &list);
     }
-    WriteObjectResults(main, 1, strSimulator, kRunData, QStringLiteral("Global"), nCaseID, list,
+    WriteObjectResults(session, 1, strSimulator, kRunData, QStringLiteral("Global"), nCaseID, list,
                        QString());
-    main.SetStatusMessage(QString());
+    session.SetStatusMessage(QString());
 }
 
-void RunImport(frmMain& main, qint32 nCaseID, const SimCasePtr& objSimCase, qint32 nSimCaseID,
+void RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& objSimCase, qint32 nSimCaseID,
                const QString& strSimCaseName) {
-    ImportState& state = main.Import();
+    ImportState& state = session.Import();
     const bool newSimCase = nSimCaseID == -1;
-    const QString simulator = main.SimulatorKey();
+    const QString simulator = session.SimulatorKey();
 
     if (newSimCase || !objSimCase) {
         state.SimStreams = std::make_unique<DbObjectSet>();
@@ -112,21 +114,21 @@ void RunImport(frmMain& main, qint32 nCaseID, const SimCasePtr& objSimCase, qint
         state.SimComponents.reset();
     } else {
         try {
-            LoadSimCaseObjects(main, *objSimCase, nCaseID);
+            LoadSimCaseObjects(session, *objSimCase, nCaseID);
         } catch (const std::exception& failure) {
             // Without the case's objects every object would be created a
             // second time; the run stops before it writes anything.
-            ShowError(failure);
-            SimDataSource::CloseResultsFile(main);
-            if (main.EchoFileEnabled()) main.CloseEchoFile();
-            main.SetStatusMessage(QString());
+            session.Reports().ShowFailure(FailureText(failure));
+            SimDataSource::CloseResultsFile(session);
+            if (session.EchoFileEnabled()) session.CloseEchoFile();
+            session.SetStatusMessage(QString());
             return;
         }
     }
 
-    std::optional<BusyPointer> busy(std::in_place);
-    main.ErrorXML().Start();
-    Step([&] { echo::BatchStart(main.Echo()); });
+    std::optional<BusyScope> busy(std::in_place, session.Reports());
+    session.ErrorXML().Start();
+    Step([&] { echo::BatchStart(session.Echo()); });
 
     QStringList sheets;
     Step([&] {
@@ -139,63 +141,66 @@ void RunImport(frmMain& main, qint32 nCaseID, const SimCasePtr& objSimCase, qint
                 {sheets[i], QStringLiteral("1"), QStringLiteral("HIERARCHY"), sheets[i]});
     });
 
+    state.ObjectsDone = 0;
+    state.ObjectsCreated = 0;
+    state.ObjectsUpdated = 0;
+    state.ObjectsTotal = state.StreamIdList.Count() + state.BlockIdList.Count();
+    session.Reports().Progress(0, state.ObjectsTotal);
+
     ComponentObjects componentObjects;
     Step([&] {
         if (!state.Reader) throw Failure(QStringLiteral("No results file is open"));
-        TransferComponents(main, nCaseID, simulator, state.SimComponents.get(),
+        TransferComponents(session, nCaseID, simulator, state.SimComponents.get(),
                            state.ComponentIdList, componentObjects, *state.Reader);
     });
 
     std::vector<qint32> caseOids;
     Step([&] {
         if (!state.Reader) throw Failure(QStringLiteral("No results file is open"));
-        TransferObjects(main, nCaseID, simulator, QStringLiteral("Stream"), state.SimStreams,
+        TransferObjects(session, nCaseID, simulator, QStringLiteral("Stream"), state.SimStreams,
                         state.StreamIdList, componentObjects, *state.Reader, caseOids, newSimCase);
     });
     Step([&] {
         if (!state.Reader) throw Failure(QStringLiteral("No results file is open"));
-        TransferObjects(main, nCaseID, simulator, QStringLiteral("Block"), state.SimBlocks,
+        TransferObjects(session, nCaseID, simulator, QStringLiteral("Block"), state.SimBlocks,
                         state.BlockIdList, componentObjects, *state.Reader, caseOids, newSimCase);
     });
     Step([&] {
         if (!state.Reader) throw Failure(QStringLiteral("No results file is open"));
-        TransferConnectivity(main, nCaseID, *state.Reader, *state.SimStreams, *state.SimBlocks,
+        TransferConnectivity(session, nCaseID, *state.Reader, *state.SimStreams, *state.SimBlocks,
                              state.BlockIdList, state.StreamIdList, sheets, caseOids);
     });
 
-    main.setActiveSimCase(nullptr);
+    session.setActiveSimCase(nullptr);
     Step([&] {
-        main.setActiveSimCase(
-            UpdateSimulationCase(main, main.SimCases(), nSimCaseID, strSimCaseName, caseOids));
+        session.setActiveSimCase(UpdateSimulationCase(session, session.SimCases(), nSimCaseID,
+                                                      strSimCaseName, caseOids));
     });
-    Step([&] { MarkTransferComplete(main, nCaseID, simulator); });
+    Step([&] { MarkTransferComplete(session, nCaseID, simulator); });
 
-    const QString resultsFile = main.SimulationFile();
-    Step([&] { SimDataSource::CloseResultsFile(main); });
-    Step([&] { echo::BatchEnd(main.Echo()); });
-    main.ErrorXML().Close();
+    const QString resultsFile = session.SimulationFile();
+    Step([&] { SimDataSource::CloseResultsFile(session); });
+    Step([&] { echo::BatchEnd(session.Echo()); });
+    session.ErrorXML().Close();
 
-    frmReport& report = main.ReportDialog();
+    ImportReport report;
+    report.ErrorXml = session.ErrorXML().Text();
+    report.ErrorCount = session.ErrorXML().ErrorCount();
+    report.NewSimCase = newSimCase;
+    report.ObjectsCreated = state.ObjectsCreated;
+    report.ObjectsUpdated = state.ObjectsUpdated;
+    report.ResultsFile = resultsFile;
     Step([&] {
-        report.SetReportFile(resultsFile);
-        QString folder;
-        if (SettingsKey* key = main.SimulatorsKey())
-            folder = key->GetValue(QStringLiteral("EchoFilePath"));
-        report.SetReportDirectory(folder);
+        if (SettingsKey* key = session.SimulatorsKey())
+            report.ReportFolder = key->GetValue(QStringLiteral("EchoFilePath"));
     });
-    Step([&] { emit main.importReported(main.ErrorXML().Text(), newSimCase); });
-    Step([&] {
-        if (!main.ShowReportDialog()) return;
-        busy.reset();
-        // One dialog serves the whole program run; each caller sets its own title.
-        report.setWindowTitle(QStringLiteral("Report"));
-        if (report.LoadXMLErrors(main.ErrorXML().Text(), newSimCase)) Modal().Exec(report);
-    });
+    busy.reset();
+    Step([&] { session.HandOverReport(report); });
 
-    main.ErrorXML().Reset();
-    if (main.EchoFileEnabled()) main.CloseEchoFile();
+    session.ErrorXML().Reset();
+    if (session.EchoFileEnabled()) session.CloseEchoFile();
     componentObjects.Clear();
-    main.SetStatusMessage(QString());
+    session.SetStatusMessage(QString());
 }
 
 }  // namespace ImportPipeline

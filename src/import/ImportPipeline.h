@@ -9,7 +9,7 @@
 
 #include <vector>
 
-class frmMain;
+class RunSession;
 
 // The import of one results file into the workspace: run data with the
 // component results, every stream and block with its results, connectivity
@@ -23,15 +23,23 @@ namespace ImportPipeline {
 // ties it to the simulation.
 using ComponentObjects = DbObjectSet;
 
-// The whole import of the reader that the main window holds open.
-void RunImport(frmMain& main, qint32 nCaseID, const SimCasePtr& objSimCase, qint32 nSimCaseID,
+// The whole import of the reader that the run session holds open.
+void RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& objSimCase, qint32 nSimCaseID,
                const QString& strSimCaseName);
 
 // Fills SimStreams, SimBlocks and SimComponents from the workspace; a
 // failure reaches the caller.
-void LoadSimCaseObjects(frmMain& main, const CSimCase& objSimCase, qint32 nCaseID);
+void LoadSimCaseObjects(RunSession& session, const CSimCase& objSimCase, qint32 nCaseID);
 
-void TransferComponents(frmMain& main, qint32 nCaseID, const QString& strSimulator,
+// The component loop of the run data: each component of the list, at its
+// 1-based position, with the results the reader gives for it, then
+// RefName(i) and DbName(i); each becomes the marked object under its name in
+// componentObjects and, when given, replaces the one in objComponents.
+void AddComponents(ResultsReader& reader, const ReaderList<QString>& componentIds,
+                   DbObjectSet* objComponents, ComponentObjects& componentObjects,
+                   QStringList& list);
+
+void TransferComponents(RunSession& session, qint32 nCaseID, const QString& strSimulator,
                         DbObjectSet* objComponents, const ReaderList<QString>& componentIds,
                         ComponentObjects& componentObjects, ResultsReader& reader);
 

@@ -1,6 +1,6 @@
 #include "import/ImportPipelineCase.h"
 
-#include "app/frmMain.h"
+#include "app/RunSession.h"
 #include "external/DataService.h"
 #include "external/Failure.h"
 #include "import/DbConnection.h"
@@ -36,28 +36,28 @@ private:
 
 }  // namespace
 
-bool SaveAssociations(frmMain& main, qint32& nSimCaseID, const QString& strName,
+bool SaveAssociations(RunSession& session, qint32& nSimCaseID, const QString& strName,
                       const std::vector<qint32>& oids) {
     try {
-        WorkspaceConnection* connection = DbConnection::Connection();
-        DataService* data = DbConnection::Data();
+        WorkspaceConnection* connection = session.Connection();
+        DataService* data = session.Data();
         if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
         nSimCaseID = data->SaveSimulationCase(*connection, nSimCaseID, strName, oids);
         return true;
     } catch (const std::exception& failure) {
-        main.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Association"),
-                            QString::number(nSimCaseID), strName,
-                            QStringLiteral("Failed to create association with UO objects"));
+        session.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Association"),
+                               QString::number(nSimCaseID), strName,
+                               QStringLiteral("Failed to create association with UO objects"));
         return false;
     }
 }
 
-SimCasePtr UpdateSimulationCase(frmMain& main, SimCaseSet* cases, qint32 nSimCaseID,
+SimCasePtr UpdateSimulationCase(RunSession& session, SimCaseSet* cases, qint32 nSimCaseID,
                                 const QString& strName, const std::vector<qint32>& caseOids) {
     qint32 oid = nSimCaseID;
     // A case the workspace did not save is no active case, new or existing:
     // its members in memory would not be the workspace's.
-    if (!SaveAssociations(main, oid, strName, caseOids) || oid == -1) return nullptr;
+    if (!SaveAssociations(session, oid, strName, caseOids) || oid == -1) return nullptr;
     SimCasePtr simCase;
     if (nSimCaseID == -1) {
         simCase = DbConnection::MakeSimCase(oid, strName, caseOids);
@@ -74,13 +74,13 @@ QString GeneralDateNow() {
     return QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
 }
 
-void MarkTransferComplete(frmMain& main, qint32 nCaseID, const QString& strSimulator) {
-    DataService* data = DbConnection::Data();
+void MarkTransferComplete(RunSession& session, qint32 nCaseID, const QString& strSimulator) {
+    DataService* data = session.Data();
     if (!data) throw Failure(QStringLiteral("No workspace is open"));
     WriteModeScope mode(*data, 0);
     QStringList list{QStringLiteral("TransferComplete"), GeneralDateNow()};
-    WriteObjectResults(main, 1, strSimulator, QStringLiteral("RunData"), QStringLiteral("Global"),
-                       nCaseID, list, QString());
+    WriteObjectResults(session, 1, strSimulator, QStringLiteral("RunData"),
+                       QStringLiteral("Global"), nCaseID, list, QString());
 }
 
 }  // namespace ImportPipeline

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-class frmMain;
+class RunSession;
 
 namespace ImportPipeline {
 
@@ -14,18 +14,18 @@ namespace ImportPipeline {
 // answers the case the mapping phase goes on with: a new case is added to
 // cases under its name, an existing one is taken from there. None when the
 // save failed (recorded as an "Association" entry).
-SimCasePtr UpdateSimulationCase(frmMain& main, SimCaseSet* cases, qint32 nSimCaseID,
+SimCasePtr UpdateSimulationCase(RunSession& session, SimCaseSet* cases, qint32 nSimCaseID,
                                 const QString& strName, const std::vector<qint32>& caseOids);
 
 // SaveSimulationCase; nSimCaseID becomes the saved case's OID and stays as
 // it was when the save fails.
 // False (and an "Association" record) when the workspace refused the save.
-bool SaveAssociations(frmMain& main, qint32& nSimCaseID, const QString& strName,
+bool SaveAssociations(RunSession& session, qint32& nSimCaseID, const QString& strName,
                       const std::vector<qint32>& oids);
 
 // Stamps the run data of the process case with "TransferComplete", written
 // with the workspace's write mode 0.
-void MarkTransferComplete(frmMain& main, qint32 nCaseID, const QString& strSimulator);
+void MarkTransferComplete(RunSession& session, qint32 nCaseID, const QString& strSimulator);
 
 // The current date and time as the system's short date and time text.
 QString GeneralDateNow();

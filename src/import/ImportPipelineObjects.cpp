@@ -1,12 +1,10 @@
 #include "import/ImportPipelineObjects.h"
 
-#include "app/frmMain.h"
+#include "app/RunSession.h"
 #include "external/ResultsReader.h"
-#include "import/DbConnection.h"
 #include "import/ImportPipelineAttributes.h"
 #include "import/ImportPipelineWrite.h"
 #include "transfer/WorkspaceObjectSets.h"
-#include "ui/ModalUi.h"
 
 namespace ImportPipeline {
 
@@ -52,7 +50,7 @@ QStringList BlockErrorMap::Messages() const {
 }
 
 template <typename Entry>
-void TransferObjects(frmMain& main, qint32 nCaseID, const QString& strSimulator,
+void TransferObjects(RunSession& session, qint32 nCaseID, const QString& strSimulator,
                      const QString& strUsage, std::unique_ptr<DbObjectSet>& existing,
                      const ReaderList<Entry>& ids, const ComponentObjects& componentObjects,
                      ResultsReader& reader, std::vector<qint32>& caseOids, bool newSimCase) {
@@ -62,44 +60,51 @@ void TransferObjects(frmMain& main, qint32 nCaseID, const QString& strSimulator,
         try {
             const Entry& entry = ids.Item(i);
             const QString name = entry.DisplayName;
-            main.SetStatusMessage(QStringLiteral("Retrieving ") + name + QStringLiteral("..."));
+            session.SetStatusMessage(QStringLiteral("Retrieving ") + name + QStringLiteral("..."));
             QString type;
             const SimObjectResults object = ReadObject(reader, entry, type, errors);
             QStringList list;
             AddResultAttributes(object.Results, componentObjects, list);
             AddAttribute(list, QStringLiteral("RefName"), name);
-            main.SetStatusMessage(QStringLiteral("Transferring ") + name + QStringLiteral("..."));
+            session.SetStatusMessage(QStringLiteral("Transferring ") + name +
+                                     QStringLiteral("..."));
             qint32 oid = -1;
             if (!newSimCase) {
                 if (const DbObjectPtr* found = existing->Find(name)) oid = (*found)->OID();
             }
-            oid = WriteObjectResults(main, oid, strSimulator, strUsage, type, nCaseID, list, name);
+            const bool create = oid == -1;
+            oid =
+                WriteObjectResults(session, oid, strSimulator, strUsage, type, nCaseID, list, name);
             if (oid > 0) {
+                ImportState& counts = session.Import();
+                ++(create ? counts.ObjectsCreated : counts.ObjectsUpdated);
                 RecordTransferredObject(*existing, oid, name, name);
                 caseOids.push_back(oid);
             }
         } catch (const std::exception&) {
             // A stream or block the reader cannot give is passed over.
         }
+        ImportState& state = session.Import();
+        session.Reports().Progress(++state.ObjectsDone, state.ObjectsTotal);
     }
     for (const QString& message : errors.Messages())
-        Modal().MessageBox(&main, message, kProgramTitle, MsgButtons::Ok, MsgIcon::Error);
+        session.Reports().ResultsError(message, kProgramTitle);
     try {
-        if (WorkspaceConnection* connection = DbConnection::Connection())
-            if (DataService* data = DbConnection::Data())
+        if (WorkspaceConnection* connection = session.Connection())
+            if (DataService* data = session.Data())
                 ClearUntransferred(*connection, *data, *existing, strSimulator, strUsage, QString(),
                                    nCaseID);
     } catch (const std::exception&) {
     }
-    main.SetStatusMessage(QString());
+    session.SetStatusMessage(QString());
 }
 
-template void TransferObjects<StreamIdEntry>(frmMain&, qint32, const QString&, const QString&,
+template void TransferObjects<StreamIdEntry>(RunSession&, qint32, const QString&, const QString&,
                                              std::unique_ptr<DbObjectSet>&,
                                              const ReaderList<StreamIdEntry>&,
                                              const ComponentObjects&, ResultsReader&,
                                              std::vector<qint32>&, bool);
-template void TransferObjects<BlockIdEntry>(frmMain&, qint32, const QString&, const QString&,
+template void TransferObjects<BlockIdEntry>(RunSession&, qint32, const QString&, const QString&,
                                             std::unique_ptr<DbObjectSet>&,
                                             const ReaderList<BlockIdEntry>&,
                                             const ComponentObjects&, ResultsReader&,

@@ -8,7 +8,7 @@
 #include <vector>
 
 class ResultsReader;
-class frmMain;
+class RunSession;
 
 namespace ImportPipeline {
 
@@ -18,7 +18,7 @@ namespace ImportPipeline {
 // are created. The OIDs written are appended to caseOids. Distinct block
 // error texts are shown once each after all blocks.
 template <typename Entry>
-void TransferObjects(frmMain& main, qint32 nCaseID, const QString& strSimulator,
+void TransferObjects(RunSession& session, qint32 nCaseID, const QString& strSimulator,
                      const QString& strUsage, std::unique_ptr<DbObjectSet>& existing,
                      const ReaderList<Entry>& ids, const ComponentObjects& componentObjects,
                      ResultsReader& reader, std::vector<qint32>& caseOids, bool newSimCase);

@@ -1,14 +1,12 @@
 #include "import/ImportPipelineWrite.h"
 
-#include "app/frmMain.h"
+#include "app/RunSession.h"
 #include "external/DataService.h"
 #include "external/Failure.h"
 #include "external/ObjectService.h"
 #include "external/WorkspaceConnection.h"
-#include "import/DbConnection.h"
 #include "import/EchoTrace.h"
 #include "import/ImportPipelineAttributes.h"
-#include "ui/ModalUi.h"
 
 namespace ImportPipeline {
 
@@ -16,29 +14,27 @@ namespace {
 
 const QString kSource = QStringLiteral("WriteObjectResults");
 
-void ReportPreparationFailure(frmMain& main, qint32 number, const QString& description, qint32 oid,
-                              const QString& name) {
-    if (main.EchoFileEnabled()) {
+void ReportPreparationFailure(RunSession& session, qint32 number, const QString& description,
+                              qint32 oid, const QString& name) {
+    if (session.EchoFileEnabled()) {
         try {
-            echo::PreparationError(main.Echo(), number, kSource, description);
+            echo::PreparationError(session.Echo(), number, kSource, description);
         } catch (const std::exception&) {
             // The echo file itself failed, so the report must say that this
             // object was not written.
-            main.FormatXMLError(QString(), description, QStringLiteral("WriteView"),
-                                QString::number(oid), name,
-                                QStringLiteral("Failed to transfer object results"));
+            session.FormatXMLError(QString(), description, QStringLiteral("WriteView"),
+                                   QString::number(oid), name,
+                                   QStringLiteral("Failed to transfer object results"));
         }
         return;
     }
-    Modal().MessageBox(
-        &main, description,
-        QStringLiteral("Error(") + QString::number(number) + QStringLiteral(") from :") + kSource,
-        MsgButtons::Ok, MsgIcon::None);
+    session.Reports().PlainError(description, QStringLiteral("Error(") + QString::number(number) +
+                                                  QStringLiteral(") from :") + kSource);
 }
 
 }  // namespace
 
-qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulator,
+qint32 WriteObjectResults(RunSession& session, qint32 nOID, const QString& strSimulator,
                           const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
                           QStringList& list, const QString& strName) {
     std::vector<AttributeRow> table;
@@ -46,16 +42,16 @@ qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulato
         if (nOID == -1) list << QStringLiteral("DbName") << strName;
         if (list.isEmpty()) return 0;
         const QString name = strName.isEmpty() ? QStringLiteral("Global") : strName;
-        echo::ObjectWrite(main.Echo(), nOID, strUsage, name, strSimulator, strAppClass,
-                          main.ImportCaseName(), list);
+        echo::ObjectWrite(session.Echo(), nOID, strUsage, name, strSimulator, strAppClass,
+                          session.ImportCaseName(), list);
         table = AttributeTable(list);
         if (nOID == -1) list.resize(list.size() - 2);
     } catch (const Failure& failure) {
-        ReportPreparationFailure(main, failure.Number(), failure.Description(), nOID,
+        ReportPreparationFailure(session, failure.Number(), failure.Description(), nOID,
                                  strName.isEmpty() ? QStringLiteral("Global") : strName);
         return 0;
     } catch (const std::exception& failure) {
-        ReportPreparationFailure(main, Failure::kApplicationError,
+        ReportPreparationFailure(session, Failure::kApplicationError,
                                  QString::fromUtf8(failure.what()), nOID,
                                  strName.isEmpty() ? QStringLiteral("Global") : strName);
         return 0;
@@ -66,8 +62,8 @@ qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulato
     QString failureText;
     qint32 oid = nOID;
     try {
-        WorkspaceConnection* connection = DbConnection::Connection();
-        DataService* data = DbConnection::Data();
+        WorkspaceConnection* connection = session.Connection();
+        DataService* data = session.Data();
         if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
         oid = data->WriteView(*connection, strSimulator, strUsage, strAppClass, nOID, nCaseID,
                               table, reply);
@@ -77,19 +73,20 @@ qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulato
         failureText = QString::fromUtf8(failure.what());
     }
     try {
-        main.FormatXMLError(reply, failureText, QStringLiteral("WriteView"), QString::number(oid),
-                            strName.isEmpty() ? QStringLiteral("Global") : strName,
-                            QStringLiteral("Failed to transfer object results"));
+        session.FormatXMLError(reply, failureText, QStringLiteral("WriteView"),
+                               QString::number(oid),
+                               strName.isEmpty() ? QStringLiteral("Global") : strName,
+                               QStringLiteral("Failed to transfer object results"));
     } catch (const std::exception&) {
     }
 
     if (oid > 0 && strSimulator == QLatin1String("Corvane") &&
         strUsage == QLatin1String("Stream")) {
         try {
-            if (ObjectService* objects = DbConnection::Objects())
-                if (WorkspaceConnection* connection = DbConnection::Connection())
+            if (ObjectService* objects = session.Objects())
+                if (WorkspaceConnection* connection = session.Connection())
                     objects->RunObjectMethod(*connection, QStringLiteral("CopyLiqToLiq1"), oid,
-                                             &main, nCaseID, 0, QStringList());
+                                             session.WindowHandle(), nCaseID, 0, QStringList());
         } catch (const std::exception&) {
         }
     }

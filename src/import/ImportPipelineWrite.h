@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class frmMain;
+class RunSession;
 
 namespace ImportPipeline {
 
@@ -14,7 +14,7 @@ namespace ImportPipeline {
 // extra attribute DbName. Answers the written object's OID, the OID given
 // when the write failed, or 0 when nothing was written (an empty list, or a
 // failure while the write was prepared, which is traced or shown).
-qint32 WriteObjectResults(frmMain& main, qint32 nOID, const QString& strSimulator,
+qint32 WriteObjectResults(RunSession& session, qint32 nOID, const QString& strSimulator,
                           const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
                           QStringList& list, const QString& strName);
 

@@ -1,14 +1,12 @@
 #include "import/SimDataSource.h"
 
-#include "app/ShowError.h"
+#include "app/RunSession.h"
 #include "app/SimulatorRegistry.h"
-#include "app/frmMain.h"
 #include "external/ExternalFactory.h"
 #include "external/Failure.h"
 #include "external/ResultsReader.h"
 #include "external/SettingsKey.h"
-#include "ui/BusyPointer.h"
-#include "ui/ModalUi.h"
+#include "import/FailureText.h"
 
 namespace SimDataSource {
 
@@ -16,91 +14,91 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 }
 
-bool OpenResultsFile(frmMain& main, const QString& path) {
-    main.setSimulationFile(path);
-    SettingsKey* key = main.SimulatorsKey();
+bool OpenResultsFile(RunSession& session, const QString& path) {
+    session.setSimulationFile(path);
+    SettingsKey* key = session.SimulatorsKey();
     if (!key) {
-        ShowError(QStringLiteral("Data source ") + path + QStringLiteral(" is of unknown type "));
+        session.Reports().ShowFailure(QStringLiteral("Data source ") + path +
+                                      QStringLiteral(" is of unknown type "));
         return false;
     }
     try {
-        main.setSimulatorKey(FindSimulator(path, main.SimulatorList(), *key));
+        session.setSimulatorKey(FindSimulator(path, session.SimulatorList(), *key));
     } catch (const std::exception&) {
-        main.setSimulatorKey(QString());
+        session.setSimulatorKey(QString());
     }
     // The new start replaces whatever an earlier failed open left held.
-    main.Import().ReleaseReader();
-    auto reader = StartReader(main, path, main.SimulatorKey(), *key);
+    session.Import().ReleaseReader();
+    auto reader = StartReader(session, path, session.SimulatorKey(), *key);
     if (!reader) return false;
-    main.Import().Reader = std::move(reader);
+    session.Import().Reader = std::move(reader);
 
-    BusyPointer busy;
+    BusyScope busy(session.Reports());
     bool result = false;
-    if (!OpenDataSource(main, *main.Import().Reader, *key, main.SimulatorKey(), path)) {
-        CloseResultsFile(main);
-    } else if (RetrieveIds(main, path)) {
-        OpenGraphicsFile(main, path);
+    if (!OpenDataSource(session, *session.Import().Reader, *key, session.SimulatorKey(), path)) {
+        CloseResultsFile(session);
+    } else if (RetrieveIds(session, path)) {
+        OpenGraphicsFile(session, path);
         result = true;
     }
-    main.SetStatusMessage(QString());
+    session.SetStatusMessage(QString());
     return result;
 }
 
-std::unique_ptr<ResultsReader> StartReader(frmMain& main, const QString& path,
+std::unique_ptr<ResultsReader> StartReader(RunSession& session, const QString& path,
                                            const QString& simulator, SettingsKey& key) {
-    main.SetStatusMessage(QStringLiteral("Opening simulation results file...Please wait"));
+    session.SetStatusMessage(QStringLiteral("Opening simulation results file...Please wait"));
     QString server;
     try {
         server = GetServerName(simulator, key);
         if (server.isEmpty())
             throw Failure(QStringLiteral("Data source ") + path +
                           QStringLiteral(" is of unknown type"));
-        main.SetStatusMessage(QStringLiteral("Starting ") + simulator +
-                              QStringLiteral(" results reader..."));
+        session.SetStatusMessage(QStringLiteral("Starting ") + simulator +
+                                 QStringLiteral(" results reader..."));
         auto reader = External().CreateResultsReader(server);
         if (!reader) throw Failure(QStringLiteral("No results reader is installed for"));
-        main.SetStatusMessage(QString());
+        session.SetStatusMessage(QString());
         return reader;
-    } catch (const Failure& failure) {
-        ShowError(Failure(failure.Description() + QLatin1Char(' ') + server, failure.Number()));
     } catch (const std::exception& failure) {
-        ShowError(QString::fromUtf8(failure.what()) + QLatin1Char(' ') + server);
+        session.Reports().ShowFailure(FailureText(failure) + QLatin1Char(' ') + server);
     }
-    main.SetStatusMessage(QString());
+    session.SetStatusMessage(QString());
     return nullptr;
 }
 
-bool OpenDataSource(frmMain& main, ResultsReader& reader, SettingsKey& key,
+bool OpenDataSource(RunSession& session, ResultsReader& reader, SettingsKey& key,
                     const QString& simulator, const QString& path) {
     try {
-        main.SetStatusMessage(QStringLiteral("Opening ") + path + QStringLiteral("..."));
+        session.SetStatusMessage(QStringLiteral("Opening ") + path + QStringLiteral("..."));
         const QString keyPath = key.OpenSubKey(simulator)->KeyPath();
         if (!reader.OpenResults(path, keyPath))
             throw Failure(QStringLiteral("Unable to open ") + path);
-        main.SetStatusMessage(QString());
+        session.SetStatusMessage(QString());
         return true;
     } catch (const std::exception& failure) {
-        main.SetStatusMessage(QString());
+        session.SetStatusMessage(QString());
         // Our readers say what is wrong with a file and show nothing
         // themselves, so their failures are shown like the program's own.
-        ShowError(failure);
+        session.Reports().ShowFailure(FailureText(failure));
         return false;
     }
 }
 
-bool RetrieveIds(frmMain& main, const QString& path) {
-    ImportState& state = main.Import();
+bool RetrieveIds(RunSession& session, const QString& path) {
+    ImportState& state = session.Import();
     try {
-        main.SetStatusMessage(QStringLiteral("Retrieving stream Ids..."));
+        session.SetStatusMessage(QStringLiteral("Retrieving stream Ids..."));
         state.StreamIdList = state.Reader->StreamIds();
-        main.SetStatusMessage(QStringLiteral("Retrieving object Ids..."));
+        session.SetStatusMessage(QStringLiteral("Retrieving object Ids..."));
         state.BlockIdList = state.Reader->BlockIds();
-        main.SetStatusMessage(QStringLiteral("Retrieving component Ids..."));
+        session.SetStatusMessage(QStringLiteral("Retrieving component Ids..."));
         state.ComponentIdList = state.Reader->ComponentIds();
-        main.SetStatusMessage(QStringLiteral("Results file ") + path + QStringLiteral(" opened"));
+        session.SetStatusMessage(QStringLiteral("Results file ") + path +
+                                 QStringLiteral(" opened"));
         return true;
     } catch (const std::exception& failure) {
-        ShowError(failure);
+        session.Reports().ShowFailure(FailureText(failure));
         return false;
     }
 }
@@ -118,23 +116,28 @@ QString GraphicsStatusMessage(qint16 status, const QString& path) {
     }
 }
 
-void OpenGraphicsFile(frmMain& main, const QString& path) {
-    if (!main.ImportDiagram() || main.SimulatorKey() != QLatin1String("Corvane")) return;
+void OpenGraphicsFile(RunSession& session, const QString& path) {
+    if (!session.ImportDiagram() || session.SimulatorKey() != QLatin1String("Corvane")) return;
     if (path.right(3).toLower() == QLatin1String("sum")) return;
-    main.SetStatusMessage(QStringLiteral("Opening graphics file...Please wait"));
+    session.SetStatusMessage(QStringLiteral("Opening graphics file...Please wait"));
     try {
-        const qint16 status = main.Import().Reader->OpenGraphics(path);
-        if (status != ResultsReader::kGraphicsReady)
-            Modal().MessageBox(&main, GraphicsStatusMessage(status, path), QStringLiteral("Error"),
-                               MsgButtons::Ok, MsgIcon::Information);
+        ResultsReader& reader = *session.Import().Reader;
+        const qint16 status = reader.OpenGraphics(path);
+        if (status != ResultsReader::kGraphicsReady) {
+            // The reader's own account names the graphics file and the place in it.
+            QString message = GraphicsStatusMessage(status, path);
+            const QString problem = reader.GraphicsProblem();
+            if (!problem.isEmpty()) message += kCrLf + problem;
+            session.Reports().Information(message, QStringLiteral("Error"));
+        }
     } catch (const std::exception& failure) {
-        ShowError(failure);
+        session.Reports().ShowFailure(FailureText(failure));
     }
-    main.SetStatusMessage(QString());
+    session.SetStatusMessage(QString());
 }
 
-void CloseResultsFile(frmMain& main) {
-    if (auto& reader = main.Import().Reader) {
+void CloseResultsFile(RunSession& session) {
+    if (auto& reader = session.Import().Reader) {
         try {
             reader->CloseGraphics();
         } catch (const std::exception&) {
@@ -145,7 +148,7 @@ void CloseResultsFile(frmMain& main) {
         }
         reader.reset();
     }
-    main.ClearSimulationFile();
+    session.ClearSimulationFile();
 }
 
 }  // namespace SimDataSource

@@ -6,22 +6,22 @@
 
 class ResultsReader;
 class SettingsKey;
-class frmMain;
+class RunSession;
 
 // The results reader connection: picks the reader for a results file,
 // starts it, opens the file, fetches the identifier lists and the graphics,
-// and closes everything again. State lives in the main window.
+// and closes everything again. State lives in the run session.
 namespace SimDataSource {
 
 // True when the reader has the file open and the lists are fetched.
-bool OpenResultsFile(frmMain& main, const QString& path);
-std::unique_ptr<ResultsReader> StartReader(frmMain& main, const QString& path,
+bool OpenResultsFile(RunSession& session, const QString& path);
+std::unique_ptr<ResultsReader> StartReader(RunSession& session, const QString& path,
                                            const QString& simulator, SettingsKey& key);
-bool OpenDataSource(frmMain& main, ResultsReader& reader, SettingsKey& key,
+bool OpenDataSource(RunSession& session, ResultsReader& reader, SettingsKey& key,
                     const QString& simulator, const QString& path);
-bool RetrieveIds(frmMain& main, const QString& path);
-void OpenGraphicsFile(frmMain& main, const QString& path);
-void CloseResultsFile(frmMain& main);
+bool RetrieveIds(RunSession& session, const QString& path);
+void OpenGraphicsFile(RunSession& session, const QString& path);
+void CloseResultsFile(RunSession& session);
 
 // The message for a graphics status other than ready.
 QString GraphicsStatusMessage(qint16 status, const QString& path);

@@ -89,8 +89,13 @@ private:
     }
 };
 
-std::shared_ptr<ModalUi>& Installed() {
+std::shared_ptr<ModalUi>& Default() {
     static std::shared_ptr<ModalUi> modal = std::make_shared<QtModalUi>();
+    return modal;
+}
+
+std::shared_ptr<ModalUi>& Installed() {
+    static std::shared_ptr<ModalUi> modal = Default();
     return modal;
 }
 
@@ -101,7 +106,11 @@ ModalUi& Modal() {
 }
 
 void InstallModal(std::shared_ptr<ModalUi> modal) {
-    Installed() = modal ? std::move(modal) : std::make_shared<QtModalUi>();
+    Installed() = modal ? std::move(modal) : Default();
+}
+
+void SetDefaultModal(std::shared_ptr<ModalUi> modal) {
+    Default() = modal ? std::move(modal) : std::make_shared<QtModalUi>();
 }
 
 QString QtFilterFromPipes(const QString& filter) {

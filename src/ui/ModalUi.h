@@ -34,7 +34,11 @@ public:
 
 // The installed implementation (real Qt dialogs unless a test installed a fake).
 ModalUi& Modal();
+// nullptr puts back the default: real Qt dialogs, or what SetDefaultModal gave.
 void InstallModal(std::shared_ptr<ModalUi> modal);
+// What InstallModal(nullptr) puts back; tests make it one that never opens a
+// real modal window. nullptr: real Qt dialogs again.
+void SetDefaultModal(std::shared_ptr<ModalUi> modal);
 
 // "All files (*.*)|*.*|Run (*.abc)|*.abc" -> "All files (*.*);;Run (*.abc)".
 QString QtFilterFromPipes(const QString& filter);

@@ -1,4 +1,5 @@
 #include "app/EchoFile.h"
+#include "app/WindowReporter.h"
 #include "external/Failure.h"
 #include "support/MemorySettings.h"
 #include "support/ScriptedModal.h"
@@ -40,11 +41,13 @@ protected:
     ScopedScriptedModal modal;
     TempDir dir;
     EchoFile echo;
+    WindowReporter reporter{nullptr,
+                            {}};  // the echo dialog and its boxes, as the window shows them
     QByteArray savedTemp, savedTmpdir;
 };
 
 TEST_F(EchoFileTest, OffReturnsTrueWithoutDialog) {
-    EXPECT_TRUE(echo.OpenEchoFile(*key, nullptr));
+    EXPECT_TRUE(echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));
     EXPECT_TRUE(modal->shown.empty());
     EXPECT_FALSE(echo.IsOpen());
 }
@@ -52,9 +55,10 @@ TEST_F(EchoFileTest, OffReturnsTrueWithoutDialog) {
 TEST_F(EchoFileTest, CancelledDialogStopsTheRunAndClosesTheEarlierFile) {
     echo.SetEnabled(true);
     modal->fileAnswers.push_back(dir.File(QStringLiteral("first.txt")));
-    ASSERT_TRUE(echo.OpenEchoFile(*key, nullptr));
+    ASSERT_TRUE(echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));
     ASSERT_TRUE(echo.IsOpen());
-    EXPECT_FALSE(echo.OpenEchoFile(*key, nullptr));  // no answer queued: cancelled
+    EXPECT_FALSE(
+        echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));  // no answer queued: cancelled
     EXPECT_FALSE(echo.IsOpen());
 }
 
@@ -63,7 +67,7 @@ TEST_F(EchoFileTest, DialogStartsInTempAndRemembersTheChosenFolder) {
     echo.SetEnabled(true);
     const QString path = dir.File(QStringLiteral("run1.txt"));
     modal->fileAnswers.push_back(path);
-    ASSERT_TRUE(echo.OpenEchoFile(*key, nullptr));
+    ASSERT_TRUE(echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));
 
     ASSERT_EQ(modal->shown.size(), 1u);
     const auto& shown = modal->shown[0];
@@ -78,7 +82,7 @@ TEST_F(EchoFileTest, DialogStartsInTempAndRemembersTheChosenFolder) {
     echo.CloseEchoFile();
     modal->fileAnswers.push_back(dir.File(QStringLiteral("run2.txt")));
     qputenv("TEMP", "/nowhere");
-    ASSERT_TRUE(echo.OpenEchoFile(*key, nullptr));
+    ASSERT_TRUE(echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));
     EXPECT_EQ(modal->shown[1].folder, dir.Path() + QStringLiteral("/"));
     EXPECT_EQ(echo.Number(), 2);
 }
@@ -100,7 +104,7 @@ TEST_F(EchoFileTest, EachRunEmptiesTheFileAndLinesEndWithCrLf) {
         old.write("an earlier run\r\n");
     }
     modal->fileAnswers.push_back(path);
-    ASSERT_TRUE(echo.OpenEchoFile(*key, nullptr));
+    ASSERT_TRUE(echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));
     echo.WriteLine(QStringLiteral("<BatchData>"));
     echo.WriteLine(QStringLiteral("Température \"P-101\""));
     echo.CloseEchoFile();
@@ -111,7 +115,8 @@ TEST_F(EchoFileTest, UnwritableFileStopsTheRunWithAMessage) {
     echo.SetEnabled(true);
     const QString path = dir.File(QStringLiteral("missing/echo.txt"));
     modal->fileAnswers.push_back(path);
-    EXPECT_FALSE(echo.OpenEchoFile(*key, nullptr));
+    modal->messageAnswers.push_back(MsgAnswer::Ok);
+    EXPECT_FALSE(echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));
     EXPECT_FALSE(echo.IsOpen());
     const auto messages = modal->Messages();
     ASSERT_EQ(messages.size(), 1u);
@@ -123,7 +128,7 @@ TEST_F(EchoFileTest, SettingsWriteFailureStopsTheRun) {
     echo.SetEnabled(true);
     store->failWrites = true;
     modal->fileAnswers.push_back(dir.File(QStringLiteral("echo.txt")));
-    EXPECT_FALSE(echo.OpenEchoFile(*key, nullptr));
+    EXPECT_FALSE(echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));
     EXPECT_FALSE(echo.IsOpen());
 }
 
@@ -132,7 +137,7 @@ TEST_F(EchoFileTest, WritingToANumberThatIsNotOpenFails) {
     echo.CloseEchoFile();  // nothing open: does nothing
     echo.SetEnabled(true);
     modal->fileAnswers.push_back(dir.File(QStringLiteral("echo.txt")));
-    ASSERT_TRUE(echo.OpenEchoFile(*key, nullptr));
+    ASSERT_TRUE(echo.OpenEchoFile(*key, EchoFileDialog(nullptr), reporter));
     echo.SetNumber(9);
     EXPECT_THROW(echo.WriteLine(QStringLiteral("x")), Failure);
     echo.CloseEchoFile();  // number 9 is not open: the file stays open

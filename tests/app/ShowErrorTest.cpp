@@ -2,7 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/ShowError.h"
 #include "external/Failure.h"
-#include "support/FakeExternal.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
 
 #include <QLabel>
@@ -24,8 +24,10 @@ TEST(ShowError, MessageIsTheDescAttributeOfAKelvoError) {
         {"Plain failure text", "Plain failure text"},
         {"Desc=\"not at the start\"", "Desc=\"not at the start\""},
         {"<KelvoError Desc=\"x\"/>", "x"},
+        // An empty Desc has no message of its own: the whole text is shown.
+        {"<KelvoError Desc=\"\" Source=\"engine\"/>", "<KelvoError Desc=\"\" Source=\"engine\"/>"},
     };
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     for (const Case& c : cases) {
         world->errors.clear();
         ShowError(Failure(QString::fromUtf8(c.text)));
@@ -38,6 +40,7 @@ TEST(ShowError, MessageIsTheDescAttributeOfAKelvoError) {
 
 TEST(ShowError, WithoutTheSuiteAMessageBoxStillTells) {
     ScopedScriptedModal modal;
+    modal->messageAnswers.push_back(MsgAnswer::Ok);
     InstallExternalFactory(nullptr);
     ShowError(Failure("<KelvoError Desc=\"Disk full\"/>"));
     ASSERT_EQ(modal->Messages().size(), 1u);

@@ -1,6 +1,6 @@
 #include "app/frmMain.h"
 #include "import/DbConnection.h"
-#include "support/FakeExternal.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
 #include "ui/StatusPanels.h"
 
@@ -42,7 +42,7 @@ protected:
     }
 
     frmMain& Start(const QString& commandLine) {
-        main = std::make_unique<frmMain>();
+        main = std::make_unique<frmMain>(session);
         main->Load(commandLine);
         return *main;
     }
@@ -61,8 +61,9 @@ protected:
     QString Panel(int n) { return main->StatusBar().PanelText(n); }
     QString PanelTip(int n) { return main->StatusBar().PanelToolTip(n); }
 
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
+    RunSession session;
     std::unique_ptr<frmMain> main;
 };
 
@@ -71,7 +72,7 @@ protected:
 TEST_F(MainWindowTest, StartWithoutCommandLineOpensNothing) {
     Start({});
     EXPECT_EQ(main->windowTitle(), "Tarnwell Simulation Importer");
-    EXPECT_FALSE(DbConnection::IsWorkspaceOpen());
+    EXPECT_FALSE(session.IsWorkspaceOpen());
     EXPECT_FALSE(Child<QComboBox>("cmbSimCase").isEnabled());
     EXPECT_FALSE(Child<QComboBox>("cmbImportCase").isEnabled());
     EXPECT_EQ(Child<QComboBox>("cmbSimCase").count(), 0);
@@ -88,7 +89,7 @@ TEST_F(MainWindowTest, StartWithoutCommandLineOpensNothing) {
 TEST_F(MainWindowTest, StartWithCommandLineListsBothKindsOfCase) {
     Start("\"/data/demo plant.qws\"");
     EXPECT_EQ(world->openedPath, "\"/data/demo plant.qws\"");  // handed on unparsed
-    EXPECT_TRUE(DbConnection::IsWorkspaceOpen());
+    EXPECT_TRUE(session.IsWorkspaceOpen());
     EXPECT_EQ(world->writeMode, 1);
     EXPECT_EQ(Items("cmbSimCase"), (QStringList{"Base", "Base<40>", "Revamp"}));
     EXPECT_EQ(Items("cmbImportCase"), (QStringList{"Design", "Rating"}));
@@ -150,14 +151,14 @@ TEST_F(MainWindowTest, ACommandLineThatOpensNothingLeavesTheWindowUsable) {
     Start("/data/missing.qws");
     ASSERT_EQ(world->errors.size(), 1u);
     EXPECT_EQ(world->errors[0].message, "/data/missing.qws does not exist");
-    EXPECT_FALSE(DbConnection::IsWorkspaceOpen());
+    EXPECT_FALSE(session.IsWorkspaceOpen());
     EXPECT_TRUE(Child<QAction>("mnuFileWgOpen").isEnabled());
     EXPECT_EQ(Panel(1), "");
 
     world->commandLineFailure.reset();
     world->chooseAnswer = "/data/demo.qws";
     Child<QAction>("mnuFileWgOpen").trigger();
-    EXPECT_TRUE(DbConnection::IsWorkspaceOpen());
+    EXPECT_TRUE(session.IsWorkspaceOpen());
     EXPECT_EQ(Items("cmbImportCase"), (QStringList{"Design", "Rating"}));
     EXPECT_EQ(world->errors.size(), 1u);
 }
@@ -165,8 +166,8 @@ TEST_F(MainWindowTest, ACommandLineThatOpensNothingLeavesTheWindowUsable) {
 TEST_F(MainWindowTest, CancelledChooserOpensNothing) {
     Start({});
     Child<QAction>("mnuFileWgOpen").trigger();
-    EXPECT_EQ(DbConnection::Connection(), nullptr);
-    EXPECT_FALSE(DbConnection::IsWorkspaceOpen());
+    EXPECT_EQ(session.Connection(), nullptr);
+    EXPECT_FALSE(session.IsWorkspaceOpen());
     EXPECT_EQ(Child<QComboBox>("cmbSimCase").count(), 0);
     EXPECT_TRUE(world->errors.empty());
     EXPECT_EQ(Panel(1), "");
@@ -220,7 +221,7 @@ TEST_F(MainWindowTest, FailedProcessCaseStopsOpenAndIsTriedAgain) {
 TEST_F(MainWindowTest, CloseWorkspaceEmptiesTheBoxes) {
     Start("ws");
     Child<QAction>("mnuFileWgClose").trigger();
-    EXPECT_FALSE(DbConnection::IsWorkspaceOpen());
+    EXPECT_FALSE(session.IsWorkspaceOpen());
     EXPECT_EQ(world->closes, 1);
     EXPECT_EQ(Child<QComboBox>("cmbSimCase").count(), 0);
     EXPECT_EQ(Child<QComboBox>("cmbImportCase").count(), 0);

@@ -75,6 +75,7 @@ TEST_F(frmReportTest, EmptyDocumentGivesEmptyTree) {
 }
 
 TEST_F(frmReportTest, DocumentThatDoesNotParseIsRefusedWithTheMessage) {
+    modal->messageAnswers.push_back(MsgAnswer::Ok);  // the box that tells
     EXPECT_FALSE(
         report.LoadXMLErrors(QStringLiteral("<?xml version=\"1.0\"?><Errors><Att>"), false));
     ExpectDisplayAbandoned();
@@ -103,17 +104,20 @@ TEST_F(frmReportTest, ErrorDirectlyUnderARecordMarksItPfdFail) {
 }
 
 TEST_F(frmReportTest, WarningDirectlyUnderARecordAbandonsTheDisplay) {
+    modal->messageAnswers.push_back(MsgAnswer::Ok);  // the box that tells
     EXPECT_FALSE(Load(
         QStringLiteral(R"(<ReadView Name="S-1" OID="20"><KelvoWarning Desc="Odd"/></ReadView>)")));
     ExpectDisplayAbandoned();
 }
 
 TEST_F(frmReportTest, ErrorDirectlyUnderTheDocumentAbandonsTheDisplay) {
+    modal->messageAnswers.push_back(MsgAnswer::Ok);  // the box that tells
     EXPECT_FALSE(Load(QStringLiteral(R"(<KelvoError Desc="Lost"/>)")));
     ExpectDisplayAbandoned();
 }
 
 TEST_F(frmReportTest, AttributeWithoutTypeAbandonsTheDisplay) {
+    modal->messageAnswers.push_back(MsgAnswer::Ok);  // the box that tells
     EXPECT_FALSE(Load(QStringLiteral(R"(<WriteView Name="P-101"><Att Name="TEMP"/></WriteView>)")));
     ExpectDisplayAbandoned();
 }
@@ -189,6 +193,7 @@ TEST_F(frmReportTest, DiagramRecordsMoveUnderTheirWriteViewWhenChecked) {
 }
 
 TEST_F(frmReportTest, DiagramRecordWithoutOIDAbandonsTheDisplayWhenChecked) {
+    modal->messageAnswers.push_back(MsgAnswer::Ok);  // the box that tells
     EXPECT_FALSE(
         Load(QStringLiteral(R"(<WriteView Name="V-101" OID="5"/><Graphic Name="V-101"/>)"), true));
     ExpectDisplayAbandoned();
@@ -205,6 +210,22 @@ TEST_F(frmReportTest, LastRunDataRecordIsDroppedFromTreeAndFile) {
     // Alone, it stays.
     ASSERT_TRUE(Load(QStringLiteral(R"(<WriteView Name="&lt;F-1&gt;" OID="1"/>)")));
     EXPECT_EQ(Tree().topLevelItemCount(), 1);
+}
+
+// The import names the run data "Global": its completion stamp, the last
+// record, is what the rule drops; the run data's first record stays.
+TEST_F(frmReportTest, TheImportsCompletionStampIsDropped) {
+    const QString stamp = QStringLiteral(
+        R"(<WriteView OID="1" Name="Global"><Att Name="TransferComplete" Type="String">)"
+        R"(24/12/2026 00:35</Att></WriteView>)");
+    ASSERT_TRUE(Load(QStringLiteral(R"(<WriteView OID="1" Name="Global"><Att Name="RunName" )"
+                                    R"(Type="String">DEMO-01</Att></WriteView>)"
+                                    R"(<WriteView Name="FEED" OID="12"/>)") +
+                     stamp));
+    EXPECT_EQ(Dump(), std::string("Global [Pass]\n  RunName [String]\nFEED [Pass]"));
+    const QString saved = SaveAndRead(dir.File(QStringLiteral("stamp.xml")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("TransferComplete"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("RunName")));
 }
 
 TEST_F(frmReportTest, FreeTextIsSavedButNotShown) {
@@ -250,6 +271,7 @@ TEST_F(frmReportTest, SaveProposesTheResultsFileNameInItsFolder) {
 }
 
 TEST_F(frmReportTest, FailedSaveSaysWhichFileAndWhy) {
+    modal->messageAnswers.push_back(MsgAnswer::Ok);  // the box that tells
     ASSERT_TRUE(Load(kP101));
     const QString path = dir.File(QStringLiteral("no-such-folder/report.xml"));
     EXPECT_EQ(SaveAndRead(path), QStringLiteral("<not saved>"));

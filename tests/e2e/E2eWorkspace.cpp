@@ -36,7 +36,9 @@ BatchRun DemoWorkspace::Import(const QStringList& arguments) {
     env.insert(QStringLiteral("QUILLON_USER_SETTINGS"), m_Dir.File(QStringLiteral("user.ini")));
     env.insert(QStringLiteral("QUILLON_MACHINE_SETTINGS"),
                BinaryFile(QStringLiteral("share/simimport/machine.ini")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The batch runs where there is no display and no platform plugin is chosen.
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
     process.setProcessEnvironment(env);
     QStringList args{QStringLiteral("import"), QStringLiteral("--workspace"), m_Path};
     args << arguments;
@@ -49,6 +51,7 @@ BatchRun DemoWorkspace::Import(const QStringList& arguments) {
     }
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.stdErr = QString::fromLocal8Bit(process.readAllStandardError());
+    run.stdOut = QString::fromLocal8Bit(process.readAllStandardOutput());
     return run;
 }
 

@@ -21,6 +21,7 @@ class WorkspaceDatabase;
 struct BatchRun {
     int exitCode = -1;
     QString stdErr;
+    QString stdOut;
 };
 
 // A demo-plant workspace created from the seed in a scratch folder, the batch

@@ -5,6 +5,7 @@
 #include "external/ResultsReader.h"
 #include "support/MemorySettings.h"
 #include "support/ScriptedModal.h"
+#include "support/StrictReporter.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -39,8 +40,9 @@ protected:
         MemorySettingsKey key(store, QStringLiteral("Simulators"));
         EchoFile echo;
         echo.SetEnabled(true);
-        modal->fileAnswers.push_back(path);
-        EXPECT_TRUE(echo.OpenEchoFile(key, nullptr));
+        StrictReporter reporter;
+        EXPECT_TRUE(echo.OpenEchoFile(
+            key, [&](const QString&) { return std::optional<QString>(path); }, reporter));
         echo.SetEnabled(enabled);
         write(echo);
         echo.CloseEchoFile();

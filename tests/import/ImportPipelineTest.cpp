@@ -1,7 +1,8 @@
-#include "ImportPipelineFakes.h"
+#include "ImportFixture.h"
 
 #include "import/DbConnection.h"
 
+#include "app/frmMain.h"
 #include "app/frmReport.h"
 #include "import/ImportPipelineAttributes.h"
 #include "import/ImportPipelineCase.h"
@@ -136,6 +137,7 @@ TEST_F(ImportPipelineTest, TwoBlocksWithOneErrorAreNamedInOneMessage) {
                      {QStringLiteral("Temperature cross")});
     reader->AddBlock(QStringLiteral("T-200"), QStringLiteral("TRAYCOL"), {},
                      {QStringLiteral("Column does not converge")});
+    modal->messageAnswers = {MsgAnswer::Ok, MsgAnswer::Ok};
     Run();
     const auto messages = modal->Messages();
     ASSERT_EQ(messages.size(), 2u);
@@ -187,6 +189,7 @@ TEST_F(ImportPipelineTest, AFailedCaseSaveLeavesNoActiveCaseAndSaysSo) {
 }
 
 TEST_F(ImportPipelineTest, ReportDialogGetsTheResultsFileAfterTheReaderClosed) {
+    frmMain window(session);  // shows the report the session hands over
     main->setShowReportDialog(true);
     reader->AddStream(QStringLiteral("FEED"));
     bool shown = false;

@@ -1,6 +1,6 @@
 #include "app/frmMain.h"
 #include "import/SimDataSource.h"
-#include "support/FakeExternal.h"
+#include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
 #include "ui/StatusPanels.h"
 
@@ -37,9 +37,10 @@ protected:
         return out;
     }
 
-    ScopedFakeExternal world;
+    ScopedFakeWorkspace world;
     ScopedScriptedModal modal;
-    frmMain main;
+    RunSession session;
+    frmMain main{session};
     FakeReader* reader = nullptr;
     bool openAnswer = true;
     qint16 graphicsStatus = 0;
@@ -50,7 +51,7 @@ protected:
 TEST_F(ReaderConnectionTest, UnknownTypesNameTheFileWithATrailingBlank) {
     for (const QString path : {"/runs/plant.xyz", "/runs/plant.qqq", "/runs/noextension"}) {
         world->errors.clear();
-        EXPECT_FALSE(SimDataSource::OpenResultsFile(main, path));
+        EXPECT_FALSE(SimDataSource::OpenResultsFile(session, path));
         EXPECT_EQ(ErrorMessages(), QStringList{"Data source " + path + " is of unknown type "});
         EXPECT_FALSE(main.ReaderConnected());
         EXPECT_EQ(main.StatusBar().PanelText(1), "");
@@ -60,37 +61,37 @@ TEST_F(ReaderConnectionTest, UnknownTypesNameTheFileWithATrailingBlank) {
 
 TEST_F(ReaderConnectionTest, AReaderThatCannotBeMadeNamesTheServer) {
     world->makeReader = nullptr;
-    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/plant.pel"));
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(session, "/runs/plant.pel"));
     EXPECT_EQ(ErrorMessages(), QStringList{"No reader serves the name PELLORA.RESULTS"});
     EXPECT_EQ(world->readersAsked, QStringList{"PELLORA.RESULTS"});
 }
 
 TEST_F(ReaderConnectionTest, ARefusedFileForgetsEverything) {
     openAnswer = false;
-    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/plant.pel"));
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(session, "/runs/plant.pel"));
     EXPECT_EQ(ErrorMessages(), QStringList{"Unable to open /runs/plant.pel"});
     EXPECT_FALSE(main.ReaderConnected());
     EXPECT_EQ(main.SimulationFile(), "");
-    EXPECT_EQ(main.SimulatorKey(), "");
+    EXPECT_EQ(session.SimulatorKey(), "");
     EXPECT_EQ(main.StatusBar().PanelText(2), " ");
     EXPECT_EQ(main.StatusBar().PanelToolTip(2), "Simulation file name");
 }
 
 TEST_F(ReaderConnectionTest, AnOpenFileHasItsListsAndAQuietPanel) {
-    EXPECT_TRUE(SimDataSource::OpenResultsFile(main, "/runs/plant.crv"));
+    EXPECT_TRUE(SimDataSource::OpenResultsFile(session, "/runs/plant.crv"));
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->openedPath, "/runs/plant.crv");
     EXPECT_EQ(reader->openedKeyPath, kSims + "\\Corvane");
     EXPECT_TRUE(main.ReaderConnected());
-    EXPECT_EQ(main.SimulatorKey(), "Corvane");
+    EXPECT_EQ(session.SimulatorKey(), "Corvane");
     EXPECT_EQ(main.SimulationFile(), "/runs/plant.crv");
-    EXPECT_EQ(main.Import().StreamIdList.Count(), 1);
-    EXPECT_EQ(main.Import().ComponentIdList.Item(1), "WATER");
+    EXPECT_EQ(session.Import().StreamIdList.Count(), 1);
+    EXPECT_EQ(session.Import().ComponentIdList.Item(1), "WATER");
     EXPECT_EQ(main.StatusBar().PanelText(1), "");
     EXPECT_EQ(reader->graphicsOpened, 0);  // no diagram asked for
     EXPECT_TRUE(world->errors.empty());
 
-    SimDataSource::CloseResultsFile(main);
+    SimDataSource::CloseResultsFile(session);
     EXPECT_FALSE(main.ReaderConnected());
     EXPECT_EQ(main.SimulationFile(), "");
 }
@@ -102,7 +103,7 @@ TEST_F(ReaderConnectionTest, ReaderFailuresWhileFetchingIdsAreShownAndTheReaderS
         reader = made.get();
         return made;
     };
-    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/plant.pel"));
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(session, "/runs/plant.pel"));
     EXPECT_EQ(ErrorMessages(), QStringList{"plant.pel: streams[3]: expected an object"});
     EXPECT_TRUE(main.ReaderConnected());
 }
@@ -119,11 +120,12 @@ TEST_F(ReaderConnectionTest, GraphicsStatusesAreToldAndTheRunGoesOn) {
          path + " was created with an unsupported version.\r\nGraphics data cannot be retrieved."},
         {7, "Cannot retrieve graphics data from " + path + "\r\n Error Code: 7"},
     };
-    main.setImportDiagram(true);
+    session.setImportDiagram(true);
     for (const Case& c : cases) {
         modal->shown.clear();
         graphicsStatus = c.status;
-        EXPECT_TRUE(SimDataSource::OpenResultsFile(main, path));
+        modal->messageAnswers.push_back(MsgAnswer::Ok);
+        EXPECT_TRUE(SimDataSource::OpenResultsFile(session, path));
         const auto shown = modal->Messages();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text, c.message);
@@ -134,15 +136,15 @@ TEST_F(ReaderConnectionTest, GraphicsStatusesAreToldAndTheRunGoesOn) {
     }
     graphicsStatus = 0;
     modal->shown.clear();
-    EXPECT_TRUE(SimDataSource::OpenResultsFile(main, path));
+    EXPECT_TRUE(SimDataSource::OpenResultsFile(session, path));
     EXPECT_TRUE(modal->Messages().empty());
 }
 
 TEST_F(ReaderConnectionTest, SummaryFilesAndOtherSimulatorsOpenNoGraphics) {
-    main.setImportDiagram(true);
+    session.setImportDiagram(true);
     graphicsStatus = 20;
     for (const QString path : {"/runs/plant.sum", "/runs/PLANT.SUM", "/runs/plant.pel"}) {
-        EXPECT_TRUE(SimDataSource::OpenResultsFile(main, path)) << path.toStdString();
+        EXPECT_TRUE(SimDataSource::OpenResultsFile(session, path)) << path.toStdString();
         EXPECT_EQ(reader->graphicsOpened, 0) << path.toStdString();
     }
     EXPECT_TRUE(modal->Messages().empty());
@@ -155,9 +157,9 @@ TEST_F(ReaderConnectionTest, AFailedStartLeavesNoEarlierReaderHeld) {
         reader = made.get();
         return made;
     };
-    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/a.pel"));
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(session, "/runs/a.pel"));
     ASSERT_TRUE(main.ReaderConnected());
-    EXPECT_FALSE(SimDataSource::OpenResultsFile(main, "/runs/b.xyz"));
+    EXPECT_FALSE(SimDataSource::OpenResultsFile(session, "/runs/b.xyz"));
     EXPECT_FALSE(main.ReaderConnected());
-    EXPECT_EQ(main.Import().StreamIdList.Count(), 0);
+    EXPECT_EQ(session.Import().StreamIdList.Count(), 0);
 }

@@ -2,6 +2,56 @@
 
 #include <QDialog>
 
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* IconName(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::Error:
+            return "error";
+        case MsgIcon::Warning:
+            return "warning";
+        case MsgIcon::Question:
+            return "question";
+        case MsgIcon::Information:
+            return "information";
+        case MsgIcon::None:
+            break;
+    }
+    return "plain";
+}
+
+}  // namespace
+
+MsgAnswer FailingModal::MessageBox(QWidget*, const QString& text, const QString& title,
+                                   MsgButtons buttons, MsgIcon icon) {
+    ADD_FAILURE() << "unscripted " << IconName(icon) << " message box \"" << title.toStdString()
+                  << "\": " << text.toStdString();
+    return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgAnswer::No
+                                                                                : MsgAnswer::Cancel;
+}
+
+std::optional<QString> FailingModal::OpenFileName(QWidget*, const QString& title, const QString&,
+                                                  const QString& folder, const QString&) {
+    ADD_FAILURE() << "unscripted open-file dialog \"" << title.toStdString() << "\" in "
+                  << folder.toStdString();
+    return std::nullopt;
+}
+
+std::optional<QString> FailingModal::SaveFileName(QWidget*, const QString& title, const QString&,
+                                                  const QString& folder, const QString&, bool) {
+    ADD_FAILURE() << "unscripted save-file dialog \"" << title.toStdString() << "\" in "
+                  << folder.toStdString();
+    return std::nullopt;
+}
+
+int FailingModal::Exec(QDialog& dialog) {
+    ADD_FAILURE() << "unscripted modal dialog \"" << dialog.windowTitle().toStdString() << "\" ("
+                  << dialog.metaObject()->className() << ")";
+    return QDialog::Rejected;
+}
+
 MsgAnswer ScriptedModal::MessageBox(QWidget*, const QString& text, const QString& title,
                                     MsgButtons buttons, MsgIcon icon) {
     shown.push_back({QStringLiteral("message"), text, title, buttons, icon, {}, {}, {}});
@@ -10,6 +60,9 @@ MsgAnswer ScriptedModal::MessageBox(QWidget*, const QString& text, const QString
         messageAnswers.pop_front();
         return answer;
     }
+    if (!allowUnscripted)
+        ADD_FAILURE() << "unscripted " << IconName(icon) << " message box \"" << title.toStdString()
+                      << "\": " << text.toStdString();
     return (buttons == MsgButtons::YesNo || buttons == MsgButtons::YesNoCancel) ? MsgAnswer::Yes
                                                                                 : MsgAnswer::Ok;
 }

@@ -9,8 +9,24 @@
 #include <optional>
 #include <vector>
 
+// The modal layer of tests that script none: any modal window fails the
+// running test with its title and text, and is answered as cancelled.
+class FailingModal : public ModalUi {
+public:
+    MsgAnswer MessageBox(QWidget* parent, const QString& text, const QString& title,
+                         MsgButtons buttons, MsgIcon icon) override;
+    std::optional<QString> OpenFileName(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& folder,
+                                        const QString& fileName) override;
+    std::optional<QString> SaveFileName(QWidget* parent, const QString& title,
+                                        const QString& filter, const QString& folder,
+                                        const QString& fileName, bool overwritePrompt) override;
+    int Exec(QDialog& dialog) override;
+};
+
 // A ModalUi that never blocks: it records every interaction and answers from
-// scripted queues.
+// scripted queues. A message box with no answer queued fails the running
+// test with its text (unless allowUnscripted is set).
 class ScriptedModal : public ModalUi {
 public:
     struct Shown {
@@ -25,13 +41,16 @@ public:
     };
 
     // Answers used in order; when a queue is empty: message boxes answer Ok
-    // (Yes for Yes/No), file dialogs cancel, dialogs are rejected.
+    // (Yes for Yes/No) and fail the test, file dialogs cancel, dialogs are
+    // rejected.
     std::deque<MsgAnswer> messageAnswers;
     std::deque<std::optional<QString>> fileAnswers;
     // Called with the dialog instead of running it; its return is Exec's answer.
     std::deque<std::function<int(QDialog&)>> dialogScripts;
 
     std::vector<Shown> shown;
+    // Message boxes may come without a queued answer (they answer Ok or Yes).
+    bool allowUnscripted = false;
 
     MsgAnswer MessageBox(QWidget* parent, const QString& text, const QString& title,
                          MsgButtons buttons, MsgIcon icon) override;

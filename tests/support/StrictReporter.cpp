@@ -13,6 +13,8 @@ const char* KindName(Reporter::Kind kind) {
             return "information";
         case Reporter::Kind::Question:
             return "question";
+        case Reporter::Kind::PlainError:
+            return "plain error";
     }
     return "?";
 }

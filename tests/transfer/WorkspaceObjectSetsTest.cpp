@@ -3,8 +3,10 @@
 #include "external/DataService.h"
 #include "external/Failure.h"
 #include "external/WorkspaceConnection.h"
+#include "import/ImportPipeline.h"
 #include "mapping/NameOrder.h"
 #include "model/CSimCase.h"
+#include "support/FakeWorkspace.h"
 #include "support/TempDir.h"
 
 #include "quillon/engine/EngineFactory.h"
@@ -15,82 +17,21 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <vector>
 
+// How gtest prints a read of the fake workspace.
+inline void PrintTo(const FakeWorkspace::ObjectRead& r, std::ostream* out) {
+    *out << r.view.toStdString() << "/" << r.kind.toStdString() << "/" << r.access.toStdString()
+         << "/" << r.caseOid << "/" << r.association.toStdString() << "/[";
+    for (const QString& f : r.filter) *out << f.toStdString() << " ";
+    *out << "]";
+}
+
 namespace {
-
-using ::testing::_;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-using ::testing::Return;
-using ::testing::Throw;
-
-class MockDataService : public DataService {
-public:
-    MOCK_METHOD(WorkspaceList<SimulationCaseRecord>, GetSimulationCases, (WorkspaceConnection&),
-                (override));
-    MOCK_METHOD(WorkspaceList<ProcessCaseRecord>, GetProcessCases, (WorkspaceConnection&),
-                (override));
-    MOCK_METHOD(qint32, CreateProcessCase, (WorkspaceConnection&, const QString&), (override));
-    MOCK_METHOD(qint32, SaveSimulationCase,
-                (WorkspaceConnection&, qint32, const QString&, const std::vector<qint32>&),
-                (override));
-    MOCK_METHOD(int, WriteMode, (), (const, override));
-    MOCK_METHOD(void, SetWriteMode, (int), (override));
-    MOCK_METHOD(qint32, WriteView,
-                (WorkspaceConnection&, const QString&, const QString&, const QString&, qint32,
-                 qint32, const std::vector<AttributeRow>&, QString&),
-                (override));
-    MOCK_METHOD(WorkspaceList<WorkspaceObjectRecord>, GetObjects,
-                (WorkspaceConnection&, const QString&, const QString&, const QString&, qint32,
-                 const QString&, const std::vector<QString>&),
-                (override));
-    MOCK_METHOD(void, ClearObjectMappings,
-                (WorkspaceConnection&, const QString&, const QString&, qint32,
-                 const std::vector<qint32>&, const QString&),
-                (override));
-    MOCK_METHOD(WorkspaceList<QString>, GetMappedClassNames,
-                (WorkspaceConnection&, const QString&, const QString&, const QString&,
-                 const QString&, const QString&),
-                (override));
-    MOCK_METHOD(WorkspaceList<ClassMappingRecord>, GetClassMappings,
-                (WorkspaceConnection&, const QString&, const QString&, const QString&,
-                 const WorkspaceList<QString>&),
-                (override));
-    MOCK_METHOD(bool, IsDerivedClass, (WorkspaceConnection&, const QString&, const QString&),
-                (override));
-    MOCK_METHOD(QString, TransferObjectResults,
-                (WorkspaceConnection&, const QString&, const QString&, const QString&, qint32,
-                 qint32, const std::vector<qint32>&, const std::vector<qint32>&),
-                (override));
-    MOCK_METHOD(qint32, CreateDiagram, (WorkspaceConnection&, const QString&, qint32, int, double),
-                (override));
-    MOCK_METHOD(qint32, CreateSymbolGraphic,
-                (WorkspaceConnection&, qint32, qint32, double, double, double, double, qint32,
-                 const QString&, double, double),
-                (override));
-    MOCK_METHOD(qint32, CreateConnectorGraphic,
-                (WorkspaceConnection&, qint32, qint32, double, double, const ConnectorPoints&),
-                (override));
-    MOCK_METHOD(void, SetConnectivity,
-                (WorkspaceConnection&, qint32, qint32, qint32, const QString&, const QString&),
-                (override));
-    MOCK_METHOD(void, LinkStreams, (WorkspaceConnection&, qint32, qint32, const QString&),
-                (override));
-};
-
-class OpenConnection : public WorkspaceConnection {
-public:
-    void SetApplicationName(const QString&) override {}
-    void OpenWorkspace() override {}
-    QString WorkspaceName() const override { return QStringLiteral("demo.qws"); }
-    int ConnectionState() const override { return kStateOpen; }
-    void CloseWorkspace() override {}
-};
 
 WorkspaceObjectRecord Row(qint32 oid, const QString& name, qint32 parent = 0,
                           const QString& className = QStringLiteral("Process Stream")) {
@@ -138,14 +79,31 @@ std::vector<qint32> Oids(const OidSet& set) {
     return set.Items();
 }
 
+using Read = FakeWorkspace::ObjectRead;
+
+// The object sets on the shared fake workspace: each test says which calls
+// it expects, and any other call fails it.
 class WorkspaceObjectSets : public ::testing::Test {
 protected:
-    OpenConnection connection;
-    ::testing::StrictMock<MockDataService> data;
+    std::shared_ptr<FakeWorkspace> ws = std::make_shared<FakeWorkspace>();
+    std::unique_ptr<WorkspaceConnection> connectionHeld = FakeOpenConnection(ws);
+    WorkspaceConnection& connection = *connectionHeld;
+    std::unique_ptr<DataService> dataHeld = FakeDataService(ws);
+    DataService& data = *dataHeld;
+    QStringList expectedCalls;
 
     void Answer(std::vector<WorkspaceObjectRecord> rows) {
-        EXPECT_CALL(data, GetObjects(_, _, _, _, _, _, _)).WillOnce(Return(Rows(std::move(rows))));
+        ws->nextObjects.push_back(Rows(std::move(rows)));
+        expectedCalls << "GetObjects";
     }
+    void ExpectClear() { expectedCalls << "ClearObjectMappings"; }
+    // The clear the workspace was asked for, n counted from 0.
+    const FakeWorkspace::MappingsCleared& Cleared(size_t n) {
+        static const FakeWorkspace::MappingsCleared none;
+        EXPECT_LT(n, ws->mappingClears.size());
+        return n < ws->mappingClears.size() ? ws->mappingClears[n] : none;
+    }
+    void TearDown() override { EXPECT_EQ(ws->calls, expectedCalls); }
 };
 
 TEST_F(WorkspaceObjectSets, RepeatedNamesAreMadeUniqueByOidIgnoringCase) {
@@ -182,18 +140,7 @@ TEST_F(WorkspaceObjectSets, ObjectsComeInNameOrderWithAllColumnsRead) {
 }
 
 TEST_F(WorkspaceObjectSets, FilterNamesTheSimulationCaseOnlyForTheMappingAssociations) {
-    EXPECT_CALL(data, GetObjects(_, QString("ObjectMapping"), QString("Stream"), QString("R"), -1,
-                                 QString("Uo Equipment Transfer"), ElementsAre(QString("SIM-1"))))
-        .WillOnce(Return(Rows({})));
-    EXPECT_CALL(data, GetObjects(_, QString("ObjectMapping"), QString("Stream"), QString("R"), -1,
-                                 QString("Stream Port Transfer"), ElementsAre(QString("SIM-1"))))
-        .WillOnce(Return(Rows({})));
-    EXPECT_CALL(data, GetObjects(_, QString("Corvane"), QString("RunData"), QString(), 5, QString(),
-                                 IsEmpty()))
-        .WillOnce(Return(Rows({})));
-    EXPECT_CALL(data, GetObjects(_, QString("Corvane"), QString("Block"), QString(), 5, QString(),
-                                 IsEmpty()))
-        .WillOnce(Return(Rows({})));
+    for (int i = 0; i < 4; ++i) Answer({});
     EXPECT_TRUE(GetStreams(connection, data, nullptr, -1, "ObjectMapping", "R",
                            "Uo Equipment Transfer", "SIM-1")
                     .IsEmpty());
@@ -202,6 +149,12 @@ TEST_F(WorkspaceObjectSets, FilterNamesTheSimulationCaseOnlyForTheMappingAssocia
                     .IsEmpty());
     EXPECT_TRUE(GetRunData(connection, data, 5, "Corvane").IsEmpty());
     EXPECT_TRUE(GetBlocks(connection, data, nullptr, 5, "Corvane", "", "", "SIM-1").IsEmpty());
+    const std::vector<Read> reads{
+        {"ObjectMapping", "Stream", "R", -1, "Uo Equipment Transfer", {"SIM-1"}},
+        {"ObjectMapping", "Stream", "R", -1, "Stream Port Transfer", {"SIM-1"}},
+        {"Corvane", "RunData", "", 5, "", {}},
+        {"Corvane", "Block", "", 5, "", {}}};
+    EXPECT_EQ(ws->objectReads, reads);
 }
 
 TEST_F(WorkspaceObjectSets, WithASimulationCaseOwnObjectsAndChildrenOfOwnObjectsAreTaken) {
@@ -262,8 +215,8 @@ TEST_F(WorkspaceObjectSets, MappingViewReadsStoredMappingsOtherViewsReadSimulato
 }
 
 TEST_F(WorkspaceObjectSets, AFailingReadReachesTheCaller) {
-    EXPECT_CALL(data, GetObjects(_, _, _, _, _, _, _))
-        .WillOnce(Throw(Failure("<KelvoError Desc=\"Workspace is not open\"/>")));
+    ws->failGetObjects = true;
+    expectedCalls << "GetObjects";
     EXPECT_THROW(
         GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer"),
         Failure);
@@ -292,20 +245,25 @@ TEST_F(WorkspaceObjectSets, StreamUnmappedBeforeTheTransferLosesItsStoredMapping
     // removed by hand; OIL1 never had a mapping.
     (*targets.Find("GAS1"))->setTransferred(true);
 
-    EXPECT_CALL(data, ClearObjectMappings(_, QString("ObjectMapping"), QString("Stream"), 5,
-                                          ElementsAre(40), QString("Uo Equipment Transfer")));
+    ExpectClear();
     ClearUntransferred(connection, data, targets, "ObjectMapping", "Stream",
                        "Uo Equipment Transfer", 5);
-    ::testing::Mock::VerifyAndClearExpectations(&data);
+    EXPECT_EQ(Cleared(0).view, "ObjectMapping");
+    EXPECT_EQ(Cleared(0).kind, "Stream");
+    EXPECT_EQ(Cleared(0).caseOid, 5);
+    EXPECT_EQ(Cleared(0).oids, std::vector<qint32>{40});
+    EXPECT_EQ(Cleared(0).association, "Uo Equipment Transfer");
 
     EXPECT_TRUE((*targets.Find("FEED"))->References().IsEmpty());
     EXPECT_EQ(Oids((*targets.Find("GAS1"))->References()), (std::vector<qint32>{102}));
     targets.ForEach([](const DbObjectPtr& object) { EXPECT_FALSE(object->Transferred()); });
 
     // The next pass with GAS1 unmapped too clears only GAS1.
-    EXPECT_CALL(data, ClearObjectMappings(_, _, _, 5, ElementsAre(41), _));
+    ExpectClear();
     ClearUntransferred(connection, data, targets, "ObjectMapping", "Stream",
                        "Uo Equipment Transfer", 5);
+    EXPECT_EQ(Cleared(1).caseOid, 5);
+    EXPECT_EQ(Cleared(1).oids, std::vector<qint32>{41});
 }
 
 TEST_F(WorkspaceObjectSets, NothingToClearMakesNoWorkspaceCall) {
@@ -314,7 +272,7 @@ TEST_F(WorkspaceObjectSets, NothingToClearMakesNoWorkspaceCall) {
         GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer");
     (*targets.Find("BTMS"))->setTransferred(true);
     ClearUntransferred(connection, data, targets, "ObjectMapping", "Stream",
-                       "Uo Equipment Transfer", 5);  // the strict mock refuses any call
+                       "Uo Equipment Transfer", 5);  // TearDown refuses any call
 }
 
 TEST_F(WorkspaceObjectSets, AFailingClearIsPassedOver) {
@@ -325,30 +283,22 @@ TEST_F(WorkspaceObjectSets, AFailingClearIsPassedOver) {
     other->setOID(44);
     other->AddReference(104);
     targets.Add(other, "X");
-    EXPECT_CALL(data, ClearObjectMappings(_, _, _, 5, ElementsAre(40, 44), _))
-        .WillOnce(Throw(Failure("locked")));
+    ws->clearMappingsFailure = "locked";
+    ExpectClear();
     EXPECT_NO_THROW(ClearUntransferred(connection, data, targets, "ObjectMapping", "Stream",
                                        "Uo Equipment Transfer", 5));
+    EXPECT_EQ(Cleared(0).caseOid, 5);
+    EXPECT_EQ(Cleared(0).oids, (std::vector<qint32>{40, 44}));
     EXPECT_TRUE(other->References().IsEmpty());
 }
 
-// What the import does to the components set before it clears it: every
-// component of the current results replaces the object under its name,
-// carries its 1-based position and is marked; its names go to the list.
+// What the import does to the components set before it clears it: the
+// import's own component loop, on a reader that lists the names.
 void WriteComponents(DbObjectSet& components, const QStringList& names, QStringList& writes) {
-    for (int i = 1; i <= names.size(); ++i) {
-        const QString& name = names[i - 1];
-        auto object = std::make_shared<CDbObject>();
-        object->setDatabaseName(name);
-        object->setDbIndex(i);
-        object->setTransferred(true);
-        auto reference = std::make_unique<CSimObject>();
-        reference->Add(object.get(), name, i);
-        object->setSimulatorReference(std::move(reference));
-        writes << QStringLiteral("RefName(%1)").arg(i) << name;
-        components.Remove(name);
-        components.Add(object, name);
-    }
+    FakeReader reader;
+    for (const QString& name : names) reader.components.Add(name);
+    ImportPipeline::ComponentObjects written;
+    ImportPipeline::AddComponents(reader, reader.components, &components, written, writes);
 }
 
 TEST_F(WorkspaceObjectSets, LostRunDataComponentClearsItsOwnPosition) {
@@ -365,8 +315,8 @@ TEST_F(WorkspaceObjectSets, LostRunDataComponentClearsItsOwnPosition) {
     ClearUntransferred(connection, data, components, "Corvane", "RunData", "", 5, &writes);
 
     // ETHANE's own position is cleared; WATER's reference at position 1 stays.
-    EXPECT_EQ(writes,
-              QStringList({"RefName(1)", "WATER", "RefName(2)", "METHANE", "RefName(3)", ""}));
+    EXPECT_EQ(writes, QStringList({"RefName(1)", "WATER", "DbName(1)", "WATER", "RefName(2)",
+                                   "METHANE", "DbName(2)", "METHANE", "RefName(3)", ""}));
     EXPECT_EQ(ethane->SimulatorReference(), nullptr);
     components.ForEach([](const DbObjectPtr& object) { EXPECT_FALSE(object->Transferred()); });
     EXPECT_NE((*components.Find("WATER"))->SimulatorReference(), nullptr);
@@ -383,8 +333,8 @@ TEST_F(WorkspaceObjectSets, LostComponentDoesNotBlankAPositionThisRunWrote) {
     ClearUntransferred(connection, data, components, "Corvane", "RunData", "", 5, &writes);
 
     // METHANE sat at 2, which ETHANE now holds; only CO2's position is cleared.
-    EXPECT_EQ(writes,
-              QStringList({"RefName(1)", "WATER", "RefName(2)", "ETHANE", "RefName(4)", ""}));
+    EXPECT_EQ(writes, QStringList({"RefName(1)", "WATER", "DbName(1)", "WATER", "RefName(2)",
+                                   "ETHANE", "DbName(2)", "ETHANE", "RefName(4)", ""}));
     EXPECT_EQ(methane->SimulatorReference(), nullptr);
 }
 

@@ -9,6 +9,9 @@
 #ifdef SIMIMPORT_HAVE_BRANTEL_WRITER
 #include "brantel/BrantelWriter.h"
 #endif
+#ifdef SIMIMPORT_HAVE_DWSIM_WRITER
+#include "dwsim/DwsimWriter.h"
+#endif
 
 const std::vector<PlantFormat>& PlantFormats() {
     static const std::vector<PlantFormat> formats = {
@@ -20,6 +23,11 @@ const std::vector<PlantFormat>& PlantFormats() {
 #endif
 #ifdef SIMIMPORT_HAVE_PELLORA_WRITER
         {"pellora", "pel", &WritePellora},
+#endif
+#ifdef SIMIMPORT_HAVE_DWSIM_WRITER
+        // DWSIM's zipped flowsheet, and the same document unzipped.
+        {"dwsim", "dwxmz", &WriteDwsim},
+        {"dwsim-xml", "dwxml", &WriteDwsim},
 #endif
     };
     return formats;

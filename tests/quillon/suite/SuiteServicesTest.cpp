@@ -5,11 +5,11 @@
 #include "engine/WorkspaceDatabase.h"
 #include "external/Failure.h"
 #include "import/DbConnection.h"
+#include "services/RecentWorkspaces.h"
 #include "settings/SettingsStore.h"
 #include "suite/ErrorDialog.h"
 #include "suite/QuillonFactory.h"
 #include "suite/QuillonSuiteServices.h"
-#include "suite/RecentWorkspaces.h"
 #include "suite/WorkspaceChooser.h"
 #include "support/ScriptedModal.h"
 #include "support/TempDir.h"
@@ -184,11 +184,12 @@ TEST_F(SuiteTest, MainWindowSurvivesABadCommandLine) {
             errors.push_back(dynamic_cast<quillon::ErrorDialog&>(dialog).Message());
             return int(QDialog::Accepted);
         });
-        frmMain main;
+        RunSession session;
+        frmMain main(session);
         main.Load(bad);
         ASSERT_EQ(errors.size(), 1u) << bad.toStdString();
         EXPECT_TRUE(errors[0].contains(bad)) << errors[0].toStdString();
-        EXPECT_FALSE(DbConnection::IsWorkspaceOpen());
+        EXPECT_FALSE(session.IsWorkspaceOpen());
 
         modal->dialogScripts.push_back([&](QDialog& dialog) {
             modal->fileAnswers.push_back(good);
@@ -196,15 +197,16 @@ TEST_F(SuiteTest, MainWindowSurvivesABadCommandLine) {
             return dialog.result();
         });
         main.findChild<QAction*>("mnuFileWgOpen")->trigger();
-        EXPECT_TRUE(DbConnection::IsWorkspaceOpen());
+        EXPECT_TRUE(session.IsWorkspaceOpen());
         EXPECT_EQ(errors.size(), 1u);
         main.CloseWorkspaceCommand();
     }
     InstallExternalFactory(nullptr);
 }
 
-// The installed machine settings list the three simulators and their readers
-// are found by server name in the plugin folder.
+// The installed machine settings list the four simulators, their readers
+// are found by server name in the plugin folder, and every data file they
+// name is there (DWSIM's format has no schema file of ours).
 TEST_F(SuiteTest, InstalledSettingsReachEveryReader) {
     const QString build = qEnvironmentVariable("SIMIMPORT_BINARY_DIR");
     if (build.isEmpty()) GTEST_SKIP() << "run through ctest";
@@ -215,13 +217,15 @@ TEST_F(SuiteTest, InstalledSettingsReachEveryReader) {
     auto key = OpenSimulatorsKey();
     SimulatorFlags flags;
     const auto simulators = LoadSimulators(*key, flags);
-    EXPECT_EQ(simulators.Items(), (std::vector<QString>{"Corvane", "Brantel", "Pellora"}));
+    EXPECT_EQ(simulators.Items(), (std::vector<QString>{"Corvane", "Brantel", "Pellora", "DWSIM"}));
     for (const QString& name : simulators.Items()) {
         const QString server = GetServerName(name, *key);
         auto reader = factory->CreateResultsReader(server);
         EXPECT_NE(reader, nullptr) << server.toStdString();
-        for (const char* value : {"Units", "Properties", "Schema"}) {
+        for (const char* value : {"Units", "Properties", "Config", "Schema"}) {
             const QString file = key->OpenSubKey(name)->GetValue(value);
+            const bool required = qstrcmp(value, "Units") == 0 || qstrcmp(value, "Properties") == 0;
+            if (!required && file.isEmpty()) continue;
             EXPECT_TRUE(QFile::exists(file))
                 << name.toStdString() << " " << value << " " << file.toStdString();
         }
@@ -242,7 +246,8 @@ TEST_F(SuiteTest, GrabMainWindowOnTheDemoPlant) {
     const QString workspace = dir.File("demo.qws");
     quillon::CreateWorkspaceFromSeed(source + "/examples/plant/seed.json", workspace);
     {
-        frmMain main;
+        RunSession session;
+        frmMain main(session);
         main.Load(workspace);
         main.show();
         main.ShowStatusFileName(source + "/examples/plant/demo.crv");
@@ -250,4 +255,15 @@ TEST_F(SuiteTest, GrabMainWindowOnTheDemoPlant) {
         main.CloseWorkspaceCommand();
     }
     InstallExternalFactory(nullptr);
+}
+
+// The About box says which version of the program it is.
+TEST_F(SuiteTest, AboutShowsTheVersion) {
+    ScopedScriptedModal modal;
+    modal->messageAnswers.push_back(MsgAnswer::Ok);
+    suite.ShowAbout(nullptr);
+    ASSERT_EQ(modal->Messages().size(), 1u);
+    EXPECT_EQ(modal->Messages()[0].title, "About Tarnwell");
+    EXPECT_TRUE(modal->Messages()[0].text.contains("Version " SIMIMPORT_VERSION))
+        << modal->Messages()[0].text.toStdString();
 }

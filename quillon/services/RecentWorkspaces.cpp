@@ -1,4 +1,4 @@
-#include "suite/RecentWorkspaces.h"
+#include "services/RecentWorkspaces.h"
 
 #include "external/SettingsKey.h"
 #include "quillon/engine/ServerAddress.h"
