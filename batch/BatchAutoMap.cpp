@@ -11,6 +11,7 @@
 #include "import/FailureText.h"
 #include "mapping/AutoMap.h"
 #include "mapping/MapperModel.h"
+#include "quillon/engine/ServerAddress.h"
 #include "transfer/MappingDataLoad.h"
 #include "transfer/ResultsTransfer.h"
 
@@ -243,7 +244,11 @@ BatchAutoMapCommand ParseAutoMapArguments(const QStringList& arguments) {
 }
 
 int RunBatchAutoMap(const BatchAutoMapOptions& options) {
-    if (!QFileInfo::exists(options.workspace)) {
+    // A postgresql:// workspace is on a server, not a file; its name is
+    // shown without any password it may carry.
+    const bool onServer = quillon::IsServerWorkspace(options.workspace);
+    const QString shown = quillon::ShownWorkspaceName(options.workspace);
+    if (!onServer && !QFileInfo::exists(options.workspace)) {
         Tell(QStringLiteral("the workspace %1 does not exist").arg(options.workspace));
         return kBatchCouldNotRun;
     }
@@ -256,12 +261,13 @@ int RunBatchAutoMap(const BatchAutoMapOptions& options) {
     }
     try {
         DbConnection::ConnectWorkspace(
-            session, CommandLineOf(QFileInfo(options.workspace).absoluteFilePath()));
+            session, CommandLineOf(onServer ? options.workspace
+                                            : QFileInfo(options.workspace).absoluteFilePath()));
     } catch (const std::exception& failure) {
         reporter.ShowFailure(FailureText(failure));
     }
     if (!session.IsWorkspaceOpen()) {
-        Tell(QStringLiteral("the workspace %1 could not be opened").arg(options.workspace));
+        Tell(QStringLiteral("the workspace %1 could not be opened").arg(shown));
         return kBatchCouldNotRun;
     }
     auto disconnect = [&session] {

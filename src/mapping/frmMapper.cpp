@@ -2,13 +2,16 @@
 
 #include "app/CharSetUtils.h"
 #include "app/SimulatorRegistry.h"
+#include "app/WindowHelpCommands.h"
 #include "app/WindowReporter.h"
+#include "app/frmOptions.h"
 #include "app/frmWidth.h"
 #include "external/Failure.h"
 #include "external/SettingsKey.h"
 #include "mapping/AutoMap.h"
 #include "mapping/MappingActions.h"
 #include "ui/MapGrid.h"
+#include "ui/ModalUi.h"
 #include "ui/ProgramFont.h"
 #include "ui/StatusPanels.h"
 #include "ui/Twips.h"
@@ -45,8 +48,6 @@ const char* const kTips[3][4] = {
 enum { kSourceTip, kTargetTip, kGridTip, kRemoveTip };
 
 const QString kMeasureText = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
-const QString kHelpFile = QStringLiteral("tovaSimulationImport.chm");
-const QString kSupportHelpFile = QStringLiteral("Quillon.chm");
 
 // Panel widths in twips: message, simulation case, from case, to case, workspace.
 const std::vector<int> kPanelTwips = {2400, 1500, 1500, 1500, 1900};
@@ -243,20 +244,20 @@ void frmMapper::BuildMenus() {
     connect(mnuFileExit, &QAction::triggered, this, &frmMapper::ShutDown);
     connect(mnuResultsTransfer, &QAction::triggered, this, &frmMapper::transferRequested);
     connect(mnuResultsCreate, &QAction::triggered, this, &frmMapper::createRequested);
-    connect(mnuResultsOptions, &QAction::triggered, this,
-            [this] { emit optionsRequested(m_Model->Options.OptionFlags); });
-    connect(contents, &QAction::triggered, this, [this] { emit helpRequested(kHelpFile); });
-    connect(training, &QAction::triggered, this, &frmMapper::trainingRequested);
-    connect(web, &QAction::triggered, this, &frmMapper::supportWebRequested);
-    connect(contact, &QAction::triggered, this,
-            [this] { emit contactSupportRequested(kSupportHelpFile); });
-    connect(about, &QAction::triggered, this, [this] {
-        try {
-            if (m_Startup.ShowAbout) m_Startup.ShowAbout(this);
-        } catch (const std::exception& e) {
-            Report(e);
-        }
-    });
+    connect(mnuResultsOptions, &QAction::triggered, this, &frmMapper::OptionsCommand);
+    ConnectHelpMenu(this, contents, training, web, contact, about);
+}
+
+void frmMapper::OptionsCommand() {
+    try {
+        frmOptions dialog(*m_Reporter, this);
+        dialog.Init(m_Model->Options.OptionFlags);
+        connect(&dialog, &frmOptions::optionsChosen, this,
+                [this](int nFlags) { SetOptions(static_cast<qint16>(nFlags)); });
+        Modal().Exec(dialog);
+    } catch (const std::exception& e) {
+        Report(e);
+    }
 }
 
 void frmMapper::Load() {

@@ -37,7 +37,6 @@ struct MapperStartup {
     // Fills the tabs from the workspace; a failure it raises is shown once.
     std::function<void(class frmMapper&)> LoadDatabaseObjects;
     std::function<void()> DisconnectWorkspace;
-    std::function<void(QWidget*)> ShowAbout;
     // Ends the program; QApplication::quit when not given.
     std::function<void()> EndProgram;
 };
@@ -87,6 +86,8 @@ public:
     void RefreshCommand();
     void UpdateButtons();
     void ShutDown();
+    // Results > Options...: the transfer options dialog, modal.
+    void OptionsCommand();
 
     // The grid operations, on the grid of a tab.
     MapGrid& Grid(TabKind kind) const { return *m_Tabs[static_cast<size_t>(kind)].Grid; }
@@ -103,15 +104,9 @@ public:
     QTabWidget& TabControl() const { return *m_TabControl; }
 
 signals:
-    // Commands whose windows belong to the transfer, the creation, the
-    // options and the help.
+    // Commands whose windows belong to the transfer and the creation.
     void transferRequested();
     void createRequested();
-    void optionsRequested(qint16 optionFlags);
-    void helpRequested(const QString& helpFile);
-    void trainingRequested();
-    void supportWebRequested();
-    void contactSupportRequested(const QString& helpFile);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

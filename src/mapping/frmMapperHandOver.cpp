@@ -4,10 +4,8 @@
 #include "app/SimulatorRegistry.h"
 #include "app/frmMain.h"
 #include "external/DataService.h"
-#include "external/ExternalFactory.h"
 #include "external/Failure.h"
 #include "external/SettingsKey.h"
-#include "external/SuiteServices.h"
 #include "import/DbConnection.h"
 #include "mapping/frmMapper.h"
 #include "transfer/MappingDataLoad.h"
@@ -54,9 +52,6 @@ MapperStartup MapperStartupFrom(frmMain& main) {
     };
     startup.LoadDatabaseObjects = [&session](frmMapper& window) {
         LoadDatabaseObjects(window.Model(), LoadSourceOf(session));
-    };
-    startup.ShowAbout = [](QWidget* window) {
-        External().CreateSuiteServices()->ShowAbout(window);
     };
     return startup;
 }

@@ -16,7 +16,7 @@ QString BinaryFile(const QString& relative) {
     return QDir(qEnvironmentVariable("SIMIMPORT_BINARY_DIR")).filePath(relative);
 }
 
-DemoWorkspace::DemoWorkspace() : m_Path(m_Dir.File(QStringLiteral("plant.qws"))) {
+DemoWorkspace::DemoWorkspace() : m_Path(m_Scratch.Name()) {
     quillon::CreateWorkspaceFromSeed(SourceFile(QStringLiteral("examples/plant/seed.json")),
                                      m_Path);
 }

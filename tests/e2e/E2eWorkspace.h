@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../quillon/engine/ScratchWorkspace.h"
 #include "external/DataService.h"
 #include "external/WorkspaceConnection.h"
 #include "support/TempDir.h"
@@ -54,6 +55,8 @@ public:
 
 private:
     TempDir m_Dir;
+    // A file, or a server database on the PostgreSQL run.
+    ScratchWorkspace m_Scratch{m_Dir, QStringLiteral("plant.qws")};
     QString m_Path;
     std::unique_ptr<WorkspaceConnection> m_Connection;
     std::unique_ptr<DataService> m_Data;

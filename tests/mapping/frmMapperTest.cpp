@@ -5,11 +5,14 @@
 #include "mapping/frmMapper.h"
 #include "support/FakeWorkspace.h"
 #include "support/ScriptedModal.h"
+#include "transfer/MappingDataLoad.h"
 #include "ui/MapGrid.h"
 #include "ui/StatusPanels.h"
 #include "ui/Twips.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListView>
@@ -526,4 +529,82 @@ TEST_F(MapperWindowTest, GrabWhenAsked) {
     mapper->resize(mapper->size() + QSize(240, 120));
     QCoreApplication::processEvents();
     EXPECT_TRUE(mapper->grab().save(folder + "/frmMapper-wide.png"));
+}
+
+TEST_F(MapperWindowTest, ResultsOptionsShowsTheFlagsAndOkSetsThem) {
+    Start(true);
+    ASSERT_EQ(mapper->Options().OptionFlags, 30);
+    QStringList ticked;
+    modal->dialogScripts.push_back([&ticked](QDialog& dialog) {
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+            if (box->isChecked()) ticked << box->objectName();
+        dialog.findChild<QCheckBox*>("chkReport")->click();
+        dialog.findChild<QPushButton*>("cmdOK")->click();
+        return static_cast<int>(dialog.result());
+    });
+    Child<QAction>("mnuResultsOptions").trigger();
+    ticked.sort();
+    EXPECT_EQ(ticked, (QStringList{"chkDeleteUO", "chkMPs", "chkOPs", "chkPS"}));
+    EXPECT_EQ(mapper->Options().OptionFlags, 62);
+    EXPECT_TRUE(mapper->Options().ShowReport);
+    EXPECT_EQ(OpenSimulatorsKey()->GetValue("EquipmentFlags"), "62");
+}
+
+TEST_F(MapperWindowTest, ATabWhoseSetFailedIsMarkedAndF5ReloadsIt) {
+    auto data = FakeDataService(world.World());
+    auto connection = FakeOpenConnection(world.World());
+    auto row = [](qint32 oid, const QString& name, const QString& cls) {
+        WorkspaceObjectRecord r;
+        r.OID = oid;
+        r.Name = name;
+        r.Class = cls;
+        r.ClassDisplayName = cls;
+        r.CanEdit = true;
+        return r;
+    };
+    auto answer = [&] {
+        world->objectReads.clear();
+        for (const auto& rows :
+             std::vector<std::vector<WorkspaceObjectRecord>>{{row(10, "FEED", "Simulation Stream")},
+                                                             {row(30, "V-100", "Sim Flash Drum")},
+                                                             {row(20, "FEED", "Process Stream")},
+                                                             {row(40, "V-100", "Vessel")},
+                                                             {},
+                                                             {}})
+            world->nextObjects.push_back(WorkspaceList<WorkspaceObjectRecord>(rows));
+    };
+    MapperStartup startup;
+    startup.IsWorkspaceOpen = [] { return true; };
+    startup.LoadDatabaseObjects = [&](frmMapper& window) {
+        MapperLoadSource source{connection.get(), data.get(), nullptr, "Base", 2};
+        LoadDatabaseObjects(window.Model(), source);
+    };
+    startup.EndProgram = [] {};
+    answer();
+    world->failObjectReadAt = {4};
+    world->failObjectReadText = "the equipment table is locked";
+    mapper = std::make_unique<frmMapper>(std::move(startup));
+    mapper->Load();
+    ASSERT_EQ(world->errors.size(), 1u);
+    EXPECT_EQ(world->errors[0].message, "Unable to retrieve Equipment objects");
+    QTabWidget& tabs = mapper->TabControl();
+    EXPECT_FALSE(tabs.tabIcon(1).isNull());
+    EXPECT_TRUE(tabs.tabToolTip(1).contains("the equipment table is locked"));
+    EXPECT_TRUE(tabs.tabIcon(0).isNull());
+    EXPECT_TRUE(tabs.tabToolTip(0).isEmpty());
+    EXPECT_EQ(tabs.tabText(1), "Equipment");
+    EXPECT_TRUE(Child<QAction>("mnuResultsTransfer").isEnabled());
+    EXPECT_EQ(mapper->Tab(TabKind::Block).TargetList().ListCount(), 0);
+
+    // By hand on the Streams tab, then F5: the change is gone, the mark too.
+    TabModel& streams = mapper->Tab(TabKind::Stream);
+    MappingActions::AddPair(streams, "FEED", "FEED", 0);
+    answer();
+    world->failObjectReadAt.clear();
+    Child<QAction>("mnuFileRefresh").trigger();
+    EXPECT_EQ(world->errors.size(), 1u);
+    EXPECT_TRUE(streams.Table().IsBlankRow(1));
+    EXPECT_EQ(streams.SourceList().Entries(), QStringList{"FEED"});
+    EXPECT_TRUE(tabs.tabIcon(1).isNull());
+    EXPECT_EQ(mapper->Tab(TabKind::Block).TargetList().Entries(), QStringList{"V-100"});
 }
