@@ -1,7 +1,6 @@
 #include "transfer/WindowTransferCommands.h"
 
 #include "app/Reporter.h"
-#include "app/WindowOptionCommands.h"
 #include "app/frmReport.h"
 #include "external/Failure.h"
 #include "mapping/frmMapper.h"
@@ -62,10 +61,5 @@ void ConnectResultsCommands(frmMapper& window, std::function<TransferServices()>
     QObject::connect(&window, &frmMapper::transferRequested, &window, [&window, services, report] {
         RunTransferCommand(window, services(), report());
         window.UpdateButtons();
-    });
-    QObject::connect(&window, &frmMapper::optionsRequested, &window, [&window](qint16 flags) {
-        ShowTransferOptionsDialog(&window, flags, [&window](int chosen) {
-            window.SetOptions(static_cast<qint16>(chosen));
-        });
     });
 }

@@ -22,8 +22,8 @@ void ShowTransferReport(const TransferReport& result, frmReport& report);
 void RunCreateCommand(frmMapper& window, const TransferServices& services,
                       const MapperLoadSource& source, frmReport& report);
 
-// Connects the mapper window's Results commands (Transfer, Create...,
-// Options...) to their work; services and source answer the open workspace
+// Connects the mapper window's Results commands (Transfer and
+// Create...) to their work; services and source answer the open workspace
 // and the cases at the time of the click.
 void ConnectResultsCommands(frmMapper& window, std::function<TransferServices()> services,
                             std::function<MapperLoadSource()> source,
