@@ -271,3 +271,30 @@ TEST(CreateBatch, NewEquipmentHoldsItsResultsAfterATransfer) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AutoMapTransferBatch, MapsByNameAndTransfersInOneRun) {
+    DemoWorkspace ws;
+    const QStringList cases{QStringLiteral("--sim-case"), QStringLiteral("Demo run"),
+                            QStringLiteral("--process-case"), QStringLiteral("Design")};
+    BatchRun run = ws.Import(QStringList{QStringLiteral("--results"),
+                                         SourceFile(QStringLiteral("examples/plant/demo.bxml"))} +
+                             cases);
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    run = ws.Run(QStringLiteral("automap"), cases + QStringList{QStringLiteral("--transfer")});
+    ASSERT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_TRUE(
+        run.stdOut.contains(QStringLiteral("transferred 13 stream, 6 equipment and 0 port "
+                                           "rows")))
+        << run.stdOut.toStdString();
+    ws.Open();
+    const qint32 design = ws.ProcessCase(QStringLiteral("Design"));
+    const qint32 gas1 = EngineeringObject(ws, QStringLiteral("GAS1"));
+    EXPECT_EQ(ws.Result(gas1, design, QStringLiteral("TEMP")),
+              ws.Result(ws.SimObject(QStringLiteral("Brantel"), QStringLiteral("Stream"),
+                                     QStringLiteral("GAS1")),
+                        design, QStringLiteral("TEMP")));
+}
+
+}  // namespace
