@@ -57,11 +57,10 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
         return command;
     }
     if (arguments.first() != QLatin1String("import")) {
-        command.problem =
-            QStringLiteral(
-                "Unknown command \"%1\"; the commands are \"import\", \"automap\", "
-                "\"transfer\" and \"create\".")
-                .arg(arguments.first());
+        command.problem = QStringLiteral(
+                              "Unknown command \"%1\"; the commands are \"import\", \"automap\", "
+                              "\"transfer\" and \"create\".")
+                              .arg(arguments.first());
         return command;
     }
 
