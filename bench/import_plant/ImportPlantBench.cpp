@@ -1,30 +1,36 @@
-// A generated plant of 10,000 streams (about 30 attributes each), 3,000
-// blocks, 20 components and two sheets with diagram, imported by
-// simimport-batch into a fresh demo workspace; against a minimal program that
-// inserts as many result rows into SQLite in one transaction. Prints both
-// times, their ratio (goal: 4 or less) and the batch's peak memory against
-// the results file's size.
+// A generated plant (10,000 streams of about 30 attributes, 3,000 blocks,
+// 20 components, two sheets with diagram) in each simulator's format,
+// imported by simimport-batch into a fresh demo workspace, against the
+// limit it stands for: the same object and result rows written through the
+// SQLite C API into the workspace's own tables (a fresh copy of the same
+// seeded workspace, its indexes and pragmas) in one transaction. The two
+// sides run in alternating rounds and the best of each counts. Prints, per
+// format, both times and their ratio (goal: at most 2), and the import's
+// peak memory as a multiple of the results files (goal: at most 4).
+//   bench_import_plant [folder] [rounds=3] [streams=10000]
 
 #include "engine/SeedLoader.h"
+#include "engine/WorkspaceDatabase.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QVariant>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
+
+const QString kSeed = QStringLiteral(SIMIMPORT_SOURCE_DIR "/examples/plant/seed.json");
 
 struct ChildRun {
     int exitCode = -1;
@@ -46,7 +52,7 @@ ChildRun RunChild(const QStringList& command, const QString& userSettings) {
         setenv("QUILLON_USER_SETTINGS", userSettings.toLocal8Bit().constData(), 1);
         setenv("QUILLON_MACHINE_SETTINGS", SIMIMPORT_BINARY_DIR "/share/simimport/machine.ini", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        if (!freopen("/dev/null", "w", stderr)) _exit(127);
+        if (!freopen("/dev/null", "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -60,58 +66,128 @@ ChildRun RunChild(const QStringList& command, const QString& userSettings) {
     return run;
 }
 
-qint64 CountResults(const QString& workspace) {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("count"));
-    db.setDatabaseName(workspace);
-    qint64 rows = -1;
-    if (db.open()) {
-        QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT COUNT(*) FROM results")) && q.next())
-            rows = q.value(0).toLongLong();
-        db.close();
+// The object and result rows an import wrote, as UTF-8 texts and numbers
+// ready to bind, so the baseline's clock measures only the writes.
+struct Rows {
+    struct Object {
+        qint64 oid = 0;
+        QByteArray texts[7];  // class, name, usage, application, application class, ref name,
+                              // modified
+        QVariant parent;
+        int editable = 1;
+    };
+    struct Result {
+        qint64 oid = 0;
+        qint64 caseOid = 0;
+        QByteArray attribute;
+        qint64 component = 0;
+        QByteArray value;
+    };
+    std::vector<Object> objects;
+    std::vector<Result> results;
+};
+
+qint64 NextOid(const QString& workspace) {
+    auto db = quillon::WorkspaceDatabase::OpenForReading(workspace);
+    return db->Scalar(QStringLiteral("SELECT next_oid FROM oid_sequence")).toLongLong();
+}
+
+Rows WrittenRows(const QString& workspace, qint64 firstNew) {
+    auto db = quillon::WorkspaceDatabase::OpenForReading(workspace);
+    Rows rows;
+    for (const auto& row : db->Rows(
+             QStringLiteral("SELECT oid, class_name, name, usage, application, application_class,"
+                            " ref_name, modified_at, parent_oid, editable FROM objects"
+                            " WHERE oid >= ? ORDER BY oid"),
+             {firstNew})) {
+        Rows::Object object;
+        object.oid = row[0].toLongLong();
+        for (int i = 0; i < 7; ++i) object.texts[i] = row[size_t(i) + 1].toString().toUtf8();
+        object.parent = row[8];
+        object.editable = row[9].toInt();
+        rows.objects.push_back(std::move(object));
     }
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("count"));
+    for (const auto& row : db->Rows(
+             QStringLiteral("SELECT oid, case_oid, attribute, component_index, value FROM results"
+                            " WHERE oid >= ? OR oid = 1"),
+             {firstNew}))
+        rows.results.push_back({row[0].toLongLong(), row[1].toLongLong(),
+                                row[2].toString().toUtf8(), row[3].toLongLong(),
+                                row[4].toString().toUtf8()});
     return rows;
 }
 
-// The baseline: the same number of result rows, one prepared insert, one
-// transaction, in a file of its own.
-double RawInserts(const QString& path, qint64 rows) {
+bool Ok(int rc, sqlite3* db, const char* what) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
+    return false;
+}
+
+// The baseline: the rows into a fresh copy of the seeded workspace, with the
+// engine's pragmas, in one transaction. Seconds, or -1.
+double WriteRaw(const QString& path, const Rows& rows) {
+    QFile::remove(path);
+    quillon::CreateWorkspaceFromSeed(kSeed, path);
+    sqlite3* db = nullptr;
+    if (!Ok(sqlite3_open(path.toUtf8().constData(), &db), db, "open")) return -1;
+    bool ok = Ok(sqlite3_exec(db,
+                              "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                              " PRAGMA wal_autocheckpoint=8000; PRAGMA foreign_keys=ON",
+                              nullptr, nullptr, nullptr),
+                 db, "pragmas");
+    sqlite3_stmt* object = nullptr;
+    sqlite3_stmt* result = nullptr;
+    ok = ok && Ok(sqlite3_prepare_v2(db,
+                                     "INSERT INTO objects (oid, class_name, name, usage,"
+                                     " application, application_class, ref_name, modified_at,"
+                                     " parent_oid, editable) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                     -1, &object, nullptr),
+                  db, "prepare");
+    ok = ok && Ok(sqlite3_prepare_v2(db,
+                                     "INSERT INTO results (oid, case_oid, attribute,"
+                                     " component_index, value) VALUES (?, ?, ?, ?, ?)",
+                                     -1, &result, nullptr),
+                  db, "prepare");
     QElapsedTimer timer;
     timer.start();
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
-        db.setDatabaseName(path);
-        if (!db.open()) return -1;
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(
-            QStringLiteral("CREATE TABLE results (oid INTEGER NOT NULL, case_oid INTEGER NOT "
-                           "NULL, attribute TEXT NOT NULL, component_index INTEGER NOT NULL, "
-                           "value TEXT NOT NULL, PRIMARY KEY (oid, case_oid, attribute, "
-                           "component_index))"));
-        db.transaction();
-        QSqlQuery insert(db);
-        insert.prepare(QStringLiteral("INSERT INTO results VALUES (?, ?, ?, ?, ?)"));
-        for (qint64 i = 0; i < rows; ++i) {
-            insert.bindValue(0, int(1000 + i / 30));
-            insert.bindValue(1, 2);
-            insert.bindValue(2, QStringLiteral("COMPFLOW"));
-            insert.bindValue(3, int(i % 30));
-            insert.bindValue(4, QString::number(double(i) * 0.37, 'g', 10));
-            if (!insert.exec()) {
-                std::fprintf(stderr, "insert failed: %s\n",
-                             insert.lastError().text().toLocal8Bit().constData());
-                return -1;
-            }
-        }
-        db.commit();
-        db.close();
+    ok = ok && Ok(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db, "begin");
+    for (size_t i = 0; ok && i < rows.objects.size(); ++i) {
+        const Rows::Object& o = rows.objects[i];
+        sqlite3_bind_int64(object, 1, o.oid);
+        for (int t = 0; t < 7; ++t)
+            sqlite3_bind_text(object, t + 2, o.texts[t].constData(), int(o.texts[t].size()),
+                              SQLITE_STATIC);
+        if (o.parent.isNull())
+            sqlite3_bind_null(object, 9);
+        else
+            sqlite3_bind_int64(object, 9, o.parent.toLongLong());
+        sqlite3_bind_int(object, 10, o.editable);
+        ok = Ok(sqlite3_step(object), db, "insert object");
+        sqlite3_reset(object);
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
-    return double(timer.nsecsElapsed()) / 1e9;
+    for (size_t i = 0; ok && i < rows.results.size(); ++i) {
+        const Rows::Result& r = rows.results[i];
+        sqlite3_bind_int64(result, 1, r.oid);
+        sqlite3_bind_int64(result, 2, r.caseOid);
+        sqlite3_bind_text(result, 3, r.attribute.constData(), int(r.attribute.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int64(result, 4, r.component);
+        sqlite3_bind_text(result, 5, r.value.constData(), int(r.value.size()), SQLITE_STATIC);
+        ok = Ok(sqlite3_step(result), db, "insert result");
+        sqlite3_reset(result);
+    }
+    ok = ok && Ok(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    sqlite3_finalize(object);
+    sqlite3_finalize(result);
+    sqlite3_close(db);
+    return ok ? seconds : -1;
+}
+
+qint64 FolderBytes(const QString& folder) {
+    qint64 bytes = 0;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files)) bytes += file.size();
+    return bytes;
 }
 
 }  // namespace
@@ -120,57 +196,99 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
-    QDir().mkpath(folder);
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+    const QString streams = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("10000");
     const QString bin = QStringLiteral(SIMIMPORT_BINARY_DIR "/bin/");
-    const QString plant = QDir(folder).filePath(QStringLiteral("plant.crv"));
+    const QString settings = QDir(folder).filePath(QStringLiteral("user.ini"));
+    const struct {
+        const char* name;
+        const char* extension;
+        bool diagram;
+    } formats[] = {{"corvane", "crv", true}, {"brantel", "bxml", true}, {"pellora", "pel", false}};
 
-    if (!QFileInfo::exists(plant)) {
-        std::printf("generating the plant in %s ...\n", folder.toLocal8Bit().constData());
-        const ChildRun gen = RunChild(
-            {bin + QStringLiteral("plantgen"), QStringLiteral("--streams"), QStringLiteral("10000"),
-             QStringLiteral("--blocks"), QStringLiteral("3000"), QStringLiteral("--components"),
-             QStringLiteral("20"), QStringLiteral("--sheets"), QStringLiteral("2"),
-             QStringLiteral("--format"), QStringLiteral("corvane"), QStringLiteral("--out"), folder,
-             QStringLiteral("--name"), QStringLiteral("plant")},
-            QDir(folder).filePath(QStringLiteral("user.ini")));
-        if (gen.exitCode != 0) {
-            std::fprintf(stderr, "plantgen failed (%d)\n", gen.exitCode);
-            return 1;
+    std::printf("%s streams, best of %d alternating rounds per side\n",
+                streams.toLocal8Bit().constData(), rounds);
+    std::printf("%-8s %10s %10s %10s %7s %10s %10s %7s\n", "format", "rows", "import s", "raw s",
+                "ratio", "peak MiB", "files MiB", "memory");
+    int failures = 0;
+    for (const auto& format : formats) {
+        const QString name = QString::fromLatin1(format.name);
+        const QString sub = QDir(folder).filePath(name);
+        QDir().mkpath(sub);
+        const QString plant =
+            QDir(sub).filePath(QStringLiteral("plant.") + QString::fromLatin1(format.extension));
+        if (!QFileInfo::exists(plant)) {
+            const ChildRun gen = RunChild(
+                {bin + QStringLiteral("plantgen"), QStringLiteral("--streams"), streams,
+                 QStringLiteral("--blocks"), QString::number(streams.toInt() * 3 / 10),
+                 QStringLiteral("--components"), QStringLiteral("20"), QStringLiteral("--sheets"),
+                 QStringLiteral("2"), QStringLiteral("--format"), name, QStringLiteral("--out"),
+                 sub, QStringLiteral("--name"), QStringLiteral("plant")},
+                settings);
+            if (gen.exitCode != 0 || !QFileInfo::exists(plant)) {
+                std::fprintf(stderr, "plantgen %s failed (%d)\n", format.name, gen.exitCode);
+                ++failures;
+                continue;
+            }
         }
+        const double filesMiB = double(FolderBytes(sub)) / (1024.0 * 1024.0);
+        const QString workspace = QDir(folder).filePath(QStringLiteral("bench.qws"));
+        const QString raw = QDir(folder).filePath(QStringLiteral("raw.qws"));
+        double bestImport = 1e300, bestRaw = 1e300;
+        long peakKiB = 0;
+        size_t rowCount = 0;
+        Rows rows;
+        bool failed = false;
+        for (int round = 0; round < rounds && !failed; ++round) {
+            QFile::remove(workspace);
+            QFile::remove(workspace + "-wal");
+            QFile::remove(workspace + "-shm");
+            quillon::CreateWorkspaceFromSeed(kSeed, workspace);
+            const qint64 firstNew = NextOid(workspace);
+            QStringList command = {bin + QStringLiteral("simimport-batch"),
+                                   QStringLiteral("import"),
+                                   QStringLiteral("--workspace"),
+                                   workspace,
+                                   QStringLiteral("--results"),
+                                   plant,
+                                   QStringLiteral("--sim-case"),
+                                   QStringLiteral("Bench"),
+                                   QStringLiteral("--process-case"),
+                                   QStringLiteral("Design")};
+            if (format.diagram) command << QStringLiteral("--diagram");
+            const ChildRun batch = RunChild(command, settings);
+            if (batch.exitCode != 0 && batch.exitCode != 1) {
+                std::fprintf(stderr, "simimport-batch failed on %s (%d)\n", format.name,
+                             batch.exitCode);
+                failed = true;
+                break;
+            }
+            bestImport = std::min(bestImport, batch.seconds);
+            peakKiB = std::max(peakKiB, batch.peakKiB);
+            if (round == 0) {
+                rows = WrittenRows(workspace, firstNew);
+                rowCount = rows.objects.size() + rows.results.size();
+            }
+            const double seconds = WriteRaw(raw, rows);
+            if (seconds < 0) {
+                failed = true;
+                break;
+            }
+            bestRaw = std::min(bestRaw, seconds);
+        }
+        for (const QString& file : {raw, raw + "-wal", raw + "-shm"}) QFile::remove(file);
+        if (failed) {
+            ++failures;
+            continue;
+        }
+        const double peakMiB = double(peakKiB) / 1024.0;
+        std::printf("%-8s %10zu %10.2f %10.2f %7.1f %10.0f %10.1f %6.1fx\n", format.name, rowCount,
+                    bestImport, bestRaw, bestImport / bestRaw, peakMiB, filesMiB,
+                    filesMiB > 0 ? peakMiB / filesMiB : 0.0);
+        std::fflush(stdout);
     }
-
-    const QString workspace = QDir(folder).filePath(QStringLiteral("bench.qws"));
-    QFile::remove(workspace);
-    quillon::CreateWorkspaceFromSeed(
-        QStringLiteral(SIMIMPORT_SOURCE_DIR "/examples/plant/seed.json"), workspace);
-    const qint64 before = CountResults(workspace);
-
-    const ChildRun batch = RunChild(
-        {bin + QStringLiteral("simimport-batch"), QStringLiteral("import"),
-         QStringLiteral("--workspace"), workspace, QStringLiteral("--results"), plant,
-         QStringLiteral("--sim-case"), QStringLiteral("Bench"), QStringLiteral("--process-case"),
-         QStringLiteral("Design"), QStringLiteral("--diagram")},
-        QDir(folder).filePath(QStringLiteral("user.ini")));
-    if (batch.exitCode != 0 && batch.exitCode != 1) {
-        std::fprintf(stderr, "simimport-batch failed (%d)\n", batch.exitCode);
-        return 1;
-    }
-    const qint64 rows = CountResults(workspace) - before;
-    const double raw = RawInserts(QDir(folder).filePath(QStringLiteral("raw.sqlite")), rows);
-    QFile::remove(QDir(folder).filePath(QStringLiteral("raw.sqlite")));
-
-    const double fileMiB =
-        double(QFileInfo(plant).size() +
-               QFileInfo(QDir(folder).filePath(QStringLiteral("plant.crg"))).size() +
-               QFileInfo(QDir(folder).filePath(QStringLiteral("plant.sum"))).size()) /
-        (1024.0 * 1024.0);
-    const double peakMiB = double(batch.peakKiB) / 1024.0;
-    std::printf("result rows written:      %lld\n", static_cast<long long>(rows));
-    std::printf("simimport-batch import:   %.2f s (exit %d)\n", batch.seconds, batch.exitCode);
-    std::printf("raw SQLite inserts:       %.2f s\n", raw);
-    std::printf("ratio import / raw:       %.1f (goal <= 4)\n",
-                raw > 0 ? batch.seconds / raw : 0.0);
-    std::printf("peak memory of the batch: %.0f MiB for %.1f MiB of results files (%.1fx)\n",
-                peakMiB, fileMiB, fileMiB > 0 ? peakMiB / fileMiB : 0.0);
-    return 0;
+    std::printf(
+        "ratio: import / raw C API rows in one transaction (goal <= 2); memory: the "
+        "import's peak / results files (goal <= 4)\n");
+    return failures == 0 ? 0 : 1;
 }

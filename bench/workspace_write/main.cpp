@@ -2,6 +2,8 @@
 // one transaction each, type checks, audit entry and reply) and the same
 // rows through raw libsqlite3 (prepared statements, one transaction), in the
 // same run and on the same disk, and prints the ratio. Goal: at most 3.
+// A second figure runs the same WriteView calls inside one unit of work
+// (each call a savepoint, one commit at the end).
 // Both sides run in alternating rounds on fresh files and the fastest round
 // of each counts, so a busy machine disturbs the ratio less.
 //   bench_workspace_write [objects=10000] [seed=examples/plant/seed.json] [rounds=3]
@@ -51,7 +53,7 @@ QString Value(int object, int attribute) {
     return QString::number(object * 0.5 + attribute, 'g', 10);
 }
 
-Timing ThroughDataService(const QString& seed, const QString& path, int count) {
+Timing ThroughDataService(const QString& seed, const QString& path, int count, bool unit) {
     quillon::CreateWorkspaceFromSeed(seed, path);
     auto connection = CreateQuillonConnection();
     auto& quillon = dynamic_cast<quillon::QuillonConnection&>(*connection);
@@ -70,10 +72,12 @@ Timing ThroughDataService(const QString& seed, const QString& path, int count) {
         rows.push_back({QStringLiteral("DbName"), QStringLiteral("S-%1").arg(i), QString()});
     }
     const Stopwatch watch;
+    if (unit) connection->BeginBatch();
     for (const auto& rows : tables) {
         QString reply;
         data->WriteView(*connection, "Corvane", "Stream", "Stream", -1, caseOid, rows, reply);
     }
+    if (unit) connection->CommitBatch();
     return watch.Elapsed();
 }
 
@@ -148,6 +152,7 @@ int main(int argc, char** argv) {
     try {
         Timing raw{1e300, 1e300};
         Timing service{1e300, 1e300};
+        Timing batched{1e300, 1e300};
         const auto keepBest = [](Timing& best, const Timing& round) {
             best.Wall = std::min(best.Wall, round.Wall);
             best.Cpu = std::min(best.Cpu, round.Cpu);
@@ -158,7 +163,10 @@ int main(int argc, char** argv) {
                      ThroughRawSqlite(QDir(dir.path()).filePath("raw" + suffix + ".db"), count));
             keepBest(service,
                      ThroughDataService(seed, QDir(dir.path()).filePath("bench" + suffix + ".qws"),
-                                        count));
+                                        count, false));
+            keepBest(batched,
+                     ThroughDataService(seed, QDir(dir.path()).filePath("unit" + suffix + ".qws"),
+                                        count, true));
         }
         std::printf("objects: %d x %d attributes, best of %d rounds\n", count, kAttributes, rounds);
         std::printf("raw SQLite, one transaction:      %7.3f s wall, %7.3f s CPU\n", raw.Wall,
@@ -167,8 +175,14 @@ int main(int argc, char** argv) {
             "WriteView, one transaction each:  %7.3f s wall, %7.3f s CPU (%.1f us per "
             "object)\n",
             service.Wall, service.Cpu, service.Wall * 1e6 / count);
+        std::printf(
+            "WriteView, all in one unit:       %7.3f s wall, %7.3f s CPU (%.1f us per "
+            "object)\n",
+            batched.Wall, batched.Cpu, batched.Wall * 1e6 / count);
         std::printf("ratio WriteView / raw: %.2f wall, %.2f CPU (goal <= 3)\n",
                     service.Wall / raw.Wall, service.Cpu / raw.Cpu);
+        std::printf("ratio WriteView in one unit / raw: %.2f wall, %.2f CPU\n",
+                    batched.Wall / raw.Wall, batched.Cpu / raw.Cpu);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_workspace_write: %s\n", failure.what());
         return 2;

@@ -3,7 +3,6 @@
 #include "quillon/engine/ClassCatalog.h"
 
 #include <QDateTime>
-#include <QLocale>
 
 #include <charconv>
 #include <cmath>
@@ -29,14 +28,18 @@ std::optional<double> NumberValue(const QString& value) {
 }
 
 namespace {
+// ISO 8601 only, so a value means the same on every machine: a date
+// (2026-12-24), or a date and time with "T" or one blank between
+// (2026-12-24T14:05, 2026-12-24 14:05:30), optionally with seconds,
+// fractions and a zone (Z, +01:00).
 bool IsDate(const QString& value) {
     const QString text = value.trimmed();
-    if (QDateTime::fromString(text, Qt::ISODate).isValid()) return true;
-    if (QDate::fromString(text, Qt::ISODate).isValid()) return true;
-    const QLocale system = QLocale::system();
-    if (system.toDateTime(text, QLocale::ShortFormat).isValid()) return true;
-    if (system.toDate(text, QLocale::ShortFormat).isValid()) return true;
-    return QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm")).isValid();
+    if (text.size() == 10) return QDate::fromString(text, Qt::ISODate).isValid();
+    if (text.size() < 16 || (text.at(10) != QLatin1Char('T') && text.at(10) != QLatin1Char(' ')))
+        return false;
+    QString iso = text;
+    iso[10] = QLatin1Char('T');
+    return QDateTime::fromString(iso, Qt::ISODateWithMs).isValid();
 }
 
 bool IsBoolean(const QString& value) {

@@ -12,6 +12,7 @@ namespace quillon {
 WorkspaceList<SimulationCaseRecord> QuillonDataService::GetSimulationCases(
     WorkspaceConnection& connection) {
     WorkspaceDatabase& db = AsQuillon(connection).Database();
+    const ReadSnapshot snapshot(db);
     WorkspaceList<SimulationCaseRecord> cases;
     for (const auto& row :
          db.Rows(QStringLiteral("SELECT oid, name FROM simulation_cases ORDER BY oid"))) {
@@ -31,6 +32,7 @@ WorkspaceList<SimulationCaseRecord> QuillonDataService::GetSimulationCases(
 WorkspaceList<ProcessCaseRecord> QuillonDataService::GetProcessCases(
     WorkspaceConnection& connection) {
     WorkspaceDatabase& db = AsQuillon(connection).Database();
+    const ReadSnapshot snapshot(db);
     WorkspaceList<ProcessCaseRecord> cases;
     for (const auto& row :
          db.Rows(QStringLiteral("SELECT oid, name FROM process_cases ORDER BY oid")))

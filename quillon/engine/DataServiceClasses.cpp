@@ -2,6 +2,7 @@
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
 #include <QSet>
@@ -27,6 +28,7 @@ WorkspaceList<QString> QuillonDataService::GetMappedClassNames(
     WorkspaceConnection& connection, const QString& view, const QString& kind,
     const QString& access, const QString& className, const QString& association) {
     WorkspaceDatabase& db = AsQuillon(connection).Database();
+    const ReadSnapshot snapshot(db);
     const bool sourceSide = access != QLatin1String("W");
     const QString sql = sourceSide ? QStringLiteral(
                                          "SELECT DISTINCT source_class FROM class_mappings"
@@ -53,6 +55,7 @@ WorkspaceList<ClassMappingRecord> QuillonDataService::GetClassMappings(
     WorkspaceConnection& connection, const QString& view, const QString& kind,
     const QString& association, const WorkspaceList<QString>& classNames) {
     WorkspaceDatabase& db = AsQuillon(connection).Database();
+    const ReadSnapshot snapshot(db);
     const ClassCatalog& catalog = db.Catalog();
     WorkspaceList<ClassMappingRecord> answer;
     for (const QString& name : classNames) {
@@ -91,7 +94,9 @@ WorkspaceList<ClassMappingRecord> QuillonDataService::GetClassMappings(
 
 bool QuillonDataService::IsDerivedClass(WorkspaceConnection& connection, const QString& className,
                                         const QString& baseClassName) {
-    return AsQuillon(connection).Database().Catalog().IsDerived(className, baseClassName);
+    WorkspaceDatabase& db = AsQuillon(connection).Database();
+    const ReadSnapshot snapshot(db);
+    return db.Catalog().IsDerived(className, baseClassName);
 }
 
 }  // namespace quillon

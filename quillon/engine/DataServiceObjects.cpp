@@ -1,4 +1,5 @@
 #include "external/Failure.h"
+#include "quillon/engine/ObjectStore.h"
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/ReplyXml.h"
@@ -146,6 +147,7 @@ WorkspaceList<WorkspaceObjectRecord> QuillonDataService::GetObjects(
     const QString& access, qint32 caseOid, const QString& association,
     const std::vector<QString>& filter) {
     WorkspaceDatabase& db = AsQuillon(connection).Database();
+    const ReadSnapshot snapshot(db);
     if (kind == QLatin1String("RunData")) return RunDataComponents(db);
     if (view == kObjectMapping) return MappingView(db, kind, access, association, filter);
     if (view.isEmpty()) throw Failure(KelvoError(QStringLiteral("GetObjects needs a view")));
@@ -159,11 +161,18 @@ void QuillonDataService::ClearObjectMappings(WorkspaceConnection& connection, co
     QuillonConnection& quillon = AsQuillon(connection);
     WorkspaceDatabase& db = quillon.Database();
     SqlTransaction transaction(db);
+    RefuseLocked(db, oids, QStringLiteral("its mappings cannot be cleared"));
     for (qint32 oid : oids) {
         if (oid < 1) continue;
+        // A mapping onto a locked object is that object's too: it stays.
         db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE association = ? AND"
-                                  " (source_oid = ? OR target_oid = ?)"),
-                   {association, oid, oid});
+                                  " source_oid = ? AND EXISTS (SELECT 1 FROM objects o WHERE"
+                                  " o.oid = object_mappings.target_oid AND o.editable <> 0)"),
+                   {association, oid});
+        db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE association = ? AND"
+                                  " target_oid = ? AND EXISTS (SELECT 1 FROM objects o WHERE"
+                                  " o.oid = object_mappings.source_oid AND o.editable <> 0)"),
+                   {association, oid});
         db.Audit(quillon.ApplicationName(), QStringLiteral("ClearObjectMappings"), oid,
                  m_WriteMode);
     }

@@ -5,10 +5,13 @@
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/TransferMemo.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
 #include <QLocale>
+#include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -18,11 +21,21 @@ namespace {
 const QString kCrossReference = QStringLiteral("XREFERENCE");
 const QString kObjectMapping = QStringLiteral("ObjectMapping");
 
+QString Key(std::initializer_list<QString> parts) {
+    QString key;
+    for (const QString& part : parts) key += part + QLatin1Char('\n');
+    return key;
+}
+
 // Whether a class mapping allows the pair, and with several sources: nullopt
-// when no mapping of the association covers it, else its multi-mappable flag.
+// when no mapping of the association covers it, else its multi-mappable
+// flag. Looked up once per class pair in a transfer.
 std::optional<bool> MappingRule(WorkspaceDatabase& db, const QString& association,
                                 const QString& kind, const QString& sourceClass,
                                 const QString& targetClass) {
+    auto& rules = db.Transfer().Rules;
+    const QString key = Key({association, kind, sourceClass, targetClass});
+    if (const auto known = rules.constFind(key); known != rules.constEnd()) return *known;
     const ClassCatalog& catalog = db.Catalog();
     std::optional<bool> rule;
     for (const auto& row : db.Rows(QStringLiteral("SELECT source_class, target_class,"
@@ -33,18 +46,18 @@ std::optional<bool> MappingRule(WorkspaceDatabase& db, const QString& associatio
         if (!catalog.IsOrDerives(targetClass, row[1].toString())) continue;
         rule = rule.value_or(false) || row[2].toInt() != 0;
     }
+    rules.insert(key, rule);
     return rule;
 }
 
-struct MapEntry {
-    QString Source;
-    QString Target;
-    bool Sum = false;
-};
-
-std::vector<MapEntry> AttributeMap(WorkspaceDatabase& db, const QString& association,
-                                   const QString& kind) {
-    std::vector<MapEntry> entries;
+// The association's attribute map for the kind, read once per transfer.
+std::vector<AttributeMapEntry> AttributeMap(WorkspaceDatabase& db, const QString& association,
+                                            const QString& kind) {
+    auto& maps = db.Transfer().Maps;
+    const QString key = Key({association, kind});
+    auto found = maps.find(key);
+    if (found != maps.end()) return *found;
+    std::vector<AttributeMapEntry> entries;
     for (const auto& row : db.Rows(QStringLiteral("SELECT source_attribute, target_attribute,"
                                                   " combine FROM attribute_maps WHERE"
                                                   " association = ? AND kind = ?"
@@ -52,6 +65,7 @@ std::vector<MapEntry> AttributeMap(WorkspaceDatabase& db, const QString& associa
                                    {association, kind}))
         entries.push_back(
             {row[0].toString(), row[1].toString(), row[2].toString() == QLatin1String("Sum")});
+    maps.insert(key, entries);
     return entries;
 }
 
@@ -63,14 +77,14 @@ QString FormatNumber(double value) {
 // index), the first source's value, or the total of the sources' values
 // where the map says Sum.
 std::map<std::pair<QString, int>, QString> MappedValues(WorkspaceDatabase& db,
-                                                        const std::vector<MapEntry>& map,
-                                                        const std::vector<StoredObject>& sources,
+                                                        const std::vector<AttributeMapEntry>& map,
+                                                        const std::vector<qint32>& sources,
                                                         qint32 sourceCase) {
     std::map<std::pair<QString, int>, QString> values;
     std::map<std::pair<QString, int>, double> totals;
-    for (const StoredObject& source : sources) {
-        for (const StoredResult& result : ReadResults(db, source.OID, sourceCase)) {
-            for (const MapEntry& entry : map) {
+    for (qint32 source : sources) {
+        for (const StoredResult& result : ReadResults(db, source, sourceCase)) {
+            for (const AttributeMapEntry& entry : map) {
                 if (entry.Source != result.Attribute) continue;
                 const auto key = std::make_pair(entry.Target, result.ComponentIndex);
                 if (entry.Sum) {
@@ -85,22 +99,29 @@ std::map<std::pair<QString, int>, QString> MappedValues(WorkspaceDatabase& db,
     return values;
 }
 
-void ReplaceMappings(WorkspaceDatabase& db, const QString& association,
-                     const std::vector<qint32>& sources, const std::vector<qint32>& targets) {
-    // Each object of the row keeps exactly the partners the row gives it.
-    for (qint32 source : sources)
-        db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE association = ? AND"
-                                  " source_oid = ?"),
-                   {association, source});
-    for (qint32 target : targets)
+// The target's sources in this transfer once the call's are added. The
+// first time a transfer reaches a target its earlier mappings are replaced;
+// after that they are only added to, so a target reached by several rows
+// keeps every source.
+std::vector<qint32> AddMappings(WorkspaceDatabase& db, const QString& association, qint32 target,
+                                const std::vector<qint32>& sources) {
+    const auto& known = db.Transfer().TargetSources;
+    const auto found = known.constFind(Key({association, QString::number(target)}));
+    std::vector<qint32> all;
+    if (found == known.constEnd())
         db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE association = ? AND"
                                   " target_oid = ?"),
                    {association, target});
-    for (qint32 source : sources)
-        for (qint32 target : targets)
-            db.Execute(QStringLiteral("INSERT INTO object_mappings (association, source_oid,"
-                                      " target_oid) VALUES (?, ?, ?)"),
-                       {association, source, target});
+    else
+        all = *found;
+    for (qint32 source : sources) {
+        if (std::find(all.begin(), all.end(), source) != all.end()) continue;
+        all.push_back(source);
+        db.Execute(QStringLiteral("INSERT INTO object_mappings (association, source_oid,"
+                                  " target_oid) VALUES (?, ?, ?)"),
+                   {association, source, target});
+    }
+    return all;
 }
 
 std::vector<StoredObject> RequireAll(WorkspaceDatabase& db, const std::vector<qint32>& oids) {
@@ -113,15 +134,37 @@ std::vector<StoredObject> RequireAll(WorkspaceDatabase& db, const std::vector<qi
     return objects;
 }
 
+// The object and every object above it, nearest first.
+QSet<qint32> SelfAndAncestors(WorkspaceDatabase& db, const StoredObject& object) {
+    QSet<qint32> chain{object.OID};
+    qint32 next = object.Parent;
+    while (next > 0 && !chain.contains(next)) {
+        chain.insert(next);
+        const auto parent = FindObject(db, next);
+        next = parent ? parent->Parent : 0;
+    }
+    return chain;
+}
+
 QString LinkChildren(WorkspaceDatabase& db, const StoredObject& parent,
                      const std::vector<StoredObject>& children) {
     QString reply;
+    // Linking changes only the children's parents, and never one of these,
+    // so the parent's chain stays the same through the call.
+    const QSet<qint32> above = SelfAndAncestors(db, parent);
     for (const StoredObject& child : children) {
-        if (child.OID == parent.OID) {
-            reply += WriteViewRecord(
-                child.OID, child.Name,
-                AttElement(QStringLiteral("Parent"), QStringLiteral("Object"),
-                           KelvoError(QStringLiteral("An object cannot be its own parent"))));
+        QString refusal;
+        if (child.OID == parent.OID)
+            refusal = QStringLiteral("An object cannot be its own parent");
+        else if (!child.Editable)
+            refusal = QStringLiteral("%1 is locked and cannot be given a parent").arg(child.Name);
+        else if (above.contains(child.OID))
+            refusal = QStringLiteral("%1 is above %2, so it cannot become its child")
+                          .arg(child.Name, parent.Name);
+        if (!refusal.isEmpty()) {
+            reply += WriteViewRecord(child.OID, child.Name,
+                                     AttElement(QStringLiteral("Parent"), QStringLiteral("Object"),
+                                                KelvoError(refusal)));
             continue;
         }
         db.Execute(QStringLiteral("UPDATE objects SET parent_oid = ? WHERE oid = ?"),
@@ -151,15 +194,16 @@ QString QuillonDataService::TransferObjectResults(WorkspaceConnection& connectio
     const std::vector<StoredObject> targets = RequireAll(db, targetOids);
 
     QString reply;
+    // Remembered by the transfer only once the call is saved.
+    std::vector<std::pair<QString, std::vector<qint32>>> reached;
     if (view == kCrossReference) {
         reply = LinkChildren(db, sources.front(), targets);
     } else if (view == kObjectMapping) {
         RequireProcessCase(db, sourceCaseOid);
         RequireProcessCase(db, targetCaseOid);
         // Only pairs the class mappings allow are stored and copied.
-        std::vector<qint32> mappedSources;
-        for (const StoredObject& source : sources) mappedSources.push_back(source.OID);
-        std::vector<qint32> acceptedTargets;
+        std::vector<qint32> callSources;
+        for (const StoredObject& source : sources) callSources.push_back(source.OID);
         std::vector<const StoredObject*> accepted;
         for (const StoredObject& target : targets) {
             QString refusal;
@@ -175,29 +219,30 @@ QString QuillonDataService::TransferObjectResults(WorkspaceConnection& connectio
                                   .arg(target.Class, kind, source.Class);
             }
             if (!refusal.isEmpty()) {
+                // A refused target keeps its stored mappings.
                 reply += WriteViewRecord(target.OID, target.Name,
                                          AttElement(QStringLiteral("Mapping"),
                                                     QStringLiteral("Object"), KelvoError(refusal)));
                 continue;
             }
-            acceptedTargets.push_back(target.OID);
             accepted.push_back(&target);
         }
-        if (!acceptedTargets.empty())
-            ReplaceMappings(db, association, mappedSources, acceptedTargets);
-        const std::vector<MapEntry> map = AttributeMap(db, association, kind);
+        const std::vector<AttributeMapEntry> map = AttributeMap(db, association, kind);
         for (const StoredObject* target : accepted) {
+            // The target's values come from all its sources in this transfer.
+            std::vector<qint32> all = AddMappings(db, association, target->OID, callSources);
             QString body;
             if (map.empty())
                 body = QStringLiteral("<KelvoWarning Desc=\"%1\"/>")
                            .arg(XmlEscape(QStringLiteral("No attribute map for %1 %2; only the "
                                                          "mapping was stored")
                                               .arg(association, kind)));
-            for (const auto& [key, value] : MappedValues(db, map, sources, sourceCaseOid)) {
+            for (const auto& [key, value] : MappedValues(db, map, all, sourceCaseOid)) {
                 const AttributeName name{key.first, key.second};
                 body += StoreResult(db, *target, targetCaseOid, name.Text(), value);
             }
             reply += WriteViewRecord(target->OID, target->Name, body);
+            reached.emplace_back(Key({association, QString::number(target->OID)}), std::move(all));
         }
     } else {
         throw Failure(
@@ -207,6 +252,8 @@ QString QuillonDataService::TransferObjectResults(WorkspaceConnection& connectio
         db.Audit(quillon.ApplicationName(), QStringLiteral("TransferObjectResults"), target.OID,
                  m_WriteMode);
     transaction.Commit();
+    for (auto& [key, all] : reached) db.Transfer().TargetSources.insert(key, std::move(all));
+    db.EndTransfer();
     return reply;
 }
 

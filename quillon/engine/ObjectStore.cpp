@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QStringBuilder>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -211,43 +212,105 @@ std::vector<StoredResult> ReadResults(WorkspaceDatabase& db, qint32 oid, qint32 
     return results;
 }
 
-void DeleteStoredObjects(WorkspaceDatabase& db, const std::vector<qint32>& oids) {
-    for (qint32 oid : oids) {
-        if (oid < 1) continue;
-        if (oid == kRunDataOid)
-            throw Failure(KelvoError(QStringLiteral("The run-data object cannot be deleted")));
-        db.Execute(QStringLiteral("DELETE FROM simulation_case_members WHERE member_oid = ?"),
-                   {oid});
-        // Diagrams share the OID space; their graphics go with them.
-        db.Execute(QStringLiteral("DELETE FROM connector_points WHERE connector_oid IN"
-                                  " (SELECT oid FROM diagram_connectors WHERE diagram_oid = ?"
-                                  " OR object_oid = ?)"),
-                   {oid, oid});
-        db.Execute(QStringLiteral("DELETE FROM diagram_connectors WHERE diagram_oid = ? OR"
-                                  " object_oid = ?"),
-                   {oid, oid});
-        db.Execute(QStringLiteral("DELETE FROM diagram_symbols WHERE diagram_oid = ? OR"
-                                  " object_oid = ?"),
-                   {oid, oid});
-        db.Execute(QStringLiteral("DELETE FROM diagrams WHERE oid = ?"), {oid});
-        db.Execute(QStringLiteral("DELETE FROM results WHERE oid = ?"), {oid});
-        db.Execute(QStringLiteral("DELETE FROM object_mappings WHERE source_oid = ? OR"
-                                  " target_oid = ?"),
-                   {oid, oid});
-        db.Execute(QStringLiteral("DELETE FROM stream_connectivity WHERE stream_oid = ?"), {oid});
-        db.Execute(QStringLiteral("UPDATE stream_connectivity SET from_oid = NULL WHERE"
-                                  " from_oid = ?"),
-                   {oid});
-        db.Execute(QStringLiteral("UPDATE stream_connectivity SET to_oid = NULL WHERE to_oid = ?"),
-                   {oid});
-        db.Execute(QStringLiteral("DELETE FROM stream_links WHERE first_oid = ? OR second_oid = ?"),
-                   {oid, oid});
-        db.Execute(QStringLiteral("DELETE FROM run_components WHERE oid = ?"), {oid});
-        // Children stay, without a parent.
-        db.Execute(QStringLiteral("UPDATE objects SET parent_oid = NULL WHERE parent_oid = ?"),
-                   {oid});
-        db.Execute(QStringLiteral("DELETE FROM objects WHERE oid = ?"), {oid});
+namespace {
+// Runs the statement once per group of OIDs; "%1" in it stands for the
+// group's placeholders, as often as the statement needs them. The text
+// depends only on the group's size, every OID is bound.
+constexpr size_t kOidGroup = 200;
+
+template <typename Each>
+void ForEachGroup(const std::vector<qint32>& oids, Each each) {
+    for (size_t first = 0; first < oids.size(); first += kOidGroup) {
+        const size_t count = std::min(kOidGroup, oids.size() - first);
+        QString marks;
+        for (size_t i = 0; i < count; ++i)
+            marks += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+        each(marks, std::vector<qint32>(oids.begin() + static_cast<std::ptrdiff_t>(first),
+                                        oids.begin() + static_cast<std::ptrdiff_t>(first + count)));
     }
+}
+
+void RunForGroup(WorkspaceDatabase& db, const QString& statement, const QString& marks,
+                 const std::vector<qint32>& group) {
+    const QString sql = QString(statement).replace(QStringLiteral("%1"), marks);
+    const int uses = static_cast<int>(statement.count(QStringLiteral("%1")));
+    SqlRow values;
+    values.reserve(group.size() * static_cast<size_t>(uses));
+    for (int use = 0; use < uses; ++use)
+        for (qint32 oid : group) values.emplace_back(oid);
+    db.Execute(sql, values);
+}
+
+std::vector<qint32> Distinct(const std::vector<qint32>& oids) {
+    std::vector<qint32> distinct;
+    for (qint32 oid : oids)
+        if (oid > 0) distinct.push_back(oid);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    return distinct;
+}
+}  // namespace
+
+void RefuseLocked(WorkspaceDatabase& db, const std::vector<qint32>& oids, const QString& what) {
+    QStringList locked;
+    ForEachGroup(Distinct(oids), [&](const QString& marks, const std::vector<qint32>& group) {
+        SqlRow values(group.begin(), group.end());
+        for (const auto& row :
+             db.Rows(QStringLiteral("SELECT oid, name FROM objects WHERE oid IN (%1) AND"
+                                    " editable = 0 ORDER BY oid")
+                         .arg(marks),
+                     values))
+            locked << QStringLiteral("Object %1 (%2) is locked: %3")
+                          .arg(row[0].toString(), row[1].toString(), what);
+    });
+    if (!locked.isEmpty()) throw Failure(KelvoError(locked.join(QStringLiteral("; "))));
+}
+
+void DeleteStoredObjects(WorkspaceDatabase& db, const std::vector<qint32>& oids) {
+    const std::vector<qint32> doomed = Distinct(oids);
+    if (std::binary_search(doomed.begin(), doomed.end(), kRunDataOid))
+        throw Failure(KelvoError(QStringLiteral("The run-data object cannot be deleted")));
+    RefuseLocked(db, doomed, QStringLiteral("it cannot be deleted"));
+    QStringList orphans;
+    ForEachGroup(doomed, [&](const QString& marks, const std::vector<qint32>& group) {
+        SqlRow values(group.begin(), group.end());
+        for (const auto& row :
+             db.Rows(QStringLiteral("SELECT c.oid, c.name, c.parent_oid FROM objects c WHERE"
+                                    " c.parent_oid IN (%1) AND c.editable = 0 ORDER BY c.oid")
+                         .arg(marks),
+                     values))
+            orphans << QStringLiteral("Object %1 cannot be deleted: its child %2 (%3) is locked")
+                           .arg(row[2].toString(), row[0].toString(), row[1].toString());
+    });
+    if (!orphans.isEmpty()) throw Failure(KelvoError(orphans.join(QStringLiteral("; "))));
+
+    // Diagrams share the OID space; their graphics go with them. Children
+    // stay, without a parent.
+    static const QStringList statements = {
+        QStringLiteral("DELETE FROM simulation_case_members WHERE member_oid IN (%1)"),
+        QStringLiteral("DELETE FROM connector_points WHERE connector_oid IN (SELECT oid FROM"
+                       " diagram_connectors WHERE diagram_oid IN (%1) UNION SELECT oid FROM"
+                       " diagram_connectors WHERE object_oid IN (%1))"),
+        QStringLiteral("DELETE FROM diagram_connectors WHERE diagram_oid IN (%1)"),
+        QStringLiteral("DELETE FROM diagram_connectors WHERE object_oid IN (%1)"),
+        QStringLiteral("DELETE FROM diagram_symbols WHERE diagram_oid IN (%1)"),
+        QStringLiteral("DELETE FROM diagram_symbols WHERE object_oid IN (%1)"),
+        QStringLiteral("DELETE FROM diagrams WHERE oid IN (%1)"),
+        QStringLiteral("DELETE FROM results WHERE oid IN (%1)"),
+        QStringLiteral("DELETE FROM object_mappings WHERE source_oid IN (%1)"),
+        QStringLiteral("DELETE FROM object_mappings WHERE target_oid IN (%1)"),
+        QStringLiteral("DELETE FROM stream_connectivity WHERE stream_oid IN (%1)"),
+        QStringLiteral("UPDATE stream_connectivity SET from_oid = NULL WHERE from_oid IN (%1)"),
+        QStringLiteral("UPDATE stream_connectivity SET to_oid = NULL WHERE to_oid IN (%1)"),
+        QStringLiteral("DELETE FROM stream_links WHERE first_oid IN (%1)"),
+        QStringLiteral("DELETE FROM stream_links WHERE second_oid IN (%1)"),
+        QStringLiteral("DELETE FROM run_components WHERE oid IN (%1)"),
+        QStringLiteral("UPDATE objects SET parent_oid = NULL WHERE parent_oid IN (%1)"),
+        QStringLiteral("DELETE FROM objects WHERE oid IN (%1)"),
+    };
+    ForEachGroup(doomed, [&](const QString& marks, const std::vector<qint32>& group) {
+        for (const QString& statement : statements) RunForGroup(db, statement, marks, group);
+    });
 }
 
 }  // namespace quillon

@@ -80,8 +80,14 @@ QString WriteViewRecord(qint32 oid, const QString& name, const QString& body);
 QString AttElement(const QString& name, const QString& type, const QString& body);
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body);
 
-// Removes objects or diagrams with everything that hangs on them. Unknown
-// OIDs and OIDs below 1 are passed over; the run-data object is refused.
+// Raises a KelvoError Failure naming every locked object among the OIDs:
+// "Object 12 (FEED) is locked: " + what.
+void RefuseLocked(WorkspaceDatabase& db, const std::vector<qint32>& oids, const QString& what);
+
+// Removes objects or diagrams with everything that hangs on them, each kind
+// of row in one statement per group of OIDs. Unknown OIDs and OIDs below 1
+// are passed over; the run-data object, locked objects and objects with a
+// locked child (it would lose its parent) are refused.
 void DeleteStoredObjects(WorkspaceDatabase& db, const std::vector<qint32>& oids);
 
 }  // namespace quillon

@@ -45,6 +45,22 @@ void QuillonConnection::CloseWorkspace() {
     m_Database.reset();
 }
 
+void QuillonConnection::BeginBatch() {
+    Database().BeginUnit();
+}
+
+void QuillonConnection::CommitBatch() {
+    Database().CommitUnit();
+}
+
+void QuillonConnection::RollbackBatch() {
+    if (m_Database) m_Database->RollbackUnit();
+}
+
+bool QuillonConnection::InBatch() const {
+    return m_Database && m_Database->InUnit();
+}
+
 WorkspaceDatabase& QuillonConnection::Database() {
     if (!m_Database) throw Failure(KelvoError(QStringLiteral("No workspace is open")));
     return *m_Database;

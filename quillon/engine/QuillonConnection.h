@@ -33,6 +33,10 @@ public:
     QString WorkspaceName() const override;
     int ConnectionState() const override;
     void CloseWorkspace() override;
+    void BeginBatch() override;
+    void CommitBatch() override;
+    void RollbackBatch() override;
+    bool InBatch() const override;
 
     // The open database; raises Failure when the workspace is not open.
     WorkspaceDatabase& Database();

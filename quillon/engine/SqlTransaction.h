@@ -13,8 +13,9 @@ class WorkspaceDatabase;
 class SqlTransaction {
 public:
     explicit SqlTransaction(QSqlDatabase& db);
-    // Through the workspace's own cache of prepared statements: the calls
-    // that write begin and commit once each.
+    // The transaction of one call on a workspace: its own write transaction
+    // outside a unit of work, a savepoint inside one, so a failed call is
+    // undone alone. Through the workspace's cache of prepared statements.
     explicit SqlTransaction(WorkspaceDatabase& db);
     ~SqlTransaction();
     SqlTransaction(const SqlTransaction&) = delete;
@@ -24,11 +25,23 @@ public:
     bool IsOpen() const { return m_Open; }
 
 private:
-    void Begin();
-    bool Run(const QString& statement, QString* error);
-
     QSqlDatabase* m_Db = nullptr;
     WorkspaceDatabase* m_Workspace = nullptr;
+    bool m_Open = false;
+};
+
+// The reads of one call: outside any transaction they run in a read
+// transaction, so every statement of the call sees the same snapshot; inside
+// a unit of work or a call they already do.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(WorkspaceDatabase& db);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    WorkspaceDatabase& m_Db;
     bool m_Open = false;
 };
 

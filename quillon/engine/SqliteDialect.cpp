@@ -5,17 +5,16 @@
 #include "quillon/engine/ReplyXml.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 
 #include <sqlite3.h>
 
-#if defined(__linux__)
-#include <dlfcn.h>
-#endif
-
+#include <mutex>
 #include <optional>
 
 namespace quillon::sqlite {
@@ -35,13 +34,28 @@ QString DriverName() {
     return QStringLiteral("QSQLITE");
 }
 
-QString ConnectOptions(bool readOnly) {
+QString ConnectOptions(bool readOnly, bool frozen) {
     QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
-    if (readOnly) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    if (readOnly || frozen) options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+    if (frozen) options += QStringLiteral(";QSQLITE_OPEN_URI");
     return options;
 }
 
-void ConfigureConnection(QSqlDatabase& db) {
+QString DatabaseName(const QString& path, bool frozen) {
+    if (!frozen) return path;
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+           QStringLiteral("?immutable=1");
+}
+
+QString WriteAheadLogPath(const QString& path) {
+    return path + QStringLiteral("-wal");
+}
+
+void ConfigureConnection(QSqlDatabase& db, bool readOnly) {
+    if (readOnly) {
+        Pragma(db, QStringLiteral("PRAGMA foreign_keys=ON"));
+        return;
+    }
     // WAL keeps readers and one writer apart; NORMAL synchronisation is
     // still atomic per transaction, a power cut may only lose the latest.
     Pragma(db, QStringLiteral("PRAGMA journal_mode=WAL"));
@@ -58,6 +72,49 @@ QString CompositeKeyTableSuffix() {
 
 QString BeginWriteStatement() {
     return QStringLiteral("BEGIN IMMEDIATE");
+}
+
+QString BeginReadStatement() {
+    return QStringLiteral("BEGIN DEFERRED");
+}
+
+QString SavepointStatement(int depth) {
+    return QStringLiteral("SAVEPOINT quillon_call_%1").arg(depth);
+}
+
+QString ReleaseStatement(int depth) {
+    return QStringLiteral("RELEASE SAVEPOINT quillon_call_%1").arg(depth);
+}
+
+QString RollbackToStatement(int depth) {
+    return QStringLiteral("ROLLBACK TO SAVEPOINT quillon_call_%1").arg(depth);
+}
+
+std::optional<StorageFailure::Cause> StorageCauseOf(int code) {
+    switch (code & 0xff) {
+        case SQLITE_READONLY:
+            return StorageFailure::Cause::ReadOnly;
+        case SQLITE_FULL:
+            return StorageFailure::Cause::Full;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return StorageFailure::Cause::Damaged;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+            return StorageFailure::Cause::InputOutput;
+        default:
+            return std::nullopt;
+    }
+}
+
+StatementError ErrorOf(const QSqlError& error) {
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    return {error.text(), number ? StorageCauseOf(code) : std::nullopt};
+}
+
+bool IsMissingTable(const QSqlError& error) {
+    return error.databaseText().contains(QLatin1String("no such table"));
 }
 
 QString StoreResultStatement() {
@@ -93,136 +150,82 @@ bool LooksLikeDatabaseFile(const QString& path) {
 }
 
 namespace {
-// The SQLite functions of the library the Qt driver itself uses. They are
-// looked up from the driver plugin, so the handle and the functions always
-// belong to the same copy of SQLite (a driver with SQLite built in has its
-// own); where they cannot be found the engine keeps to QSqlQuery.
-struct Api {
-    decltype(&sqlite3_prepare16_v2) Prepare = nullptr;
-    decltype(&sqlite3_finalize) Finalize = nullptr;
-    decltype(&sqlite3_reset) Reset = nullptr;
-    decltype(&sqlite3_step) Step = nullptr;
-    decltype(&sqlite3_changes) Changes = nullptr;
-    decltype(&sqlite3_errmsg16) ErrorMessage = nullptr;
-    decltype(&sqlite3_bind_parameter_count) ParameterCount = nullptr;
-    decltype(&sqlite3_bind_null) BindNull = nullptr;
-    decltype(&sqlite3_bind_int64) BindInt64 = nullptr;
-    decltype(&sqlite3_bind_double) BindDouble = nullptr;
-    decltype(&sqlite3_bind_text) BindText = nullptr;
-    decltype(&sqlite3_bind_blob) BindBlob = nullptr;
-    decltype(&sqlite3_exec) Exec = nullptr;
-    decltype(&sqlite3_column_int64) ColumnInt64 = nullptr;
-    decltype(&sqlite3_errmsg) ErrorMessage8 = nullptr;
-    decltype(&sqlite3_column_count) ColumnCount = nullptr;
-    decltype(&sqlite3_column_type) ColumnType = nullptr;
-    decltype(&sqlite3_column_double) ColumnDouble = nullptr;
-    decltype(&sqlite3_column_text16) ColumnText16 = nullptr;
-    decltype(&sqlite3_column_bytes16) ColumnBytes16 = nullptr;
-    decltype(&sqlite3_column_blob) ColumnBlob = nullptr;
-    decltype(&sqlite3_column_bytes) ColumnBytes = nullptr;
-};
-
-#if defined(__linux__)
-template <typename F>
-bool Resolve(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(dlsym(library, name));
-    return function != nullptr;
-}
-
-std::optional<Api> LoadApi(const QSqlDriver& driver) {
-    // The driver object's first word points into its plugin's vtable.
-    Dl_info info{};
-    if (dladdr(*reinterpret_cast<void* const*>(&driver), &info) == 0 || !info.dli_fname)
-        return std::nullopt;
-    void* plugin = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
-    if (!plugin) return std::nullopt;
-    Api api;
-    const bool found = Resolve(plugin, "sqlite3_prepare16_v2", api.Prepare) &&
-                       Resolve(plugin, "sqlite3_finalize", api.Finalize) &&
-                       Resolve(plugin, "sqlite3_reset", api.Reset) &&
-                       Resolve(plugin, "sqlite3_step", api.Step) &&
-                       Resolve(plugin, "sqlite3_changes", api.Changes) &&
-                       Resolve(plugin, "sqlite3_errmsg16", api.ErrorMessage) &&
-                       Resolve(plugin, "sqlite3_bind_parameter_count", api.ParameterCount) &&
-                       Resolve(plugin, "sqlite3_bind_null", api.BindNull) &&
-                       Resolve(plugin, "sqlite3_bind_int64", api.BindInt64) &&
-                       Resolve(plugin, "sqlite3_bind_double", api.BindDouble) &&
-                       Resolve(plugin, "sqlite3_bind_text", api.BindText) &&
-                       Resolve(plugin, "sqlite3_bind_blob", api.BindBlob) &&
-                       Resolve(plugin, "sqlite3_exec", api.Exec) &&
-                       Resolve(plugin, "sqlite3_column_int64", api.ColumnInt64) &&
-                       Resolve(plugin, "sqlite3_errmsg", api.ErrorMessage8) &&
-                       Resolve(plugin, "sqlite3_column_count", api.ColumnCount) &&
-                       Resolve(plugin, "sqlite3_column_type", api.ColumnType) &&
-                       Resolve(plugin, "sqlite3_column_double", api.ColumnDouble) &&
-                       Resolve(plugin, "sqlite3_column_text16", api.ColumnText16) &&
-                       Resolve(plugin, "sqlite3_column_bytes16", api.ColumnBytes16) &&
-                       Resolve(plugin, "sqlite3_column_blob", api.ColumnBlob) &&
-                       Resolve(plugin, "sqlite3_column_bytes", api.ColumnBytes);
-    // The plugin stays loaded for the life of the program; this reference
-    // only balances the lookup.
-    dlclose(plugin);
-    if (!found) return std::nullopt;
-    return api;
-}
-#else
-std::optional<Api> LoadApi(const QSqlDriver&) {
-    return std::nullopt;
-}
-#endif
-
-// Looked up once, from the first open connection's driver; a statement
-// exists only after that succeeded, so its calls pass no driver.
-const std::optional<Api>& LoadedApi(const QSqlDriver* driver = nullptr) {
-    static const std::optional<Api> api = driver ? LoadApi(*driver) : std::nullopt;
-    return api;
-}
-
-// The API and the raw handle of an open connection, or nullptr.
-const Api* ApiFor(QSqlDatabase& db, sqlite3** handle) {
+// The raw handle of an open SQLite connection, or nullptr when the driver is
+// not SQLite's (the caller then keeps to QSqlQuery).
+sqlite3* HandleOf(QSqlDatabase& db) {
     QSqlDriver* driver = db.driver();
     if (!driver || !db.isOpen()) return nullptr;
     const QVariant value = driver->handle();
     if (!value.isValid() || qstrcmp(value.typeName(), "sqlite3*") != 0) return nullptr;
-    *handle = *static_cast<sqlite3* const*>(value.constData());
-    if (!*handle) return nullptr;
-    const auto& api = LoadedApi(driver);
-    return api ? &*api : nullptr;
+    return *static_cast<sqlite3* const*>(value.constData());
 }
 
-const Api& TheApi() {
-    return *LoadedApi();
-}
-
-QString ErrorText(const Api& api, sqlite3* db) {
-    return QString::fromUtf16(static_cast<const char16_t*>(api.ErrorMessage(db)));
+QString ErrorText(sqlite3* db) {
+    return QString::fromUtf16(static_cast<const char16_t*>(sqlite3_errmsg16(db)));
 }
 }  // namespace
 
-bool RunPlain(QSqlDatabase& db, const QString& statement, QString* error) {
-    sqlite3* handle = nullptr;
-    if (const Api* api = ApiFor(db, &handle)) {
+std::optional<QString> LibraryMismatch(const QString& driverVersion, const QString& driverSourceId,
+                                       const QString& linkedVersion,
+                                       const QString& linkedSourceId) {
+    if (driverVersion == linkedVersion && driverSourceId == linkedSourceId) return std::nullopt;
+    return QStringLiteral(
+               "The Qt SQLite driver is built on SQLite %1 (%2), but the workspace engine is "
+               "linked with SQLite %3 (%4); both must use the same SQLite library. Install the "
+               "Qt SQLite driver of this system (libqt6sql6-sqlite) or rebuild the engine "
+               "against the driver's SQLite.")
+        .arg(driverVersion, driverSourceId, linkedVersion, linkedSourceId);
+}
+
+void RequireDriverLibrary(QSqlDatabase& db) {
+    // Checked once per program: the driver plugin is loaded only once. A
+    // check that could not run is tried again on the next open.
+    static std::mutex guard;
+    static std::optional<std::optional<QString>> verdict;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!verdict) {
+        QSqlQuery query(db);
+        if (!query.exec(QStringLiteral("SELECT sqlite_version(), sqlite_source_id()")) ||
+            !query.next())
+            throw Failure(KelvoError(QStringLiteral("Cannot ask the Qt SQLite driver for its "
+                                                    "SQLite version: %1")
+                                         .arg(query.lastError().text())));
+        verdict = LibraryMismatch(query.value(0).toString(), query.value(1).toString(),
+                                  QString::fromLatin1(sqlite3_libversion()),
+                                  QString::fromLatin1(sqlite3_sourceid()));
+    }
+    if (*verdict) throw Failure(KelvoError(**verdict));
+}
+
+bool InTransaction(QSqlDatabase& db) {
+    sqlite3* handle = HandleOf(db);
+    return !handle || sqlite3_get_autocommit(handle) == 0;
+}
+
+bool RunPlain(QSqlDatabase& db, const QString& statement, StatementError* error) {
+    if (sqlite3* handle = HandleOf(db)) {
         const QByteArray text = statement.toUtf8();
-        if (api->Exec(handle, text.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        if (sqlite3_exec(handle, text.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
             return true;
-        if (error) *error = QString::fromUtf8(api->ErrorMessage8(handle));
+        if (error)
+            *error = {QString::fromUtf8(sqlite3_errmsg(handle)),
+                      StorageCauseOf(sqlite3_extended_errcode(handle))};
         return false;
     }
     QSqlQuery query(db);
     if (query.exec(statement)) return true;
-    if (error) *error = query.lastError().text();
+    if (error) *error = ErrorOf(query.lastError());
     return false;
 }
 
 std::unique_ptr<DirectStatement> DirectStatement::Prepare(QSqlDatabase& db, const QString& sql) {
-    sqlite3* handle = nullptr;
-    const Api* api = ApiFor(db, &handle);
-    if (!api) return nullptr;
+    sqlite3* handle = HandleOf(db);
+    if (!handle) return nullptr;
     sqlite3_stmt* statement = nullptr;
-    if (api->Prepare(handle, sql.utf16(), static_cast<int>(sql.size() * 2), &statement, nullptr) !=
-        SQLITE_OK) {
-        const QString error = ErrorText(*api, handle);
-        api->Finalize(statement);
+    if (sqlite3_prepare16_v2(handle, sql.utf16(), static_cast<int>(sql.size() * 2), &statement,
+                             nullptr) != SQLITE_OK) {
+        const QString error = ErrorText(handle);
+        sqlite3_finalize(statement);
         throw Failure(KelvoError(QStringLiteral("The workspace %1 cannot run a statement: %2")
                                      .arg(db.databaseName(), error)));
     }
@@ -230,14 +233,13 @@ std::unique_ptr<DirectStatement> DirectStatement::Prepare(QSqlDatabase& db, cons
 }
 
 DirectStatement::~DirectStatement() {
-    TheApi().Finalize(m_Statement);
+    sqlite3_finalize(m_Statement);
 }
 
 int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByteArray>& others) {
-    const Api& api = TheApi();
-    api.Reset(m_Statement);
+    sqlite3_reset(m_Statement);
     const int count = static_cast<int>(values.size());
-    if (api.ParameterCount(m_Statement) != count) return SQLITE_RANGE;
+    if (sqlite3_bind_parameter_count(m_Statement) != count) return SQLITE_RANGE;
     // Text goes in as UTF-8, the file's own encoding, so SQLite need not
     // convert it again. Plain ASCII text (nearly all of it) is copied into
     // one buffer sized up front; other text gets its own UTF-8 copy. Both
@@ -252,8 +254,8 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
     const auto bindUtf8 = [&](int at, QByteArray utf8) {
         others.push_back(std::move(utf8));
         const QByteArray& kept = others.back();
-        return api.BindText(m_Statement, at, kept.constData(), static_cast<int>(kept.size()),
-                            SQLITE_STATIC);
+        return sqlite3_bind_text(m_Statement, at, kept.constData(), static_cast<int>(kept.size()),
+                                 SQLITE_STATIC);
     };
     const auto bindText = [&](int at, const QString& text) {
         const qsizetype size = text.size();
@@ -263,7 +265,7 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
         for (; i < size && units[i] < 0x80; ++i) start[i] = static_cast<char>(units[i]);
         if (i == size) {
             next += size;
-            return api.BindText(m_Statement, at, start, static_cast<int>(size), SQLITE_STATIC);
+            return sqlite3_bind_text(m_Statement, at, start, static_cast<int>(size), SQLITE_STATIC);
         }
         return bindUtf8(at, text.toUtf8());
     };
@@ -272,25 +274,26 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
         const QVariant& value = values[static_cast<size_t>(i)];
         const int at = i + 1;
         if (!value.isValid() || value.isNull()) {
-            rc = api.BindNull(m_Statement, at);
+            rc = sqlite3_bind_null(m_Statement, at);
             continue;
         }
         switch (value.typeId()) {
             case QMetaType::Int:
-                rc = api.BindInt64(m_Statement, at, *static_cast<const int*>(value.constData()));
+                rc = sqlite3_bind_int64(m_Statement, at,
+                                        *static_cast<const int*>(value.constData()));
                 break;
             case QMetaType::Bool:
             case QMetaType::UInt:
             case QMetaType::LongLong:
-                rc = api.BindInt64(m_Statement, at, value.toLongLong());
+                rc = sqlite3_bind_int64(m_Statement, at, value.toLongLong());
                 break;
             case QMetaType::Double:
-                rc = api.BindDouble(m_Statement, at, value.toDouble());
+                rc = sqlite3_bind_double(m_Statement, at, value.toDouble());
                 break;
             case QMetaType::QByteArray: {
                 const QByteArray* bytes = static_cast<const QByteArray*>(value.constData());
-                rc = api.BindBlob(m_Statement, at, bytes->constData(),
-                                  static_cast<int>(bytes->size()), SQLITE_STATIC);
+                rc = sqlite3_bind_blob(m_Statement, at, bytes->constData(),
+                                       static_cast<int>(bytes->size()), SQLITE_STATIC);
                 break;
             }
             case QMetaType::QString: {
@@ -306,75 +309,80 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
     return rc;
 }
 
-bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed, QString* error) {
-    const Api& api = TheApi();
+void DirectStatement::Fail(int code, StatementError* error) {
+    // The step's own code names the cause; the connection's message says more.
+    if (error) *error = {ErrorText(m_Db), StorageCauseOf(code)};
+    sqlite3_reset(m_Statement);
+}
+
+bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed,
+                          StatementError* error) {
     std::vector<QByteArray> others;
     int rc = Bind(values, others);
-    if (rc == SQLITE_RANGE && api.ParameterCount(m_Statement) != static_cast<int>(values.size())) {
-        if (error) *error = QStringLiteral("Parameter count mismatch");
+    if (rc == SQLITE_RANGE &&
+        sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
+        if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt};
         return false;
     }
     if (rc == SQLITE_OK) {
-        do rc = api.Step(m_Statement);
+        do rc = sqlite3_step(m_Statement);
         while (rc == SQLITE_ROW);
     }
     if (rc != SQLITE_DONE) {
-        if (error) *error = ErrorText(api, m_Db);
-        api.Reset(m_Statement);
+        Fail(rc, error);
         return false;
     }
-    if (changed) *changed = api.Changes(m_Db);
-    api.Reset(m_Statement);
+    if (changed) *changed = sqlite3_changes(m_Db);
+    sqlite3_reset(m_Statement);
     return true;
 }
 
-bool DirectStatement::QueryInteger(std::optional<qint64>* result, QString* error) {
-    const Api& api = TheApi();
-    api.Reset(m_Statement);
+bool DirectStatement::QueryInteger(std::optional<qint64>* result, StatementError* error) {
+    sqlite3_reset(m_Statement);
     result->reset();
-    int rc = api.Step(m_Statement);
+    int rc = sqlite3_step(m_Statement);
     if (rc == SQLITE_ROW) {
-        *result = api.ColumnInt64(m_Statement, 0);
-        do rc = api.Step(m_Statement);
+        *result = sqlite3_column_int64(m_Statement, 0);
+        do rc = sqlite3_step(m_Statement);
         while (rc == SQLITE_ROW);
     }
     if (rc != SQLITE_DONE) {
-        if (error) *error = ErrorText(api, m_Db);
-        api.Reset(m_Statement);
+        Fail(rc, error);
         return false;
     }
-    api.Reset(m_Statement);
+    sqlite3_reset(m_Statement);
     return true;
 }
 
 bool DirectStatement::Query(const std::vector<QVariant>& values,
-                            std::vector<std::vector<QVariant>>* rows, QString* error) {
-    const Api& api = TheApi();
+                            std::vector<std::vector<QVariant>>* rows, StatementError* error) {
     rows->clear();
     std::vector<QByteArray> others;
     int rc = Bind(values, others);
-    if (rc == SQLITE_RANGE && api.ParameterCount(m_Statement) != static_cast<int>(values.size())) {
-        if (error) *error = QStringLiteral("Parameter count mismatch");
+    if (rc == SQLITE_RANGE &&
+        sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
+        if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt};
         return false;
     }
     // Values take the types the Qt driver gives them (whole numbers as
     // qint64, NULL as a null QString), so callers see the same either way.
     if (rc == SQLITE_OK) {
-        const int columns = api.ColumnCount(m_Statement);
-        while ((rc = api.Step(m_Statement)) == SQLITE_ROW) {
+        const int columns = sqlite3_column_count(m_Statement);
+        while ((rc = sqlite3_step(m_Statement)) == SQLITE_ROW) {
             std::vector<QVariant> row;
             row.reserve(static_cast<size_t>(columns));
             for (int c = 0; c < columns; ++c) {
-                switch (api.ColumnType(m_Statement, c)) {
+                switch (sqlite3_column_type(m_Statement, c)) {
                     case SQLITE_INTEGER:
-                        row.emplace_back(static_cast<qint64>(api.ColumnInt64(m_Statement, c)));
+                        row.emplace_back(static_cast<qint64>(sqlite3_column_int64(m_Statement, c)));
                         break;
                     case SQLITE_FLOAT:
-                        row.emplace_back(api.ColumnDouble(m_Statement, c));
+                        row.emplace_back(sqlite3_column_double(m_Statement, c));
                         break;
                     case SQLITE_BLOB: {
-                        const char* blob = static_cast<const char*>(api.ColumnBlob(m_Statement, c));
-                        row.emplace_back(QByteArray(blob, api.ColumnBytes(m_Statement, c)));
+                        const char* blob =
+                            static_cast<const char*>(sqlite3_column_blob(m_Statement, c));
+                        row.emplace_back(QByteArray(blob, sqlite3_column_bytes(m_Statement, c)));
                         break;
                     }
                     case SQLITE_NULL:
@@ -382,9 +390,9 @@ bool DirectStatement::Query(const std::vector<QVariant>& values,
                         break;
                     default: {
                         const auto* text =
-                            static_cast<const QChar*>(api.ColumnText16(m_Statement, c));
-                        row.emplace_back(QString(
-                            text, api.ColumnBytes16(m_Statement, c) / qsizetype(sizeof(QChar))));
+                            static_cast<const QChar*>(sqlite3_column_text16(m_Statement, c));
+                        row.emplace_back(QString(text, sqlite3_column_bytes16(m_Statement, c) /
+                                                           qsizetype(sizeof(QChar))));
                     }
                 }
             }
@@ -392,11 +400,10 @@ bool DirectStatement::Query(const std::vector<QVariant>& values,
         }
     }
     if (rc != SQLITE_DONE) {
-        if (error) *error = ErrorText(api, m_Db);
-        api.Reset(m_Statement);
+        Fail(rc, error);
         return false;
     }
-    api.Reset(m_Statement);
+    sqlite3_reset(m_Statement);
     return true;
 }
 

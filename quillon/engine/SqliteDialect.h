@@ -1,5 +1,7 @@
 #pragma once
 
+#include "external/Failure.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -11,6 +13,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlError;
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -19,17 +22,47 @@ namespace quillon::sqlite {
 // Every statement and option that only SQLite understands lives here, so a
 // server engine replaces this one file.
 
+// What a failed statement reports: the engine's message and, when the
+// failure means the database can no longer be written, why.
+struct StatementError {
+    QString Message;
+    std::optional<StorageFailure::Cause> Storage;
+};
+// The storage cause of an SQLite result code (read-only, full, damaged,
+// I/O); nullopt for every other failure.
+std::optional<StorageFailure::Cause> StorageCauseOf(int code);
+// The same for a failure reported through Qt's driver.
+StatementError ErrorOf(const QSqlError& error);
+// True when the failure says the table does not exist.
+bool IsMissingTable(const QSqlError& error);
+// True while the connection is inside a transaction (the database may end
+// one on its own after a disk failure).
+bool InTransaction(QSqlDatabase& db);
+
 // Qt SQL driver name and connect options (busy timeout in milliseconds).
 QString DriverName();
-QString ConnectOptions(bool readOnly);
-// Pragmas run once per connection: WAL journal, synchronous level, keys.
-void ConfigureConnection(QSqlDatabase& db);
+QString ConnectOptions(bool readOnly, bool frozen = false);
+// The name the driver opens. frozen: a file in a folder that cannot be
+// written, with no write-ahead log beside it; SQLite cannot make the log's
+// index there, so the file is read as one that does not change.
+QString DatabaseName(const QString& path, bool frozen = false);
+// The write-ahead log beside a workspace file.
+QString WriteAheadLogPath(const QString& path);
+// Pragmas run once per connection: WAL journal, synchronous level, keys
+// (only the keys on a connection that only reads).
+void ConfigureConnection(QSqlDatabase& db, bool readOnly = false);
 // The ending of a CREATE TABLE whose rows are found by a composite primary
 // key: SQLite then keeps one tree per table instead of a table and an index.
 QString CompositeKeyTableSuffix();
 // Starts a transaction that takes the write lock at once, so two writers
 // queue on the busy timeout instead of failing on a lock upgrade.
 QString BeginWriteStatement();
+// Starts a transaction whose reads all see one snapshot of the database.
+QString BeginReadStatement();
+// Marks, releases and rolls back to a savepoint inside a transaction.
+QString SavepointStatement(int depth);
+QString ReleaseStatement(int depth);
+QString RollbackToStatement(int depth);
 // Stores one result, replacing the value already there: one statement
 // instead of an UPDATE and, when nothing was there, an INSERT. Parameters:
 // oid, case_oid, attribute, component_index, value.
@@ -40,7 +73,16 @@ QStringList IntegrityCheck(QSqlDatabase& db);
 QStringList ForeignKeyCheck(QSqlDatabase& db);
 // Runs a statement without parameters or result rows (BEGIN, COMMIT, ...);
 // false with the driver's message in error when it fails.
-bool RunPlain(QSqlDatabase& db, const QString& statement, QString* error);
+bool RunPlain(QSqlDatabase& db, const QString& statement, StatementError* error);
+
+// The direct path below calls the SQLite this engine is linked with on the
+// handle the Qt driver opened, so both must be the same library. Raises a
+// Failure naming both versions when the driver's SQLite is another one.
+void RequireDriverLibrary(QSqlDatabase& db);
+// The refusal when the driver's SQLite and the linked one differ in version
+// or source id; nullopt when they are the same.
+std::optional<QString> LibraryMismatch(const QString& driverVersion, const QString& driverSourceId,
+                                       const QString& linkedVersion, const QString& linkedSourceId);
 
 // A statement prepared once on the connection's own SQLite handle and run
 // again and again, without Qt's per-value binding (which builds a
@@ -49,8 +91,8 @@ bool RunPlain(QSqlDatabase& db, const QString& statement, QString* error);
 // text (the engine never stores NULL for a text). Finalised before the connection closes.
 class DirectStatement {
 public:
-    // Nullptr when the driver's handle is not reachable (the caller then
-    // uses QSqlQuery); raises Failure when SQLite refuses the statement.
+    // Nullptr when the connection is not SQLite's (the caller then uses
+    // QSqlQuery); raises Failure when SQLite refuses the statement.
     static std::unique_ptr<DirectStatement> Prepare(QSqlDatabase& db, const QString& sql);
     ~DirectStatement();
     DirectStatement(const DirectStatement&) = delete;
@@ -58,18 +100,20 @@ public:
 
     // Binds, runs to completion and resets; false with SQLite's message
     // in error when it fails.
-    bool Run(const std::vector<QVariant>& values, int* changed, QString* error);
+    bool Run(const std::vector<QVariant>& values, int* changed, StatementError* error);
     // Runs a query without parameters; the first column of its first row
     // as a whole number, nullopt when it has no row.
-    bool QueryInteger(std::optional<qint64>* result, QString* error);
+    bool QueryInteger(std::optional<qint64>* result, StatementError* error);
     // Binds and runs a query, collecting every row; false with SQLite's
     // message in error when it fails.
     bool Query(const std::vector<QVariant>& values, std::vector<std::vector<QVariant>>* rows,
-               QString* error);
+               StatementError* error);
 
 private:
     // Resets and binds; SQLite's result code.
     int Bind(const std::vector<QVariant>& values, std::vector<QByteArray>& others);
+    // Fills error from the connection's last failure and resets.
+    void Fail(int code, StatementError* error);
     DirectStatement(sqlite3* db, sqlite3_stmt* statement) : m_Db(db), m_Statement(statement) {}
     sqlite3* m_Db;
     sqlite3_stmt* m_Statement;

@@ -4,6 +4,7 @@
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/SqliteDialect.h"
+#include "quillon/engine/TransferMemo.h"
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -39,11 +40,34 @@ WorkspaceDatabase::WorkspaceDatabase(QString path, QString connectionName)
     : m_Path(std::move(path)), m_ConnectionName(std::move(connectionName)) {}
 
 WorkspaceDatabase::~WorkspaceDatabase() {
+    // An open unit of work is rolled back: nothing of it is kept.
+    if (m_Unit) RollbackUnit();
+    if (m_HeldSnapshot) RunControl(QStringLiteral("ROLLBACK"), nullptr);
     m_Direct.clear();
     m_Statements.clear();
     if (m_Db.isOpen()) m_Db.close();
     m_Db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_ConnectionName);
+}
+
+std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Connect(const QString& path, bool readOnly) {
+    std::unique_ptr<WorkspaceDatabase> db(new WorkspaceDatabase(path, UniqueConnectionName()));
+    const bool frozen = readOnly && ReadAsFrozen(path);
+    db->m_Db = QSqlDatabase::addDatabase(sqlite::DriverName(), db->m_ConnectionName);
+    db->m_Db.setDatabaseName(sqlite::DatabaseName(path, frozen));
+    db->m_Db.setConnectOptions(sqlite::ConnectOptions(readOnly, frozen));
+    if (!db->m_Db.open())
+        throw Failure(KelvoError(QStringLiteral("Cannot open the workspace %1: %2")
+                                     .arg(path, db->m_Db.lastError().text())));
+    sqlite::RequireDriverLibrary(db->m_Db);
+    sqlite::ConfigureConnection(db->m_Db, readOnly);
+    return db;
+}
+
+std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::OpenForReading(const QString& path) {
+    if (auto problem = CheckWorkspaceFile(path, WorkspaceAccess::ReadOnly))
+        throw Failure(KelvoError(*problem));
+    return Connect(path, true);
 }
 
 std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Open(const QString& path, bool create) {
@@ -55,40 +79,180 @@ std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Open(const QString& path, 
     } else if (auto problem = CheckWorkspaceFile(path)) {
         throw Failure(KelvoError(*problem));
     }
-    std::unique_ptr<WorkspaceDatabase> db(new WorkspaceDatabase(path, UniqueConnectionName()));
-    db->m_Db = QSqlDatabase::addDatabase(sqlite::DriverName(), db->m_ConnectionName);
-    db->m_Db.setDatabaseName(path);
-    db->m_Db.setConnectOptions(sqlite::ConnectOptions(false));
-    if (!db->m_Db.open())
-        throw Failure(KelvoError(QStringLiteral("Cannot open the workspace %1: %2")
-                                     .arg(path, db->m_Db.lastError().text())));
-    sqlite::ConfigureConnection(db->m_Db);
-    if (create) {
-        SqlTransaction transaction(db->m_Db);
-        for (const QString& statement : SchemaStatements()) db->Execute(statement);
-        db->Execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
-                    {kSchemaVersion});
-        db->Execute(QStringLiteral("INSERT INTO oid_sequence (next_oid) VALUES (2)"));
-        const auto addClass = [&](const char* name, const char* usage) {
-            db->Execute(
-                QStringLiteral("INSERT INTO classes (name, display_name, base_class, usage)"
-                               " VALUES (?, ?, NULL, ?)"),
-                {QString::fromLatin1(name), QString::fromLatin1(name), QString::fromLatin1(usage)});
-        };
-        addClass(kRunDataClass, "RunData");
-        addClass(kComponentClass, "Component");
-        addClass(kGenericStreamClass, "Stream");
-        addClass(kGenericBlockClass, "Block");
-        db->Execute(QStringLiteral(
-                        "INSERT INTO objects (oid, class_name, name, parent_oid, editable, usage,"
-                        " application, application_class, ref_name, modified_at)"
-                        " VALUES (?, ?, ?, NULL, 1, ?, ?, ?, ?, ?)"),
-                    {kRunDataOid, QString::fromLatin1(kRunDataClass), QStringLiteral("Global"),
-                     QStringLiteral("RunData"), QString(), QStringLiteral("Global"), QString(),
-                     QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
-        transaction.Commit();
+    auto db = Connect(path, false);
+    if (!create) {
+        db->UpgradeSchema();
+        return db;
     }
+    SqlTransaction transaction(*db);
+    for (const QString& statement : SchemaStatements()) db->Execute(statement);
+    db->Execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
+                {kSchemaVersion});
+    db->Execute(QStringLiteral("INSERT INTO oid_sequence (next_oid) VALUES (2)"));
+    const auto addClass = [&](const char* name, const char* usage) {
+        db->Execute(
+            QStringLiteral("INSERT INTO classes (name, display_name, base_class, usage)"
+                           " VALUES (?, ?, NULL, ?)"),
+            {QString::fromLatin1(name), QString::fromLatin1(name), QString::fromLatin1(usage)});
+    };
+    addClass(kRunDataClass, "RunData");
+    addClass(kComponentClass, "Component");
+    addClass(kGenericStreamClass, "Stream");
+    addClass(kGenericBlockClass, "Block");
+    db->Execute(QStringLiteral("INSERT INTO objects (oid, class_name, name, parent_oid, editable,"
+                               " usage, application, application_class, ref_name, modified_at)"
+                               " VALUES (?, ?, ?, NULL, 1, ?, ?, ?, ?, ?)"),
+                {kRunDataOid, QString::fromLatin1(kRunDataClass), QStringLiteral("Global"),
+                 QStringLiteral("RunData"), QString(), QStringLiteral("Global"), QString(),
+                 QDateTime::currentDateTimeUtc().toString(Qt::ISODate)});
+    transaction.Commit();
     return db;
+}
+
+void WorkspaceDatabase::UpgradeSchema() {
+    const auto version = [this] {
+        return Scalar(QStringLiteral("SELECT version FROM schema_version")).toInt();
+    };
+    if (version() >= kSchemaVersion) return;
+    // Under the write lock the version is read again: another program may
+    // have upgraded the file meanwhile.
+    SqlTransaction transaction(*this);
+    const int found = version();
+    for (int step = found + 1; step <= kSchemaVersion; ++step)
+        for (const QString& statement : SchemaStepStatements(step)) Execute(statement);
+    if (found < kSchemaVersion)
+        Execute(QStringLiteral("UPDATE schema_version SET version = ?"), {kSchemaVersion});
+    transaction.Commit();
+}
+
+void WorkspaceDatabase::Raise(const QString& message, const sqlite::StatementError& error) {
+    const QString description = KelvoError(message);
+    if (error.Storage) {
+        StorageFailure failure(description, *error.Storage);
+        if (m_Unit && !m_UnitFault) m_UnitFault = failure;
+        throw failure;
+    }
+    throw Failure(description);
+}
+
+void WorkspaceDatabase::RequireSoundUnit() {
+    if (!m_Unit) return;
+    if (!m_UnitFault && !sqlite::InTransaction(m_Db))
+        m_UnitFault = StorageFailure(
+            KelvoError(QStringLiteral("The workspace %1 ended the unit of work on its own after "
+                                      "a failure; nothing of it was saved")
+                           .arg(m_Path)),
+            StorageFailure::Cause::InputOutput);
+    if (m_UnitFault) throw *m_UnitFault;
+}
+
+void WorkspaceDatabase::BeginCall() {
+    RequireSoundUnit();
+    sqlite::StatementError error;
+    const bool nested = InTransaction();
+    const QString statement =
+        nested ? sqlite::SavepointStatement(m_CallDepth + 1) : sqlite::BeginWriteStatement();
+    if (!RunControl(statement, &error)) {
+        const QString message =
+            QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
+        if (error.Storage) Raise(message, error);
+        throw Failure(KelvoError(message));
+    }
+    ++m_CallDepth;
+}
+
+void WorkspaceDatabase::CommitCall() {
+    sqlite::StatementError error;
+    const bool nested = m_Unit || m_CallDepth > 1;
+    const QString statement =
+        nested ? sqlite::ReleaseStatement(m_CallDepth) : QStringLiteral("COMMIT");
+    if (!RunControl(statement, &error)) {
+        const QString message =
+            QStringLiteral("The workspace could not save the change: %1").arg(error.Message);
+        RollbackCall();
+        if (error.Storage) Raise(message, error);
+        throw Failure(KelvoError(message));
+    }
+    --m_CallDepth;
+}
+
+void WorkspaceDatabase::RollbackCall() noexcept {
+    if (m_CallDepth <= 0) return;
+    // Cases found in what is undone must be looked up again.
+    m_ProcessCases.clear();
+    if (m_Unit || m_CallDepth > 1) {
+        RunControl(sqlite::RollbackToStatement(m_CallDepth), nullptr);
+        RunControl(sqlite::ReleaseStatement(m_CallDepth), nullptr);
+    } else {
+        RunControl(QStringLiteral("ROLLBACK"), nullptr);
+    }
+    --m_CallDepth;
+}
+
+void WorkspaceDatabase::HoldSnapshot() {
+    if (InTransaction()) return;
+    sqlite::StatementError error;
+    if (!RunControl(sqlite::BeginReadStatement(), &error))
+        throw Failure(KelvoError(
+            QStringLiteral("The workspace %1 cannot be read: %2").arg(m_Path, error.Message)));
+    m_HeldSnapshot = true;
+}
+
+TransferMemo& WorkspaceDatabase::Transfer() {
+    if (!m_Transfer) m_Transfer = std::make_unique<TransferMemo>();
+    return *m_Transfer;
+}
+
+void WorkspaceDatabase::EndTransfer() {
+    if (!m_Unit) m_Transfer.reset();
+}
+
+void WorkspaceDatabase::BeginUnit() {
+    if (m_Unit)
+        throw Failure(
+            KelvoError(QStringLiteral("A unit of work is already open on %1").arg(m_Path)));
+    if (m_CallDepth > 0)
+        throw Failure(KelvoError(QStringLiteral("A unit of work cannot begin inside a call")));
+    sqlite::StatementError error;
+    if (!RunControl(sqlite::BeginWriteStatement(), &error)) {
+        const QString message =
+            QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
+        if (error.Storage) Raise(message, error);
+        throw Failure(KelvoError(message));
+    }
+    m_Unit = true;
+    m_UnitFault.reset();
+    m_Transfer.reset();
+}
+
+void WorkspaceDatabase::CommitUnit() {
+    if (!m_Unit) throw Failure(KelvoError(QStringLiteral("No unit of work is open")));
+    try {
+        RequireSoundUnit();
+    } catch (...) {
+        RollbackUnit();
+        throw;
+    }
+    sqlite::StatementError error;
+    if (!RunControl(QStringLiteral("COMMIT"), &error)) {
+        RollbackUnit();
+        const QString message =
+            QStringLiteral("The workspace could not save the unit of work: %1").arg(error.Message);
+        if (error.Storage) throw StorageFailure(KelvoError(message), *error.Storage);
+        throw Failure(KelvoError(message));
+    }
+    m_Unit = false;
+    m_UnitFault.reset();
+    m_Transfer.reset();
+}
+
+void WorkspaceDatabase::RollbackUnit() {
+    if (!m_Unit) return;
+    m_ProcessCases.clear();
+    if (sqlite::InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
+    m_Unit = false;
+    m_UnitFault.reset();
+    m_Transfer.reset();
 }
 
 QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values) {
@@ -104,9 +268,9 @@ QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values)
     for (int i = 0; i < static_cast<int>(values.size()); ++i)
         query.bindValue(i, Bindable(values[static_cast<size_t>(i)]));
     if (!query.exec()) {
-        const QString error = query.lastError().text();
+        const sqlite::StatementError error = sqlite::ErrorOf(query.lastError());
         query.finish();
-        throw Failure(KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+        Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
     }
     return query;
 }
@@ -118,12 +282,12 @@ sqlite::DirectStatement* WorkspaceDatabase::Direct(const QString& sql) {
     return direct->get();
 }
 
-bool WorkspaceDatabase::RunControl(const QString& sql, QString* error) {
+bool WorkspaceDatabase::RunControl(const QString& sql, sqlite::StatementError* error) {
     sqlite::DirectStatement* direct = nullptr;
     try {
         direct = Direct(sql);
     } catch (const Failure& failure) {
-        if (error) *error = failure.Description();
+        if (error) *error = {failure.Description(), std::nullopt};
         return false;
     }
     if (!direct) return sqlite::RunPlain(m_Db, sql, error);
@@ -133,10 +297,9 @@ bool WorkspaceDatabase::RunControl(const QString& sql, QString* error) {
 
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
     if (sqlite::DirectStatement* direct = Direct(sql)) {
-        QString error;
+        sqlite::StatementError error;
         if (!direct->Run(values, &m_Changed, &error))
-            throw Failure(
-                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+            Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         return;
     }
     QSqlQuery& query = Prepared(sql, values);
@@ -147,10 +310,9 @@ void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
 std::vector<SqlRow> WorkspaceDatabase::Rows(const QString& sql, const SqlRow& values) {
     if (sqlite::DirectStatement* direct = Direct(sql)) {
         std::vector<SqlRow> rows;
-        QString error;
+        sqlite::StatementError error;
         if (!direct->Query(values, &rows, &error))
-            throw Failure(
-                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+            Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         return rows;
     }
     QSqlQuery& query = Prepared(sql, values);
@@ -183,10 +345,9 @@ qint32 WorkspaceDatabase::NextOid() {
     qint64 next = 0;
     if (sqlite::DirectStatement* direct = Direct(sql)) {
         std::optional<qint64> value;
-        QString error;
+        sqlite::StatementError error;
         if (!direct->QueryInteger(&value, &error))
-            throw Failure(
-                KelvoError(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error)));
+            Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         next = value.value_or(0);
     } else {
         next = Scalar(sql).toLongLong();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "external/Failure.h"
 #include "quillon/engine/ClassCatalog.h"
 
 #include <QHash>
@@ -16,9 +17,12 @@ class QSqlQuery;
 
 namespace quillon {
 
+struct TransferMemo;
+
 namespace sqlite {
 class DirectStatement;
-}
+struct StatementError;
+}  // namespace sqlite
 
 using SqlRow = std::vector<QVariant>;
 
@@ -28,8 +32,12 @@ using SqlRow = std::vector<QVariant>;
 class WorkspaceDatabase {
 public:
     // Opens an existing workspace (after CheckWorkspaceFile) or, with
-    // create, makes a new empty one; raises Failure naming the file.
+    // create, makes a new empty one; raises Failure naming the file. A file
+    // of an older schema version is upgraded.
     static std::unique_ptr<WorkspaceDatabase> Open(const QString& path, bool create);
+    // Opens an existing workspace only for reading, also in a folder that
+    // cannot be written; any write on it fails.
+    static std::unique_ptr<WorkspaceDatabase> OpenForReading(const QString& path);
     ~WorkspaceDatabase();
     WorkspaceDatabase(const WorkspaceDatabase&) = delete;
     WorkspaceDatabase& operator=(const WorkspaceDatabase&) = delete;
@@ -44,7 +52,32 @@ public:
     QVariant Scalar(const QString& sql, const SqlRow& values = {});
     // BEGIN, COMMIT, ROLLBACK: prepared once like any other statement;
     // false with the message in error when it fails (never raises).
-    bool RunControl(const QString& sql, QString* error);
+    bool RunControl(const QString& sql, sqlite::StatementError* error);
+
+    // The transaction of one call (SqlTransaction): the write transaction
+    // itself, or a savepoint inside a unit of work or an enclosing call.
+    void BeginCall();
+    void CommitCall();
+    void RollbackCall() noexcept;
+    // True while a unit of work, a call's transaction or a held snapshot is open.
+    bool InTransaction() const { return m_Unit || m_CallDepth > 0 || m_HeldSnapshot; }
+    // On a connection that only reads: every later read sees the snapshot
+    // taken now, until the connection closes.
+    void HoldSnapshot();
+
+    // A unit of work over many calls: one write transaction, each call in it
+    // a savepoint. A storage failure inside it spoils the unit: every later
+    // call and the commit raise it again until it is rolled back.
+    void BeginUnit();
+    void CommitUnit();
+    void RollbackUnit();
+    bool InUnit() const { return m_Unit; }
+
+    // The memory of the current transfer: the open unit of work's, or the
+    // current call's until EndTransfer.
+    TransferMemo& Transfer();
+    // Forgets the transfer outside a unit (a unit forgets it when it ends).
+    void EndTransfer();
     // Rows changed by the last Execute.
     int ChangedRows() const { return m_Changed; }
 
@@ -61,7 +94,15 @@ public:
 
 private:
     WorkspaceDatabase(QString path, QString connectionName);
+    static std::unique_ptr<WorkspaceDatabase> Connect(const QString& path, bool readOnly);
+    void UpgradeSchema();
     QSqlQuery& Prepared(const QString& sql, const SqlRow& values);
+    // Raises the failure of a statement: a StorageFailure when the database
+    // can no longer be written (spoiling an open unit), else a Failure.
+    [[noreturn]] void Raise(const QString& message, const sqlite::StatementError& error);
+    // Raises the spoiled unit's failure, or when the database ended the
+    // unit's transaction on its own.
+    void RequireSoundUnit();
     sqlite::DirectStatement* Direct(const QString& sql);
 
     QString m_Path;
@@ -72,6 +113,12 @@ private:
     // null entries mark statements that go through m_Statements instead.
     QHash<QString, std::shared_ptr<sqlite::DirectStatement>> m_Direct;
     int m_Changed = 0;
+    bool m_Unit = false;
+    bool m_HeldSnapshot = false;
+    int m_CallDepth = 0;
+    // The storage failure that spoiled the open unit.
+    std::optional<StorageFailure> m_UnitFault;
+    std::unique_ptr<TransferMemo> m_Transfer;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;
 };

@@ -14,19 +14,23 @@ namespace quillon {
 
 namespace {
 // The schema version of the file, or an explanation of why it has none.
-std::variant<int, QString> ReadSchemaVersion(const QString& path) {
+std::variant<int, QString> ReadSchemaVersion(const QString& path, bool frozen) {
     static QAtomicInteger<quint64> counter;
     const QString name = QStringLiteral("quillon-check-%1").arg(counter.fetchAndAddRelaxed(1));
     std::variant<int, QString> answer = QString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(sqlite::DriverName(), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(sqlite::ConnectOptions(true));
+        db.setDatabaseName(sqlite::DatabaseName(path, frozen));
+        db.setConnectOptions(sqlite::ConnectOptions(true, frozen));
         if (!db.open()) {
             answer = QStringLiteral("%1 cannot be opened: %2").arg(path, db.lastError().text());
         } else {
             QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT version FROM schema_version")) || !query.next())
+            const bool ran = query.exec(QStringLiteral("SELECT version FROM schema_version"));
+            const QString error = ran ? QString() : query.lastError().databaseText();
+            if (!ran && !error.contains(QLatin1String("no such table")))
+                answer = QStringLiteral("The workspace %1 cannot be read: %2").arg(path, error);
+            else if (!ran || !query.next())
                 answer = QStringLiteral("%1 is not a Quillon workspace (it has no schema version)")
                              .arg(path);
             else
@@ -39,7 +43,15 @@ std::variant<int, QString> ReadSchemaVersion(const QString& path) {
 }
 }  // namespace
 
-std::optional<QString> CheckWorkspaceFile(const QString& path) {
+bool FolderIsReadOnly(const QString& path) {
+    return !QFileInfo(QFileInfo(path).absolutePath()).isWritable();
+}
+
+bool ReadAsFrozen(const QString& path) {
+    return FolderIsReadOnly(path) && !QFileInfo::exists(sqlite::WriteAheadLogPath(path));
+}
+
+std::optional<QString> CheckWorkspaceFile(const QString& path, WorkspaceAccess access) {
     const QFileInfo info(path);
     if (path.isEmpty()) return QStringLiteral("No workspace file was named");
     if (!info.exists()) return QStringLiteral("The workspace %1 does not exist").arg(path);
@@ -47,7 +59,14 @@ std::optional<QString> CheckWorkspaceFile(const QString& path) {
     if (!info.isReadable()) return QStringLiteral("The workspace %1 cannot be read").arg(path);
     if (!sqlite::LooksLikeDatabaseFile(path))
         return QStringLiteral("%1 is not a Quillon workspace (not a database file)").arg(path);
-    const auto version = ReadSchemaVersion(path);
+    const bool readOnlyFolder = FolderIsReadOnly(path);
+    if (readOnlyFolder && access == WorkspaceAccess::ReadWrite)
+        return QStringLiteral(
+                   "The workspace %1 is in a folder that cannot be written (%2): a workspace "
+                   "keeps its write-ahead log beside it, so it can be opened only for reading "
+                   "there; copy it to a folder you can write to change it")
+            .arg(path, QFileInfo(path).absolutePath());
+    const auto version = ReadSchemaVersion(path, readOnlyFolder && ReadAsFrozen(path));
     if (const QString* problem = std::get_if<QString>(&version)) return *problem;
     const int found = std::get<int>(version);
     if (found > kSchemaVersion)

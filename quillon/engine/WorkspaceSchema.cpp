@@ -1,11 +1,12 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
 #include "quillon/engine/SqliteDialect.h"
+#include "quillon/engine/WorkspaceFile.h"
 
 namespace quillon {
 
 QStringList SchemaStatements() {
-    return {
+    QStringList statements = {
         QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
         // One OID space for objects, cases, diagrams and graphics.
         QStringLiteral("CREATE TABLE oid_sequence (next_oid INTEGER NOT NULL)"),
@@ -138,6 +139,40 @@ QStringList SchemaStatements() {
                        " oid INTEGER NOT NULL,"
                        " write_mode INTEGER NOT NULL)"),
     };
+    for (int version = 2; version <= kSchemaVersion; ++version)
+        statements += SchemaStepStatements(version);
+    return statements;
+}
+
+QStringList SchemaStepStatements(int version) {
+    if (version == 2)
+        // Every column a call looks rows up by, or that a deletion's
+        // references point from, so no call scans a table that grows with
+        // the plant.
+        return {
+            QStringLiteral("CREATE INDEX IF NOT EXISTS objects_by_class ON objects (class_name)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS object_mappings_by_source ON"
+                           " object_mappings (source_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS run_components_by_object ON"
+                           " run_components (oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS case_members_by_member ON"
+                           " simulation_case_members (member_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS diagram_symbols_by_diagram ON"
+                           " diagram_symbols (diagram_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS diagram_symbols_by_object ON"
+                           " diagram_symbols (object_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS diagram_connectors_by_diagram ON"
+                           " diagram_connectors (diagram_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS diagram_connectors_by_object ON"
+                           " diagram_connectors (object_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS connectivity_by_from ON"
+                           " stream_connectivity (from_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS connectivity_by_to ON"
+                           " stream_connectivity (to_oid)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS stream_links_by_second ON"
+                           " stream_links (second_oid)"),
+        };
+    return {};
 }
 
 }  // namespace quillon

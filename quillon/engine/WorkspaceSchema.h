@@ -4,8 +4,12 @@
 
 namespace quillon {
 
-// The tables of schema version 1, in standard SQL (docs/workspace.md).
+// The tables and indexes of the current schema version, in standard SQL
+// (docs/workspace.md): version 1's tables, then each later step.
 QStringList SchemaStatements();
+// What upgrades a file of the version before to this version; empty for
+// version 1. Each statement may run again on a file that already has it.
+QStringList SchemaStepStatements(int version);
 
 // Built-in classes every workspace has: the run-data class, the component
 // class and the generic classes that simulation objects of an unknown

@@ -46,9 +46,14 @@ struct Command {
     std::function<int(const QStringList&)> Run;
 };
 
+// Every command but create only reads: it opens the file for reading, so
+// it works in a folder that cannot be written and never upgrades the file,
+// and it reads one snapshot, whatever another program commits meanwhile.
 std::unique_ptr<WorkspaceDatabase> OpenWorkspace(const QString& path) {
-    if (auto problem = CheckWorkspaceFile(path)) throw Failure(*problem);
-    return WorkspaceDatabase::Open(path, false);
+    if (auto problem = CheckWorkspaceFile(path, WorkspaceAccess::ReadOnly)) throw Failure(*problem);
+    auto db = WorkspaceDatabase::OpenForReading(path);
+    db->HoldSnapshot();
+    return db;
 }
 
 void Print(const QStringList& lines) {

@@ -24,3 +24,20 @@ private:
     qint32 m_Number;
     QByteArray m_What;
 };
+
+// A failure of the workspace's storage itself: the database can no longer
+// be written (read-only, disk full, damaged file, disk error). Callers that
+// only report failures see a Failure as before; a caller running a unit of
+// work catches this one to roll the unit back and stop.
+class StorageFailure : public Failure {
+public:
+    enum class Cause { ReadOnly, Full, Damaged, InputOutput };
+
+    StorageFailure(QString description, Cause cause)
+        : Failure(std::move(description)), m_Cause(cause) {}
+
+    Cause Reason() const { return m_Cause; }
+
+private:
+    Cause m_Cause;
+};

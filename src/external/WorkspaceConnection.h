@@ -1,5 +1,7 @@
 #pragma once
 
+#include "external/Failure.h"
+
 #include <QString>
 
 // The connection to one workspace of the engineering database. Which file
@@ -16,4 +18,55 @@ public:
     virtual QString WorkspaceName() const = 0;
     virtual int ConnectionState() const = 0;
     virtual void CloseWorkspace() = 0;
+
+    // A unit of work spanning many calls (an import, a transfer tab). Inside
+    // it each call keeps its own all-or-nothing behaviour: a call that fails
+    // is undone alone and raised as before, the others stay. Nothing is seen
+    // by other connections until CommitBatch; RollbackBatch, closing the
+    // workspace or a killed program undo the whole unit. A StorageFailure
+    // inside it means the workspace can no longer be written: roll back and
+    // stop. CommitBatch that fails has rolled the unit back. Outside a unit
+    // every call commits on its own. A connection without units of work
+    // raises Failure from BeginBatch.
+    virtual void BeginBatch() {
+        throw Failure(QStringLiteral("This workspace connection has no units of work"));
+    }
+    virtual void CommitBatch() {
+        throw Failure(QStringLiteral("No unit of work is open on this workspace connection"));
+    }
+    virtual void RollbackBatch() {}
+    virtual bool InBatch() const { return false; }
+};
+
+// A unit of work held by a scope: rolled back when left without Commit
+// (early return or exception).
+class WorkspaceBatch {
+public:
+    explicit WorkspaceBatch(WorkspaceConnection& connection) : m_Connection(connection) {
+        connection.BeginBatch();
+        m_Open = true;
+    }
+    ~WorkspaceBatch() {
+        if (!m_Open) return;
+        try {
+            m_Connection.RollbackBatch();
+        } catch (...) {
+            // The unit is undone by the workspace whatever this reports.
+        }
+    }
+    WorkspaceBatch(const WorkspaceBatch&) = delete;
+    WorkspaceBatch& operator=(const WorkspaceBatch&) = delete;
+
+    void Commit() {
+        m_Open = false;
+        m_Connection.CommitBatch();
+    }
+    void Rollback() {
+        m_Open = false;
+        m_Connection.RollbackBatch();
+    }
+
+private:
+    WorkspaceConnection& m_Connection;
+    bool m_Open = false;
 };

@@ -71,6 +71,31 @@ TEST_F(EngineTest, TheRunDataObjectCannotBeDeletedAndARefusalDeletesNothing) {
     EXPECT_EQ(ObjectOid("FEED"), feed);
 }
 
+// Deletion works on groups of OIDs: a call larger than one group, with
+// repeats, removes every object and what hangs on it, and nothing else.
+TEST_F(EngineTest, ManyObjectsAreDeletedInOneCallAcrossGroups) {
+    const qint32 design = CaseOid("Design");
+    const qint32 block = WriteSim("Block", "DRUM3", "D", {{"DUTY", "1", ""}}, design);
+    std::vector<qint32> doomed;
+    for (int i = 0; i < 450; ++i) {
+        const qint32 oid = WriteSim("Stream", "Stream", QStringLiteral("S%1").arg(i),
+                                    {{"TEMP", "300", ""}}, design);
+        data->SetConnectivity(*connection, oid, block, 0, "OUT", "");
+        doomed.push_back(oid);
+    }
+    const qint32 kept = doomed.back();
+    doomed.pop_back();
+    data->SaveSimulationCase(*connection, -1, "Base", {doomed.front(), kept, block});
+    doomed.push_back(doomed.front());  // a repeat is passed over
+    objects->DeleteWorkspaceObjects(*connection, doomed);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM objects WHERE application = 'Corvane'").toInt(), 2);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM stream_connectivity").toInt(), 1);
+    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM results WHERE oid = ?", {kept}).toInt(), 1);
+    EXPECT_EQ(data->GetSimulationCases(*connection).Item(1).Associations.Items(),
+              (std::vector<qint32>{kept, block}));
+    ExpectClean();
+}
+
 TEST_F(EngineTest, CreateWorkspaceObjectUsesTheClassAndRefusesAnUnknownOne) {
     const qint32 oid = objects->CreateWorkspaceObject(*connection, "Primary Stream", "NEW-1");
     const auto row = Db().Row(

@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(DirectStatementTest, DriverHandleIsReachable) {
-    // The speed of every write depends on it; on this platform it must hold.
+    // The speed of every write depends on it: on SQLite it always holds.
     EXPECT_NE(quillon::sqlite::DirectStatement::Prepare(Db().Handle(), "DELETE FROM probe"),
               nullptr);
 }

@@ -2,8 +2,11 @@
 
 #include "quillon/engine/WorkspaceFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+
+#include <unistd.h>
 
 namespace {
 
@@ -13,12 +16,22 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun Tool(const QStringList& arguments) {
+// asUser: run as a user who may not write the test's folders (as root,
+// the unprivileged user "nobody"; otherwise oneself).
+ToolRun RunProgram(const QString& program, const QStringList& arguments, bool asUser = false) {
     QProcess process;
-    process.start(QUILLON_TOOL, arguments);
+    if (asUser && geteuid() == 0)
+        process.setChildProcessModifier([] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(127);
+        });
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForFinished(30000));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+ToolRun Tool(const QStringList& arguments, bool asUser = false) {
+    return RunProgram(QUILLON_TOOL, arguments, asUser);
 }
 
 class ToolTest : public ::testing::Test {
@@ -102,6 +115,48 @@ TEST_F(ToolTest, ErrorsExitTwoWithOneClearLine) {
         EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
     }
     EXPECT_FALSE(QFile::exists(dir.File("new.qws")));
+}
+
+// A write-ahead log needs the folder: a workspace in a folder the user
+// cannot write is said to be so, and the reading commands still read it.
+TEST_F(ToolTest, AWorkspaceInAReadOnlyFolderIsReadAndNamedAsSuch) {
+    const QString folder = dir.File("shelf");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString shelved = QDir(folder).filePath("plant.qws");
+    ASSERT_TRUE(QFile::copy(path, shelved));
+    const bool root = geteuid() == 0;
+    const auto readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto enterable =
+        readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QFile::setPermissions(shelved, readable | QFileDevice::WriteOwner);
+    QFile::setPermissions(dir.Path(), enterable | QFileDevice::WriteOwner);
+    // For root the folder stays its owner's to write; "nobody" cannot.
+    QFile::setPermissions(folder, root ? (enterable | QFileDevice::WriteOwner) : enterable);
+
+    const struct {
+        QStringList Arguments;
+        const char* Expected;
+    } reads[] = {
+        {{"list", shelved, "--kind", "Block"}, "K-101"},
+        {{"show", shelved, "FEED"}, "FEED"},
+        {{"cases", shelved}, "Design"},
+        {{"diagrams", shelved}, ""},
+        {{"check", shelved}, "clean"},
+    };
+    for (const auto& c : reads) {
+        const ToolRun run = Tool(c.Arguments, true);
+        EXPECT_EQ(run.code, 0) << c.Arguments.join(' ').toStdString() << ": "
+                               << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.Expected)) << run.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(shelved + "-wal"));
+
+    // The program opens workspaces to write: it is told why it cannot.
+    const ToolRun write = RunProgram(QUILLON_TEST_WRITER, {shelved, "1", "W"}, true);
+    EXPECT_NE(write.code, 0);
+    EXPECT_TRUE(write.err.contains("folder that cannot be written")) << write.err.toStdString();
+    EXPECT_FALSE(write.err.contains("no schema version")) << write.err.toStdString();
+    QFile::setPermissions(folder, enterable | QFileDevice::WriteOwner);
 }
 
 TEST(Tool, EveryCommandHasHelp) {

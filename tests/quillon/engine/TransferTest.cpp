@@ -59,17 +59,86 @@ TEST_F(TransferTest, CopiesTheMappedValuesIntoEveryTargetAndStoresTheMappings) {
     ExpectClean();
 }
 
-TEST_F(TransferTest, ARowReplacesTheEarlierMappingsOfItsObjects) {
+// One transfer is one unit of work (outside a unit, each call is one): the
+// first row that reaches a target replaces its stored mappings, later rows
+// only add to them, and the target's values come from all its sources.
+TEST_F(TransferTest, WithinATransferATargetsMappingsAreReplacedOnceThenAddedTo) {
+    const QString association = "Uo Equipment Transfer";
+    const qint32 u1 =
+        WriteSim("Block", "HXSHELL", "U1", {{"DUTY", "100", ""}, {"PDROP", "20", ""}}, design);
+    const qint32 u2 =
+        WriteSim("Block", "HXSIMPLE", "U2", {{"DUTY", "50.5", ""}, {"PDROP", "7", ""}}, design);
+    const qint32 earlier = WriteSim("Block", "HXSHELL", "U0", {{"DUTY", "1", ""}}, design);
+    const qint32 e101 = ObjectOid("E-101");
+    const auto transfer = [&](qint32 source, qint32 target) {
+        return data->TransferObjectResults(*connection, "ObjectMapping", "Block", association,
+                                           design, design, {source}, {target});
+    };
+    const auto sourcesOf = [&](qint32 target) {
+        std::vector<qint32> oids;
+        for (const auto& row : Db().Rows("SELECT source_oid FROM object_mappings WHERE"
+                                         " association = ? AND target_oid = ? ORDER BY 1",
+                                         {association, target}))
+            oids.push_back(row[0].toInt());
+        return oids;
+    };
+    transfer(earlier, e101);
+
+    connection->BeginBatch();
+    // A failed row is undone alone and does not count as reaching E-101.
+    EXPECT_FALSE(FailureOf([&] {
+                     data->TransferObjectResults(*connection, "ObjectMapping", "Block", association,
+                                                 design, design, {u1}, {e101, 4444444});
+                 }).isEmpty());
+    EXPECT_EQ(sourcesOf(e101), std::vector<qint32>{earlier});
+    transfer(u1, e101);
+    transfer(u2, e101);
+    connection->CommitBatch();
+    EXPECT_EQ(sourcesOf(e101), (std::vector<qint32>{u1, u2}));
+    EXPECT_EQ(Result(e101, design, "DUTY"), "150.5");  // Sum over both rows
+    EXPECT_EQ(Result(e101, design, "PDROP"), "20");    // First: the first row's source
+
+    // The next transfer replaces them once again.
+    connection->BeginBatch();
+    transfer(u2, e101);
+    connection->CommitBatch();
+    EXPECT_EQ(sourcesOf(e101), std::vector<qint32>{u2});
+    EXPECT_EQ(Result(e101, design, "DUTY"), "50.5");
+    // Outside a unit each call is a transfer of its own.
+    transfer(u1, e101);
+    EXPECT_EQ(sourcesOf(e101), std::vector<qint32>{u1});
+    ExpectClean();
+}
+
+TEST_F(TransferTest, LockedTargetsKeepTheirStoredMappings) {
+    const QString association = "Uo Equipment Transfer";
+    const qint32 k101 = ObjectOid("K-101");
     const qint32 feed = ObjectOid("FEED");
-    const qint32 oil1 = ObjectOid("OIL1");
-    data->TransferObjectResults(*connection, "ObjectMapping", "Stream", "Uo Equipment Transfer",
-                                design, design, {s1}, {feed});
-    data->TransferObjectResults(*connection, "ObjectMapping", "Stream", "Uo Equipment Transfer",
-                                design, design, {s1}, {oil1});
-    const auto rows =
-        Db().Rows("SELECT target_oid FROM object_mappings WHERE source_oid = ?", {s1});
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0][0].toInt(), oil1);
+    const qint32 c1 = WriteSim("Block", "CMPSINGLE", "C1", {{"POWER", "30", ""}}, design);
+    const qint32 c0 = WriteSim("Block", "CMPSINGLE", "C0", {{"POWER", "3", ""}}, design);
+    const qint32 steam = ObjectOid("Steam Supply");
+    Db().Execute(
+        "INSERT INTO object_mappings (association, source_oid, target_oid) VALUES"
+        " (?, ?, ?), (?, ?, ?)",
+        {association, c0, k101, association, s1, steam});
+    const auto count = [&](qint32 source, qint32 target) {
+        return Db()
+            .Scalar(
+                "SELECT COUNT(*) FROM object_mappings WHERE source_oid = ? AND"
+                " target_oid = ?",
+                {source, target})
+            .toInt();
+    };
+    const QString refused = data->TransferObjectResults(*connection, "ObjectMapping", "Block",
+                                                        association, design, design, {c1}, {k101});
+    EXPECT_EQ(CountOf(refused, "KelvoError"), 1);
+    EXPECT_EQ(count(c0, k101), 1);
+    EXPECT_EQ(count(c1, k101), 0);
+    // A source's mapping onto a locked object stays when the source maps elsewhere.
+    data->TransferObjectResults(*connection, "ObjectMapping", "Stream", association, design, design,
+                                {s1}, {feed});
+    EXPECT_EQ(count(s1, steam), 1);
+    EXPECT_EQ(count(s1, feed), 1);
 }
 
 TEST_F(TransferTest, SeveralSourcesAreSummedWhereTheMapSaysSumAndMultiMappableAllowsIt) {

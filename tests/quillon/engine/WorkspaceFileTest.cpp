@@ -1,7 +1,9 @@
 #include "EngineFixture.h"
 
 #include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/WorkspaceFile.h"
+#include "quillon/engine/WorkspaceSchema.h"
 
 #include <QFile>
 #include <QSqlDatabase>
@@ -46,6 +48,67 @@ TEST(WorkspaceFile, ANewerSchemaVersionIsRefusedAndOpenRaisesAKelvoError) {
     EXPECT_TRUE(failure.startsWith("<KelvoError Desc=\"")) << failure.toStdString();
     EXPECT_TRUE(failure.contains("newer"));
     EXPECT_NE(connection->ConnectionState(), WorkspaceConnection::kStateOpen);
+}
+
+TEST(WorkspaceFile, AnOlderFileIsUpgradedWhenOpenedForWritingOnly) {
+    TempDir dir;
+    const QString path = dir.File("old.qws");
+    quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
+    const QStringList indexes = [] {
+        QStringList names;
+        for (const QString& statement : quillon::SchemaStepStatements(2))
+            names << statement.section(' ', 5, 5);
+        return names;
+    }();
+    ASSERT_FALSE(indexes.isEmpty());
+    const auto present = [&](quillon::WorkspaceDatabase& db) {
+        return db
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index'"
+                                   " AND name IN ('%1')")
+                        .arg(indexes.join("', '")))
+            .toInt();
+    };
+    {
+        // A file as the engine of schema version 1 wrote it.
+        auto db = quillon::WorkspaceDatabase::Open(path, false);
+        EXPECT_EQ(present(*db), indexes.size());
+        for (const QString& index : indexes) db->Execute("DROP INDEX " + index);
+        db->Execute("UPDATE schema_version SET version = 1");
+    }
+    {
+        auto reading = quillon::WorkspaceDatabase::OpenForReading(path);
+        EXPECT_EQ(reading->Scalar("SELECT version FROM schema_version").toInt(), 1);
+        EXPECT_EQ(present(*reading), 0);
+        EXPECT_TRUE(quillon::CheckWorkspace(*reading).isEmpty());
+    }
+    auto db = quillon::WorkspaceDatabase::Open(path, false);
+    EXPECT_EQ(db->Scalar("SELECT version FROM schema_version").toInt(), quillon::kSchemaVersion);
+    EXPECT_EQ(present(*db), indexes.size());
+    EXPECT_TRUE(quillon::CheckWorkspace(*db).isEmpty());
+}
+
+TEST(WorkspaceFile, TheDriversSqliteMustBeTheLinkedOne) {
+    EXPECT_EQ(
+        quillon::sqlite::LibraryMismatch("3.40.1", "2022-12-28 abc", "3.40.1", "2022-12-28 abc"),
+        std::nullopt);
+    const struct {
+        const char* Version;
+        const char* SourceId;
+    } others[] = {{"3.46.0", "2022-12-28 abc"}, {"3.40.1", "2023-01-01 def"}};
+    for (const auto& other : others) {
+        const auto refusal = quillon::sqlite::LibraryMismatch(other.Version, other.SourceId,
+                                                              "3.40.1", "2022-12-28 abc");
+        ASSERT_TRUE(refusal);
+        EXPECT_TRUE(refusal->contains(other.Version)) << refusal->toStdString();
+        EXPECT_TRUE(refusal->contains("3.40.1")) << refusal->toStdString();
+        EXPECT_TRUE(refusal->contains("Qt SQLite driver")) << refusal->toStdString();
+    }
+    // This machine's driver passes the check that every open makes.
+    TempDir dir;
+    const QString path = dir.File("plant.qws");
+    quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
+    auto db = quillon::WorkspaceDatabase::Open(path, false);
+    EXPECT_NO_THROW(quillon::sqlite::RequireDriverLibrary(db->Handle()));
 }
 
 TEST(WorkspaceFile, ConnectionsOpenCloseAndReportTheirState) {

@@ -1,9 +1,10 @@
 // A child process for the crash and concurrency tests: writes simulation
 // streams of 30 attributes each into a workspace, one WriteView per object,
 // and prints each OID once its write has returned.
-//   quillon_test_writer <workspace> <count> <name prefix> [mixed]
+//   quillon_test_writer <workspace> <count> <name prefix> [mixed|unit]
 // With "mixed" it also links, maps, groups and deletes what it wrote, the
-// way an import and a transfer do.
+// way an import and a transfer do; with "unit" it writes everything in one
+// unit of work, committed at the end.
 #include "quillon/engine/EngineFactory.h"
 #include "quillon/engine/QuillonConnection.h"
 
@@ -14,7 +15,8 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: quillon_test_writer <workspace> <count> <prefix> [mixed]\n");
+        std::fprintf(stderr,
+                     "usage: quillon_test_writer <workspace> <count> <prefix> [mixed|unit]\n");
         return 2;
     }
     auto connection = CreateQuillonConnection();
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
     auto data = CreateQuillonDataService();
     auto objects = CreateQuillonObjectService();
     const bool mixed = argc == 5 && QByteArray(argv[4]) == "mixed";
+    const bool unit = argc == 5 && QByteArray(argv[4]) == "unit";
     const int count = QString::fromLocal8Bit(argv[2]).toInt();
     const QString prefix = QString::fromLocal8Bit(argv[3]);
     try {
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
             for (const auto& row : data->GetObjects(*connection, "ObjectMapping", "Stream", "W",
                                                     caseOid, "Uo Equipment Transfer", {}))
                 if (row.Name == "OIL1") processStream = row.OID;
+        if (unit) connection->BeginBatch();
         for (int i = 0; i < count; ++i) {
             std::vector<AttributeRow> rows;
             for (int a = 1; a <= 30; ++a)
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
             std::printf("%d\n", oid);
             std::fflush(stdout);
         }
+        if (unit) connection->CommitBatch();
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;

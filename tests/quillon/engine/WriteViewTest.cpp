@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 #include <QDomDocument>
+#include <QLocale>
 
 namespace {
 
@@ -243,6 +244,50 @@ TEST_F(EngineTest, EveryWriteIsAudited) {
     EXPECT_EQ(
         Db().Scalar("SELECT write_mode FROM audit_log WHERE oid = 1 ORDER BY entry DESC").toInt(),
         0);
+}
+
+}  // namespace
+
+namespace {
+
+// A Date means the same on every machine: ISO 8601 only, never the
+// machine's own short format.
+TEST_F(EngineTest, DatesAreAcceptedInIso8601WhateverTheLocale) {
+    const qint32 design = CaseOid("Design");
+    const qint32 vessel = ObjectOid("V-100");
+    const QString localShort =
+        QLocale::system().toString(QDate(2026, 12, 24), QLocale::ShortFormat);
+    struct Case {
+        QString Value;
+        bool Accepted;
+    };
+    std::vector<Case> cases = {
+        {"2026-12-24", true},
+        {"2026-12-24T14:05", true},
+        {"2026-12-24T14:05:30", true},
+        {"2026-12-24 14:05:30", true},
+        {"2026-12-24T14:05:30.250Z", true},
+        {"2026-12-24T14:05:30+01:00", true},
+        {"12/24/26", false},
+        {"24.12.2026", false},
+        {"24/12/2026 14:05", false},
+        {"2026-13-01", false},
+        {"2026-02-30", false},
+        {"2026-12-24X14:05", false},
+        {"yesterday", false},
+    };
+    if (!QDate::fromString(localShort, Qt::ISODate).isValid()) cases.push_back({localShort, false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Value.toStdString());
+        QString reply;
+        data->WriteView(*connection, "", "Block", "", vessel, design, {{"INSERVICE", c.Value, ""}},
+                        reply);
+        EXPECT_EQ(reply.contains("<KelvoError"), !c.Accepted) << reply.toStdString();
+        EXPECT_EQ(Result(vessel, design, "INSERVICE") == c.Value, c.Accepted);
+        if (Result(vessel, design, "INSERVICE"))
+            data->WriteView(*connection, "", "Block", "", vessel, design, {{"INSERVICE", "", ""}},
+                            reply);
+    }
 }
 
 }  // namespace
