@@ -5,6 +5,7 @@
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/TransferMemo.h"
+#include "quillon/engine/UnitChanges.h"
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -42,6 +43,7 @@ WorkspaceDatabase::WorkspaceDatabase(QString path, QString connectionName)
 WorkspaceDatabase::~WorkspaceDatabase() {
     // An open unit of work is rolled back: nothing of it is kept.
     if (m_Unit) RollbackUnit();
+    m_Changes.reset();
     if (m_HeldSnapshot) RunControl(QStringLiteral("ROLLBACK"), nullptr);
     m_Direct.clear();
     m_Statements.clear();
@@ -244,11 +246,25 @@ void WorkspaceDatabase::CommitUnit() {
     m_Unit = false;
     m_UnitFault.reset();
     m_Transfer.reset();
+    m_Changes.reset();
+}
+
+void WorkspaceDatabase::RecordUnitChanges() {
+    if (!m_Unit) throw Failure(KelvoError(QStringLiteral("No unit of work is open")));
+    if (!m_Changes) m_Changes = std::make_unique<UnitChanges>(sqlite::RawHandle(m_Db));
+}
+
+WorkspaceChanges WorkspaceDatabase::UnitChangesSoFar() {
+    if (!m_Unit || !m_Changes)
+        throw Failure(KelvoError(QStringLiteral("The unit of work keeps no account of its changes")));
+    RequireSoundUnit();
+    return m_Changes->Collect(*this);
 }
 
 void WorkspaceDatabase::RollbackUnit() {
     if (!m_Unit) return;
     m_ProcessCases.clear();
+    m_Changes.reset();
     if (sqlite::InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
     m_Unit = false;
     m_UnitFault.reset();

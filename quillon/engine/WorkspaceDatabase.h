@@ -1,6 +1,7 @@
 #pragma once
 
 #include "external/Failure.h"
+#include "external/WorkspaceRecords.h"
 #include "quillon/engine/ClassCatalog.h"
 
 #include <QHash>
@@ -18,6 +19,7 @@ class QSqlQuery;
 namespace quillon {
 
 struct TransferMemo;
+class UnitChanges;
 
 namespace sqlite {
 class DirectStatement;
@@ -72,6 +74,10 @@ public:
     void CommitUnit();
     void RollbackUnit();
     bool InUnit() const { return m_Unit; }
+    // Right after BeginUnit: the unit keeps account of its changes, which
+    // UnitChangesSoFar tells until the unit ends (for previews).
+    void RecordUnitChanges();
+    WorkspaceChanges UnitChangesSoFar();
 
     // The memory of the current transfer: the open unit of work's, or the
     // current call's until EndTransfer.
@@ -119,6 +125,7 @@ private:
     // The storage failure that spoiled the open unit.
     std::optional<StorageFailure> m_UnitFault;
     std::unique_ptr<TransferMemo> m_Transfer;
+    std::unique_ptr<UnitChanges> m_Changes;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;
 };

@@ -217,6 +217,26 @@ bool frmReport::LoadXMLErrors(const QString& strXML, bool bCheckXML) {
     return built;
 }
 
+void frmReport::LoadPreview(const std::vector<ImportPreview::Group>& groups) {
+    m_Document = QDomDocument();
+    tvwObjects->clear();
+    Label1->setText(groups.empty() ? QStringLiteral("The import would change nothing")
+                                   : QStringLiteral("Changes the import would make"));
+    QList<QTreeWidgetItem*> items;
+    for (const ImportPreview::Group& group : groups) {
+        auto* item = new QTreeWidgetItem(QStringList{group.Title});
+        SetPicture(*item, QStringLiteral("Object"));
+        for (const QString& line : group.Lines) {
+            auto* change = new QTreeWidgetItem(item, QStringList{line});
+            SetPicture(*change, line.contains(QLatin1String(" refused: "))
+                                    ? QStringLiteral("KelvoError")
+                                    : QStringLiteral("String"));
+        }
+        items.append(item);
+    }
+    tvwObjects->addTopLevelItems(items);
+}
+
 void frmReport::RegroupDiagramRecords(bool bCheckXML) {
     QDomElement root = m_Document.documentElement();
     if (bCheckXML) {
