@@ -234,6 +234,8 @@ WorkspaceChanges UnitChanges::Collect(WorkspaceDatabase& db) {
     changes.GraphicRows = static_cast<int>(rowsOf("diagram_symbols").size() +
                                            rowsOf("diagram_connectors").size());
 
+    std::sort(changes.Objects.begin(), changes.Objects.end(),
+              [](const ChangedObject& a, const ChangedObject& b) { return a.OID < b.OID; });
     // Objects that only had their bookkeeping touched (modified_at) are no change.
     std::erase_if(changes.Objects,
                   [](const ChangedObject& object) { return !object.Created && object.Values.empty(); });

@@ -139,9 +139,28 @@ void TransferComponents(RunSession& session, qint32 nCaseID, const QString& strS
     session.SetStatusMessage(QString());
 }
 
-QString RolledBackText(const QString& cause) {
-    return QStringLiteral("The import was rolled back; the workspace is as it was before: ") +
-           ErrorMessageOf(cause);
+QString RolledBackText(const std::exception& failure) {
+    QString cause;
+    if (const auto* storage = dynamic_cast<const StorageFailure*>(&failure)) {
+        switch (storage->Reason()) {
+            case StorageFailure::Cause::ReadOnly:
+                cause = QStringLiteral("the workspace cannot be written (read-only)");
+                break;
+            case StorageFailure::Cause::Full:
+                cause = QStringLiteral("the disk is full");
+                break;
+            case StorageFailure::Cause::Damaged:
+                cause = QStringLiteral("the workspace file is damaged");
+                break;
+            case StorageFailure::Cause::InputOutput:
+                cause = QStringLiteral("the workspace file could not be written (a full disk, a "
+                                       "file size limit or a disk error)");
+                break;
+        }
+        cause += QStringLiteral(": ");
+    }
+    return QStringLiteral("The import was rolled back; the workspace is as it was before; ") +
+           cause + ErrorMessageOf(FailureText(failure));
 }
 
 ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& objSimCase,
@@ -152,7 +171,7 @@ ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& o
     CaseMemory memory(session, objSimCase, strSimCaseName);
 
     // Ends a run of which the workspace keeps nothing.
-    const auto rollBack = [&](const QString& cause) {
+    const auto rollBack = [&](const std::exception& cause) {
         if (unit) unit->Abandon();
         memory.Restore();
         try {
@@ -175,7 +194,7 @@ ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& o
         try {
             LoadSimCaseObjects(session, *objSimCase, nCaseID);
         } catch (const StorageFailure& failure) {
-            return rollBack(failure.Description());
+            return rollBack(failure);
         } catch (const std::exception& failure) {
             // Without the case's objects every object would be created a
             // second time; the run stops before it writes anything.
@@ -252,7 +271,7 @@ ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& o
         if (unit) unit->Finish();
     } catch (const std::exception& failure) {
         busy.reset();
-        return rollBack(FailureText(failure));
+        return rollBack(failure);
     }
     const bool preview = unit && unit->IsPreview();
     if (preview) memory.Restore();

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <vector>
 
 class ImportUnit;
@@ -42,7 +43,7 @@ ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& o
                         ImportUnit* unit = nullptr);
 
 // The one line told when an import was rolled back.
-QString RolledBackText(const QString& cause);
+QString RolledBackText(const std::exception& failure);
 
 // Fills SimStreams, SimBlocks and SimComponents from the workspace; a
 // failure reaches the caller.

@@ -1,6 +1,5 @@
 #include "import/OpenSequence.h"
 
-#include "app/ErrorDocument.h"
 #include "app/RunSession.h"
 #include "external/DataService.h"
 #include "external/Failure.h"
@@ -60,9 +59,7 @@ ImportOutcome ImportResultsFile(RunSession& session, const QString& fileName, bo
     } catch (const std::exception& failure) {
         SimDataSource::CloseResultsFile(session);
         if (session.EchoFileEnabled()) session.CloseEchoFile();
-        session.Reports().ShowFailure(
-            QStringLiteral("The import could not start; the workspace is unchanged: ") +
-            ErrorMessageOf(FailureText(failure)));
+        session.Reports().ShowFailure(ImportPipeline::RolledBackText(failure));
         return ImportOutcome::RolledBack;
     }
 
@@ -80,7 +77,7 @@ ImportOutcome ImportResultsFile(RunSession& session, const QString& fileName, bo
         }
     } catch (const StorageFailure& failure) {
         StopBeforeImport(session, *unit, ImportOutcome::RolledBack);
-        session.Reports().ShowFailure(ImportPipeline::RolledBackText(failure.Description()));
+        session.Reports().ShowFailure(ImportPipeline::RolledBackText(failure));
         return ImportOutcome::RolledBack;
     } catch (const std::exception& failure) {
         session.SetChosenCases(cases.SimCaseName, cases.SimCaseId, cases.ProcessCaseName, -1);
