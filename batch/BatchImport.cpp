@@ -115,10 +115,10 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
             return echo;
         };
         // A case not listed is found or created by name inside the import's unit of work.
-        outcome = ImportResultsFile(session, results, diagram,
-                                    {processCaseId, options.processCase, simCase, simCaseId,
-                                     options.simCase},
-                                    echoFile, options.dryRun);
+        outcome = ImportResultsFile(
+            session, results, diagram,
+            {processCaseId, options.processCase, simCase, simCaseId, options.simCase}, echoFile,
+            options.dryRun);
     } catch (const std::exception& failure) {
         session.Reports().ShowFailure(FailureText(failure));
     }

@@ -35,8 +35,9 @@ std::optional<QVariant> ValueOf(sqlite3_value* value) {
         case SQLITE_NULL:
             return QVariant();
         default:
-            return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)),
-                                              sqlite3_value_bytes(value)));
+            return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)),
+                                  sqlite3_value_bytes(value)));
     }
 }
 
@@ -142,8 +143,8 @@ WorkspaceChanges UnitChanges::Collect(WorkspaceDatabase& db) {
             object.Name = (*row)[0].toString();
             object.Kind = (*row)[1].toString();
             object.ClassName = (*row)[2].toString();
-        } else if (const auto diagram = db.Row(
-                       QStringLiteral("SELECT name FROM diagrams WHERE oid = ?"), {oid})) {
+        } else if (const auto diagram =
+                       db.Row(QStringLiteral("SELECT name FROM diagrams WHERE oid = ?"), {oid})) {
             object.Name = (*diagram)[0].toString();
             object.Kind = QStringLiteral("Diagram");
         }
@@ -208,7 +209,8 @@ WorkspaceChanges UnitChanges::Collect(WorkspaceDatabase& db) {
     std::map<qint32, std::pair<QSet<qint32>, QSet<qint32>>> members;  // case -> (was, is)
     for (const RowChange& row : rowsOf("simulation_case_members")) {
         auto& [was, is] = members[row.Key(0).toInt()];
-        if (const auto before = row.Before(2); before && !before->isNull()) was.insert(before->toInt());
+        if (const auto before = row.Before(2); before && !before->isNull())
+            was.insert(before->toInt());
         if (const auto after = row.After(2); after && !after->isNull()) is.insert(after->toInt());
     }
     for (const auto& [caseOid, sets] : members) {
@@ -231,14 +233,15 @@ WorkspaceChanges UnitChanges::Collect(WorkspaceDatabase& db) {
 
     changes.ConnectivityRows = static_cast<int>(rowsOf("stream_connectivity").size());
     changes.StreamLinkRows = static_cast<int>(rowsOf("stream_links").size());
-    changes.GraphicRows = static_cast<int>(rowsOf("diagram_symbols").size() +
-                                           rowsOf("diagram_connectors").size());
+    changes.GraphicRows =
+        static_cast<int>(rowsOf("diagram_symbols").size() + rowsOf("diagram_connectors").size());
 
     std::sort(changes.Objects.begin(), changes.Objects.end(),
               [](const ChangedObject& a, const ChangedObject& b) { return a.OID < b.OID; });
     // Objects that only had their bookkeeping touched (modified_at) are no change.
-    std::erase_if(changes.Objects,
-                  [](const ChangedObject& object) { return !object.Created && object.Values.empty(); });
+    std::erase_if(changes.Objects, [](const ChangedObject& object) {
+        return !object.Created && object.Values.empty();
+    });
     return changes;
 }
 

@@ -256,7 +256,8 @@ void WorkspaceDatabase::RecordUnitChanges() {
 
 WorkspaceChanges WorkspaceDatabase::UnitChangesSoFar() {
     if (!m_Unit || !m_Changes)
-        throw Failure(KelvoError(QStringLiteral("The unit of work keeps no account of its changes")));
+        throw Failure(
+            KelvoError(QStringLiteral("The unit of work keeps no account of its changes")));
     RequireSoundUnit();
     return m_Changes->Collect(*this);
 }

@@ -79,6 +79,5 @@ void EchoFile::WriteLine(const QString& text) {
     if (!m_Problem.isEmpty()) return;
     const QByteArray bytes = text.toUtf8() + "\r\n";
     // Flushed line by line: the trace matters most when the run goes wrong.
-    if (m_File->write(bytes) != bytes.size() || !m_File->flush())
-        m_Problem = m_File->errorString();
+    if (m_File->write(bytes) != bytes.size() || !m_File->flush()) m_Problem = m_File->errorString();
 }

@@ -140,8 +140,8 @@ void frmMain::BuildControls() {
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     PlaceTwips(*btnCancel, 4148, 2580, 1215, 375);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{txtSimFileName, btnBrowse, cmbSimCase,
-                                                      cmbImportCase, btnOpen, btnPreview, btnCancel})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             txtSimFileName, btnBrowse, cmbSimCase, cmbImportCase, btnOpen, btnPreview, btnCancel})
         w->raise();
     client->setMinimumSize(TwipsToPixels(7830), TwipsToPixels(3240));
 
@@ -426,8 +426,9 @@ void frmMain::RunOpen(bool preview) {
             const ImportOutcome outcome = ImportResultsFile(m_Session, fileName, diagram, cases,
                                                             EchoFileDialog(this), preview);
             SetProgress(0, 0);
-            if (typedCase && (outcome == ImportOutcome::Imported ||
-                              (outcome == ImportOutcome::Stopped && m_Session.ImportCaseID() == -1))) {
+            if (typedCase &&
+                (outcome == ImportOutcome::Imported ||
+                 (outcome == ImportOutcome::Stopped && m_Session.ImportCaseID() == -1))) {
                 AppendComboItem(*cmbImportCase, typed,
                                 outcome == ImportOutcome::Imported ? m_Session.ImportCaseID() : -1);
                 cmbImportCase->setCurrentText(typed);

@@ -41,8 +41,9 @@ public:
     // BatchChanges can tell it before the unit commits or rolls back (a
     // preview). A connection that cannot raises Failure.
     virtual void RecordBatchChanges() {
-        throw Failure(QStringLiteral("This workspace connection cannot list the changes of a "
-                                     "unit of work"));
+        throw Failure(
+            QStringLiteral("This workspace connection cannot list the changes of a "
+                           "unit of work"));
     }
     virtual WorkspaceChanges BatchChanges() { return {}; }
 };

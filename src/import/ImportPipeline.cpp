@@ -153,8 +153,9 @@ QString RolledBackText(const std::exception& failure) {
                 cause = QStringLiteral("the workspace file is damaged");
                 break;
             case StorageFailure::Cause::InputOutput:
-                cause = QStringLiteral("the workspace file could not be written (a full disk, a "
-                                       "file size limit or a disk error)");
+                cause = QStringLiteral(
+                    "the workspace file could not be written (a full disk, a "
+                    "file size limit or a disk error)");
                 break;
         }
         cause += QStringLiteral(": ");
@@ -238,9 +239,9 @@ ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& o
         std::vector<qint32> caseOids;
         Step([&] {
             if (!state.Reader) throw Failure(QStringLiteral("No results file is open"));
-            TransferObjects(session, nCaseID, simulator, QStringLiteral("Stream"),
-                            state.SimStreams, state.StreamIdList, componentObjects, *state.Reader,
-                            caseOids, newSimCase);
+            TransferObjects(session, nCaseID, simulator, QStringLiteral("Stream"), state.SimStreams,
+                            state.StreamIdList, componentObjects, *state.Reader, caseOids,
+                            newSimCase);
         });
         Step([&] {
             if (!state.Reader) throw Failure(QStringLiteral("No results file is open"));

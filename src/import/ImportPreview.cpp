@@ -89,8 +89,7 @@ std::vector<Group> Groups(const WorkspaceChanges& changes,
         groups.push_back(group);
     }
     for (const RefusedValue& value : refused) {
-        const QString line =
-            QStringLiteral("%1 refused: %2").arg(value.Attribute, value.Reason);
+        const QString line = QStringLiteral("%1 refused: %2").arg(value.Attribute, value.Reason);
         const auto it = byName.find(value.ObjectName);
         if (it != byName.end()) {
             groups[it->second].Lines << line;
@@ -105,9 +104,8 @@ std::vector<Group> Groups(const WorkspaceChanges& changes,
         groups.push_back({QStringLiteral("Simulation case ") + name, {QStringLiteral("created")}});
     std::map<QString, QStringList> caseLines;
     for (const CaseMemberChange& member : changes.MembersLeaving)
-        caseLines[member.CaseName] << QStringLiteral("leaves: %1 (OID %2)")
-                                          .arg(member.MemberName)
-                                          .arg(member.MemberOID);
+        caseLines[member.CaseName]
+            << QStringLiteral("leaves: %1 (OID %2)").arg(member.MemberName).arg(member.MemberOID);
     for (const auto& [caseName, lines] : caseLines)
         groups.push_back({QStringLiteral("Simulation case ") + caseName, lines});
     return groups;
@@ -146,8 +144,8 @@ QString Text(const WorkspaceChanges& changes, const std::vector<RefusedValue>& r
     section(QStringLiteral("Objects leaving the case"), leaving);
     QStringList refusedLines;
     for (const RefusedValue& value : refused)
-        refusedLines << QStringLiteral("  %1: %2: %3")
-                            .arg(value.ObjectName, value.Attribute, value.Reason);
+        refusedLines
+            << QStringLiteral("  %1: %2: %3").arg(value.ObjectName, value.Attribute, value.Reason);
     section(QStringLiteral("Values refused"), refusedLines);
     return text;
 }
@@ -182,8 +180,8 @@ QJsonDocument Json(const WorkspaceChanges& changes, const std::vector<RefusedVal
         {QStringLiteral("joining"), MemberArray(changes.MembersJoining)},
         {QStringLiteral("refused"), refusedArray},
         {QStringLiteral("processCasesCreated"),
-         QJsonArray::fromStringList(QStringList(changes.ProcessCasesCreated.begin(),
-                                                changes.ProcessCasesCreated.end()))},
+         QJsonArray::fromStringList(
+             QStringList(changes.ProcessCasesCreated.begin(), changes.ProcessCasesCreated.end()))},
         {QStringLiteral("simulationCasesCreated"),
          QJsonArray::fromStringList(QStringList(changes.SimulationCasesCreated.begin(),
                                                 changes.SimulationCasesCreated.end()))},

@@ -35,8 +35,10 @@ qint32 ProcessCaseByName(RunSession& session, const QString& name) {
 // A simulation case of the name that another run created after the boxes
 // were listed; none when the workspace has none.
 SimCasePtr SimCaseByName(RunSession& session, const QString& name) {
-    for (const SimulationCaseRecord& row : session.Data()->GetSimulationCases(*session.Connection()))
-        if (row.Name == name) return DbConnection::MakeSimCase(row.OID, name, row.Associations.Items());
+    for (const SimulationCaseRecord& row :
+         session.Data()->GetSimulationCases(*session.Connection()))
+        if (row.Name == name)
+            return DbConnection::MakeSimCase(row.OID, name, row.Associations.Items());
     return nullptr;
 }
 
@@ -71,7 +73,8 @@ ImportOutcome ImportResultsFile(RunSession& session, const QString& fileName, bo
             if (SimCasePtr found = SimCaseByName(session, chosen.SimCaseName)) {
                 chosen.SimCase = found;
                 chosen.SimCaseId = found->OID();
-                if (SimCaseSet* listed = session.SimCases(); listed && !listed->Contains(chosen.SimCaseName))
+                if (SimCaseSet* listed = session.SimCases();
+                    listed && !listed->Contains(chosen.SimCaseName))
                     listed->Add(found, chosen.SimCaseName);
             }
         }

@@ -79,7 +79,8 @@ private:
 };
 
 QStringList ImportArguments(const QString& results, const QString& simCase) {
-    return {QStringLiteral("--results"), results, QStringLiteral("--sim-case"), simCase,
+    return {QStringLiteral("--results"),      results,
+            QStringLiteral("--sim-case"),     simCase,
             QStringLiteral("--process-case"), QStringLiteral("Design")};
 }
 
@@ -90,11 +91,11 @@ QString DemoResults(const QString& name) {
 // A generated plant's Pellora results file.
 QString GeneratedPlant(const QString& folder, int streams, int blocks, int seed) {
     QProcess plantgen;
-    plantgen.start(BinaryFile(QStringLiteral("bin/plantgen")),
-                   {QStringLiteral("--streams"), QString::number(streams), QStringLiteral("--blocks"),
-                    QString::number(blocks), QStringLiteral("--seed"), QString::number(seed),
-                    QStringLiteral("--out"), folder, QStringLiteral("--format"),
-                    QStringLiteral("pellora")});
+    plantgen.start(
+        BinaryFile(QStringLiteral("bin/plantgen")),
+        {QStringLiteral("--streams"), QString::number(streams), QStringLiteral("--blocks"),
+         QString::number(blocks), QStringLiteral("--seed"), QString::number(seed),
+         QStringLiteral("--out"), folder, QStringLiteral("--format"), QStringLiteral("pellora")});
     EXPECT_TRUE(plantgen.waitForFinished(120000));
     EXPECT_EQ(plantgen.exitCode(), 0) << plantgen.readAllStandardError().toStdString();
     return QDir(folder).filePath(QStringLiteral("plant.pel"));
@@ -118,8 +119,28 @@ QString QuillonOutput(const QStringList& arguments) {
 
 int CasesNamed(const QString& workspace, const QString& name) {
     auto db = quillon::WorkspaceDatabase::OpenForReading(workspace);
-    return db->Scalar(QStringLiteral("SELECT COUNT(*) FROM simulation_cases WHERE name = ?"), {name})
+    return db
+        ->Scalar(QStringLiteral("SELECT COUNT(*) FROM simulation_cases WHERE name = ?"), {name})
         .toInt();
+}
+
+int MembersOf(const QString& workspace, const QString& caseName) {
+    auto db = quillon::WorkspaceDatabase::OpenForReading(workspace);
+    return db
+        ->Scalar(QStringLiteral("SELECT COUNT(*) FROM simulation_case_members m JOIN"
+                                " simulation_cases c ON c.oid = m.case_oid WHERE c.name = ?"),
+                 {caseName})
+        .toInt();
+}
+
+// The first lines in which two dumps differ, for a failure message.
+std::string Difference(const QStringList& expected, const QStringList& actual) {
+    QStringList lines;
+    for (const QString& line : actual)
+        if (!expected.contains(line) && lines.size() < 5) lines << QStringLiteral("+ ") + line;
+    for (const QString& line : expected)
+        if (!actual.contains(line) && lines.size() < 10) lines << QStringLiteral("- ") + line;
+    return lines.join(QLatin1Char('\n')).toStdString();
 }
 
 QByteArray FileHash(const QString& path) {
@@ -166,7 +187,8 @@ TEST(ImportUnit, AKilledImportLeavesTheWorkspaceAsItWasAndTheNextOneCreatesNoDup
         SCOPED_TRACE(kills);
         auto process = ws.Start(arguments);
         ASSERT_TRUE(process->waitForStarted());
-        QThread::msleep(static_cast<unsigned long>(random->bounded(qMax<qint64>(duration * 9 / 10, 50))));
+        QThread::msleep(
+            static_cast<unsigned long>(random->bounded(qMax<qint64>(duration * 9 / 10, 50))));
         if (process->state() != QProcess::Running) {
             // It finished before the kill: start again from the state before.
             process->waitForFinished();
@@ -177,9 +199,17 @@ TEST(ImportUnit, AKilledImportLeavesTheWorkspaceAsItWasAndTheNextOneCreatesNoDup
         }
         process->kill();
         ASSERT_TRUE(process->waitForFinished(10000));
-        ++kills;
         ExpectCheckClean(ws.Path());
-        ASSERT_EQ(DumpWorkspace(ws.Path()), before) << "a killed import left something behind";
+        const QStringList after = DumpWorkspace(ws.Path());
+        if (after != before) {
+            // Killed after its commit, while it closed: then the import is whole.
+            ASSERT_EQ(CasesNamed(ws.Path(), QStringLiteral("Big")), 1) << Difference(before, after);
+            ASSERT_EQ(MembersOf(ws.Path(), QStringLiteral("Big")), 8000 + 2400);
+            QFile::remove(ws.Path());
+            ASSERT_TRUE(QFile::copy(saved, ws.Path()));
+            continue;
+        }
+        ++kills;
     }
     EXPECT_GE(kills, 3);
 
@@ -216,11 +246,12 @@ TEST(ImportUnit, ImportsStartedTogetherIntoOneNewCaseNameMakeOneCaseWithOneSetOf
     EXPECT_EQ(DuplicateSimulationObjects(ws.Path()), QStringList());
     auto db = quillon::WorkspaceDatabase::OpenForReading(ws.Path());
     // One set: the plant's 19 streams and 9 blocks, each once.
-    EXPECT_EQ(db->Scalar(QStringLiteral(
-                  "SELECT COUNT(*) FROM simulation_case_members m JOIN simulation_cases c ON"
-                  " c.oid = m.case_oid WHERE c.name = 'Parallel'"))
-                  .toInt(),
-              28);
+    EXPECT_EQ(
+        db->Scalar(QStringLiteral(
+                       "SELECT COUNT(*) FROM simulation_case_members m JOIN simulation_cases c ON"
+                       " c.oid = m.case_oid WHERE c.name = 'Parallel'"))
+            .toInt(),
+        28);
     EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM objects WHERE application = 'Pellora'"
                                         " AND usage IN ('Stream', 'Block')"))
                   .toInt(),
@@ -235,8 +266,8 @@ struct Unwritable {
 };
 
 std::function<void()> ReadOnly(Workspace& ws) {
-    QFile::setPermissions(ws.Path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                         QFileDevice::ReadOther);
+    QFile::setPermissions(ws.Path(),
+                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     // The folder stays writable (the write-ahead log lives there); root writes
     // any file, so the run then drops to an ordinary user.
     QFile::setPermissions(ws.Folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -252,8 +283,9 @@ std::function<void()> Damaged(Workspace& ws) {
     int root = 0;
     {
         auto db = quillon::WorkspaceDatabase::OpenForReading(ws.Path());
-        root = db->Scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'results'"))
-                   .toInt();
+        root =
+            db->Scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'results'"))
+                .toInt();
     }
     QFile file(ws.Path());
     EXPECT_TRUE(file.open(QIODevice::ReadWrite));
@@ -285,24 +317,24 @@ TEST_P(UnwritableWorkspace, RollsBackExitsTwoAndNamesTheCauseInOneLine) {
     const QStringList lines = OwnLines(run.stdErr);
     ASSERT_EQ(lines.size(), 1) << run.stdErr.toStdString();
     EXPECT_TRUE(lines[0].contains(QLatin1String("rolled back"))) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains(
-        QRegularExpression(QString::fromLatin1(GetParam().cause),
-                           QRegularExpression::CaseInsensitiveOption)))
+    EXPECT_TRUE(lines[0].contains(QRegularExpression(QString::fromLatin1(GetParam().cause),
+                                                     QRegularExpression::CaseInsensitiveOption)))
         << lines[0].toStdString();
     EXPECT_EQ(FileHash(ws.Path()), hash) << "the workspace file changed";
     if (QString::fromLatin1(GetParam().name) != QLatin1String("Damaged")) {
-        EXPECT_EQ(DumpWorkspace(ws.Path()), before);
+        const QStringList after = DumpWorkspace(ws.Path());
+        EXPECT_EQ(after, before) << Difference(before, after);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Storage, UnwritableWorkspace,
-    ::testing::Values(Unwritable{"ReadOnly", "read-?only", ReadOnly},
-                      Unwritable{"Damaged", "damaged|malformed", Damaged},
-                      Unwritable{"FileSizeLimit", "full|file size limit", FileSizeLimit}),
-    [](const ::testing::TestParamInfo<Unwritable>& param) {
-        return std::string(param.param.name);
-    });
+INSTANTIATE_TEST_SUITE_P(Storage, UnwritableWorkspace,
+                         ::testing::Values(Unwritable{"ReadOnly", "read-?only", ReadOnly},
+                                           Unwritable{"Damaged", "damaged|malformed", Damaged},
+                                           Unwritable{"FileSizeLimit", "full|file size limit",
+                                                      FileSizeLimit}),
+                         [](const ::testing::TestParamInfo<Unwritable>& param) {
+                             return std::string(param.param.name);
+                         });
 
 // The changes a --diff file lists, in the dump's terms.
 DumpChanges ChangesOfDiff(const QString& path) {
@@ -316,23 +348,24 @@ DumpChanges ChangesOfDiff(const QString& path) {
     for (const char* list : {"created", "changed"}) {
         for (const QJsonValue& entry : root.value(QLatin1String(list)).toArray()) {
             const QJsonObject object = entry.toObject();
-            const QString title =
-                object.value(QStringLiteral("kind")).toString() + QLatin1Char(' ') +
-                object.value(QStringLiteral("name")).toString();
+            const QString title = object.value(QStringLiteral("kind")).toString() +
+                                  QLatin1Char(' ') +
+                                  object.value(QStringLiteral("name")).toString();
             if (QLatin1String(list) == QLatin1String("created")) changes.created.insert(title);
             for (const QJsonValue& v : object.value(QStringLiteral("values")).toArray()) {
                 const QJsonObject value = v.toObject();
                 changes.values[title + QLatin1Char('|') +
                                value.value(QStringLiteral("attribute")).toString() +
-                               QLatin1Char('|') + value.value(QStringLiteral("case")).toString()] = {
-                    text(value.value(QStringLiteral("old"))), text(value.value(QStringLiteral("new")))};
+                               QLatin1Char('|') + value.value(QStringLiteral("case")).toString()] =
+                    {text(value.value(QStringLiteral("old"))),
+                     text(value.value(QStringLiteral("new")))};
             }
         }
     }
     for (const QJsonValue& entry : root.value(QStringLiteral("leaving")).toArray())
-        changes.leaving.insert(entry.toObject().value(QStringLiteral("case")).toString() +
-                               QLatin1Char('|') +
-                               QString::number(entry.toObject().value(QStringLiteral("oid")).toInt()));
+        changes.leaving.insert(
+            entry.toObject().value(QStringLiteral("case")).toString() + QLatin1Char('|') +
+            QString::number(entry.toObject().value(QStringLiteral("oid")).toInt()));
     return changes;
 }
 
@@ -350,7 +383,8 @@ TEST_P(DryRun, ChangesNothingAndListsExactlyTheChangesTheImportThenMakes) {
     const Preview p = GetParam();
     Workspace ws;
     if (p.firstStreams > 0) {
-        const QString first = GeneratedPlant(ws.File(QStringLiteral("first")), p.firstStreams, 12, 1);
+        const QString first =
+            GeneratedPlant(ws.File(QStringLiteral("first")), p.firstStreams, 12, 1);
         const BatchRun run = ws.Run(ImportArguments(first, QStringLiteral("Plant")));
         ASSERT_LE(run.exitCode, 1) << run.stdErr.toStdString();
     }
@@ -362,9 +396,11 @@ TEST_P(DryRun, ChangesNothingAndListsExactlyTheChangesTheImportThenMakes) {
     QStringList arguments = ImportArguments(plant, QStringLiteral("Plant"));
     const BatchRun dry = ws.Run(arguments + QStringList{QStringLiteral("--diff"), diff});
     ASSERT_LE(dry.exitCode, 1) << dry.stdErr.toStdString();
-    EXPECT_TRUE(dry.stdOut.contains(QLatin1String("nothing was written"))) << dry.stdOut.toStdString();
+    EXPECT_TRUE(dry.stdOut.contains(QLatin1String("nothing was written")))
+        << dry.stdOut.toStdString();
     EXPECT_TRUE(dry.stdOut.contains(QLatin1String("Values changing:")));
-    EXPECT_EQ(DumpWorkspace(ws.Path()), dumpBefore) << "the dry run wrote to the workspace";
+    const QStringList dumpAfter = DumpWorkspace(ws.Path());
+    EXPECT_EQ(dumpAfter, dumpBefore) << "the dry run wrote: " << Difference(dumpBefore, dumpAfter);
 
     const BatchRun real = ws.Run(arguments);
     ASSERT_LE(real.exitCode, 1) << real.stdErr.toStdString();
@@ -375,8 +411,8 @@ TEST_P(DryRun, ChangesNothingAndListsExactlyTheChangesTheImportThenMakes) {
     EXPECT_EQ(listed.leaving, made.leaving);
     // Time stamps of the two runs differ; every other value is the same.
     std::map<QString, std::pair<QString, QString>> listedValues, madeValues;
-    for (const auto& [from, to] : {std::pair{&listed.values, &listedValues},
-                                   std::pair{&made.values, &madeValues}})
+    for (const auto& [from, to] :
+         {std::pair{&listed.values, &listedValues}, std::pair{&made.values, &madeValues}})
         for (const auto& [key, change] : *from)
             if (!key.contains(QLatin1String("|TransferComplete|")) &&
                 !key.contains(QLatin1String("|RunDate|")))

@@ -8,7 +8,8 @@ namespace {
 
 QString Joined(const quillon::SqlRow& row) {
     QStringList cells;
-    for (const QVariant& cell : row) cells << (cell.isNull() ? QStringLiteral("NULL") : cell.toString());
+    for (const QVariant& cell : row)
+        cells << (cell.isNull() ? QStringLiteral("NULL") : cell.toString());
     return cells.join(QLatin1Char('|'));
 }
 
@@ -78,9 +79,9 @@ QStringList DumpWorkspace(const QString& path) {
     QStringList lines;
     for (const auto& [table, columns] : tables) {
         QStringList rows;
-        for (const auto& row : db->Rows(QStringLiteral("SELECT %1 FROM %2")
-                                            .arg(QString::fromLatin1(columns),
-                                                 QString::fromLatin1(table))))
+        for (const auto& row :
+             db->Rows(QStringLiteral("SELECT %1 FROM %2")
+                          .arg(QString::fromLatin1(columns), QString::fromLatin1(table))))
             rows << QString::fromLatin1(table) + QLatin1Char(':') + Joined(row);
         rows.sort();
         lines << rows;
@@ -113,8 +114,9 @@ DumpChanges ChangesBetween(const QString& before, const QString& after) {
         if (old == was.fields.end()) continue;
         for (int i = 0; i < fields.size(); ++i)
             if (fields[i] != old->second[i])
-                changes.values[nameOf(oid) + QLatin1Char('|') + QString::fromLatin1(kFieldNames[i]) +
-                               QLatin1Char('|')] = {old->second[i], fields[i]};
+                changes.values[nameOf(oid) + QLatin1Char('|') +
+                               QString::fromLatin1(kFieldNames[i]) + QLatin1Char('|')] = {
+                    old->second[i], fields[i]};
     }
     const QString none = QStringLiteral("(none)");
     const auto key = [&](const QString& raw) {

@@ -89,6 +89,11 @@ public:
             m_Ws->writes.push_back(write);
             throw Failure(QStringLiteral("disk full while writing ") + key);
         }
+        if (m_Ws->storageFailNames.contains(key)) {
+            m_Ws->writes.push_back(write);
+            throw StorageFailure(QStringLiteral("<KelvoError Desc=\"database or disk is full\"/>"),
+                                 StorageFailure::Cause::Full);
+        }
         write.oidAnswered = oid == -1 ? m_Ws->nextOid++ : oid;
         m_Ws->writes.push_back(write);
         reply = QStringLiteral("<WriteView OID=\"%1\" Name=\"x\"/>").arg(write.oidAnswered);

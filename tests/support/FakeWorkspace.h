@@ -81,7 +81,8 @@ struct FakeWorkspace {
         QStringList Names() const;
     };
     std::vector<Write> writes;
-    QSet<QString> failWriteNames;  // by DbName (new objects) or by "#oid"
+    QSet<QString> failWriteNames;    // by DbName (new objects) or by "#oid"
+    QSet<QString> storageFailNames;  // the same, raising a StorageFailure (a full disk)
     // Writes of one usage, in order.
     std::vector<Write> WritesOf(const QString& usage) const;
 
