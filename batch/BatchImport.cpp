@@ -9,9 +9,12 @@
 #include "import/ImportPreview.h"
 #include "import/OpenSequence.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <optional>
@@ -37,6 +40,49 @@ bool WriteReport(const QString& path, const QString& xml) {
     return WriteWholeFile(QStringLiteral("report"), path, xml.toUtf8());
 }
 
+// Why a file the run is to write (what: "--report") cannot be written, or
+// nullopt: it must be a regular file or new, in a folder that can be
+// written, and none of the run's inputs.
+std::optional<QString> OutputPathProblem(const QString& what, const QString& path,
+                                         const QStringList& inputs) {
+    const QFileInfo info(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    for (const QString& input : inputs)
+        if (info.exists() && info.canonicalFilePath() == QFileInfo(input).canonicalFilePath())
+            return QStringLiteral("%1 %2 is one of the run's inputs").arg(what, shown);
+    if (info.isDir()) return QStringLiteral("%1 %2 is a folder").arg(what, shown);
+    if (info.exists() && !info.isFile())
+        return QStringLiteral("%1 %2 is not a regular file").arg(what, shown);
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("%1 %2 cannot be written").arg(what, shown);
+    const QFileInfo folder(info.absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("%1 %2: the folder %3 does not exist")
+            .arg(what, shown, QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("%1 %2: the folder %3 cannot be written")
+            .arg(what, shown, QDir::toNativeSeparators(folder.filePath()));
+    return std::nullopt;
+}
+
+// The one line a successful run ends with on stdout.
+QString Summary(const BatchOptions& options, const ImportReport& report, const RunSession& session,
+                qint32 processCaseId) {
+    const SimCasePtr simCase = session.ActiveSimCase();
+    return QStringLiteral(
+               "Imported %1: %2 objects written (%3 created, %4 updated); simulation "
+               "case \"%5\"%6, process case \"%7\" (OID %8)")
+        .arg(QFileInfo(options.results).fileName())
+        .arg(report.ObjectsCreated + report.ObjectsUpdated)
+        .arg(report.ObjectsCreated)
+        .arg(report.ObjectsUpdated)
+        .arg(options.simCase,
+             simCase ? QStringLiteral(" (OID %1)").arg(simCase->OID())
+                     : QStringLiteral(" (not saved)"),
+             options.processCase)
+        .arg(processCaseId);
+}
+
 // The workspace's path as the one-line command-line text the suite reads.
 QString CommandLineOf(const QString& path) {
     return path.contains(QLatin1Char(' ')) ? QLatin1Char('"') + path + QLatin1Char('"') : path;
@@ -53,23 +99,53 @@ bool OpenWorkspace(RunSession& session, const QString& workspace) {
     return session.IsWorkspaceOpen();
 }
 
+// Why a results path cannot be read as a file: a missing path, or what it
+// names instead of a regular file; "" for a regular file.
+QString ResultsPathProblem(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return QStringLiteral("the results file %1 does not exist").arg(path);
+    if (S_ISREG(info.st_mode)) return QString();
+    const char* kind = S_ISDIR(info.st_mode)                            ? "a folder"
+                       : S_ISFIFO(info.st_mode)                         ? "a FIFO (named pipe)"
+                       : S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode) ? "a device"
+                                                                        : "a special file";
+    return QStringLiteral("%1 is %2, not a results file").arg(path, QLatin1String(kind));
+}
+
 }  // namespace
 
-int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
+int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int terminalColumns) {
     if (!QFileInfo::exists(options.workspace)) {
         Tell(QStringLiteral("the workspace %1 does not exist").arg(options.workspace));
         return kBatchCouldNotRun;
     }
-    if (!QFileInfo(options.results).isFile()) {
-        Tell(QStringLiteral("the results file %1 does not exist").arg(options.results));
+    if (const QString problem = ResultsPathProblem(options.results); !problem.isEmpty()) {
+        Tell(problem);
         return kBatchCouldNotRun;
     }
     const QString results = QFileInfo(options.results).absoluteFilePath();
     const QString echo =
         options.echo.isEmpty() ? QString() : QFileInfo(options.echo).absoluteFilePath();
+    // Nothing is written before both outputs are known to be writable.
+    const QStringList inputs{options.workspace, options.results};
+    for (const auto& [what, path] : {std::pair{QStringLiteral("--echo"), options.echo},
+                                     std::pair{QStringLiteral("--report"), options.report},
+                                     std::pair{QStringLiteral("--diff"), options.diff}}) {
+        if (path.isEmpty()) continue;
+        if (const auto problem = OutputPathProblem(what, path, inputs)) {
+            Tell(*problem);
+            return kBatchCouldNotRun;
+        }
+    }
+    if (!echo.isEmpty() && !options.report.isEmpty() &&
+        echo == QFileInfo(options.report).absoluteFilePath()) {
+        Tell(QStringLiteral("--echo and --report name the same file %1").arg(options.echo));
+        return kBatchCouldNotRun;
+    }
 
     BatchReporter reporter;
-    BatchProgress progress(progressOnTerminal);
+    BatchProgress progress(progressOnTerminal, terminalColumns);
     reporter.beforeLine = [&progress] { progress.Interrupt(); };
     reporter.onStatus = [&progress](const QString& text) { progress.Message(text); };
     reporter.onProgress = [&progress](qint64 done, qint64 total) {
@@ -100,6 +176,7 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
 
     // The cases by name, as Open takes them from the boxes.
     ImportOutcome outcome = ImportOutcome::Stopped;
+    qint32 processCaseId = -1;
     try {
         CaseEntries simCases;
         session.setSimCases(DbConnection::LoadSimulationCases(session, simCases));
@@ -108,7 +185,7 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
         SimCasePtr simCase;
         if (SimCaseSet* cases = session.SimCases())
             if (const SimCasePtr* found = cases->Find(options.simCase)) simCase = *found;
-        const qint32 processCaseId = DbConnection::CaseIdOfText(processCases, options.processCase);
+        processCaseId = DbConnection::CaseIdOfText(processCases, options.processCase);
         session.SetChosenCases(options.simCase, simCaseId, options.processCase, processCaseId);
         const EchoFileChooser echoFile = [&echo](const QString&) -> std::optional<QString> {
             if (echo.isEmpty()) return std::nullopt;
@@ -122,6 +199,7 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
     } catch (const std::exception& failure) {
         session.Reports().ShowFailure(FailureText(failure));
     }
+    const QString summary = report ? Summary(options, *report, session, session.ImportCaseID()) : QString();
     session.ReleaseImportState();
     if (!report) progress.Interrupt();
     try {
@@ -138,7 +216,10 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal) {
     bool filesWritten = true;
     if (!report->EchoProblem.isEmpty())
         Tell(QStringLiteral("the echo file %1 is incomplete: %2").arg(echo, report->EchoProblem));
-    if (report->Preview) {
+    if (!report->Preview) {
+        std::fprintf(stdout, "%s\n", summary.toLocal8Bit().constData());
+        std::fflush(stdout);
+    } else {
         const auto refused = ImportPreview::RefusedValues(report->ErrorXml);
         const WorkspaceChanges changes = report->Changes.value_or(WorkspaceChanges{});
         const QString text = QStringLiteral("Dry run of %1: nothing was written.\n")

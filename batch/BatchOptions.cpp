@@ -27,6 +27,7 @@ QString BatchUsage() {
         "                       that would leave the case and the values refused\n"
         "  --diff FILE          write the same as JSON to FILE (implies --dry-run)\n"
         "  --help               show this text\n"
+        "  --version            show the program's version\n"
         "\n"
         "Messages go to stderr; a progress bar is drawn there when it is a terminal.\n"
         "The import lands whole or not at all: when the workspace cannot be written\n"
@@ -35,20 +36,32 @@ QString BatchUsage() {
         "2 the import could not run or was rolled back.\n");
 }
 
+QString BatchVersion() {
+    return QStringLiteral("simimport-batch %1\n").arg(QStringLiteral(SIMIMPORT_VERSION));
+}
+
+QString BatchProblemLine(const QString& problem) {
+    return QStringLiteral("simimport-batch: ") + problem +
+           QStringLiteral(" See simimport-batch --help.");
+}
+
 BatchCommand ParseBatchArguments(const QStringList& arguments) {
     BatchCommand command;
     if (arguments.isEmpty()) {
-        command.problem = QStringLiteral("No command given.\n\n") + BatchUsage();
+        command.problem = QStringLiteral("No command given.");
         return command;
     }
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
         command.help = BatchUsage();
         return command;
     }
+    if (arguments.contains(QStringLiteral("--version"))) {
+        command.help = BatchVersion();
+        return command;
+    }
     if (arguments.first() != QLatin1String("import")) {
-        command.problem = QStringLiteral("Unknown command \"%1\"; the command is \"import\".\n\n")
-                              .arg(arguments.first()) +
-                          BatchUsage();
+        command.problem = QStringLiteral("Unknown command \"%1\"; the command is \"import\".")
+                              .arg(arguments.first());
         return command;
     }
 

@@ -6,9 +6,22 @@
 
 #include <QCoreApplication>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+
+namespace {
+
+// The width of the terminal stderr is on; 80 when it does not say.
+int TerminalColumns() {
+    winsize size{};
+    if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // No windows: the import runs on a run session alone.
@@ -18,6 +31,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Simulation Importer"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SIMIMPORT_VERSION));
 
     const BatchCommand command = ParseBatchArguments(QCoreApplication::arguments().mid(1));
     if (!command.help.isEmpty()) {
@@ -25,14 +39,15 @@ int main(int argc, char** argv) {
         return kBatchOk;
     }
     if (!command.options) {
-        std::fprintf(stderr, "simimport-batch: %s\n", command.problem.toLocal8Bit().constData());
+        std::fprintf(stderr, "%s\n", BatchProblemLine(command.problem).toLocal8Bit().constData());
         return kBatchCouldNotRun;
     }
 
     InstallExternalFactory(quillon::CreateQuillonCoreFactory());
     for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
         std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
-    const int code = RunBatchImport(*command.options, isatty(fileno(stderr)) != 0);
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    const int code = RunBatchImport(*command.options, terminal, terminal ? TerminalColumns() : 80);
     InstallExternalFactory(nullptr);
     return code;
 }

@@ -31,6 +31,21 @@ function(simimport_no_unparsed_arguments helper)
     endif()
 endfunction()
 
+# Every source must exist: a misspelt keyword after SOURCES (LIB for LIBS)
+# would otherwise be taken for a source.
+function(simimport_require_source_files helper sources)
+    foreach(source ${sources})
+        if(IS_ABSOLUTE ${source})
+            set(path ${source})
+        else()
+            set(path ${CMAKE_CURRENT_SOURCE_DIR}/${source})
+        endif()
+        if(NOT EXISTS ${path} AND NOT source MATCHES "^\\$<")
+            message(FATAL_ERROR "${helper}: ${source} is no file (a misspelt keyword?)")
+        endif()
+    endforeach()
+endfunction()
+
 # simimport_add_test(NAME name SOURCES ... [LIBS ...] [DATA dir])
 # One GoogleTest executable whose tests ctest lists one by one; runs on the
 # offscreen platform with settings layers of its own, and can read DATA
@@ -42,13 +57,19 @@ function(simimport_add_test)
         message(FATAL_ERROR "simimport_add_test: NAME is missing")
     endif()
     simimport_require_sources("test ${T_NAME}" "${T_SOURCES}")
+    simimport_require_source_files("simimport_add_test(${T_NAME})" "${T_SOURCES}")
     if(T_DATA)
         simimport_require_file(${T_DATA})
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     simimport_warnings(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE testsupport ${T_LIBS})
+    # Qt's window system wants a private runtime folder; tests bring their own.
+    set(runtime ${CMAKE_BINARY_DIR}/test-home/runtime)
+    file(MAKE_DIRECTORY ${runtime})
+    file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
     set(env "QT_QPA_PLATFORM=offscreen"
+            "XDG_RUNTIME_DIR=${runtime}"
             "QUILLON_USER_SETTINGS=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/user.ini"
             "QUILLON_MACHINE_SETTINGS=${CMAKE_BINARY_DIR}/test-home/${T_NAME}/machine.ini"
             "SIMIMPORT_SOURCE_DIR=${CMAKE_SOURCE_DIR}"

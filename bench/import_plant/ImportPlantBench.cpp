@@ -45,6 +45,9 @@ ChildRun RunChild(const QStringList& command, const QString& userSettings) {
     std::vector<char*> argv;
     for (QByteArray& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The child must not write out what this process still holds in its buffers.
+    std::fflush(stdout);
+    std::fflush(stderr);
     QElapsedTimer timer;
     timer.start();
     const pid_t pid = fork();

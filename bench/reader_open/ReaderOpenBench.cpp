@@ -1,7 +1,9 @@
 // Opening a generated plant of 10,000 streams and 3,000 blocks through each
 // installed reader and walking every result, against reading the same file
-// into memory and splitting it into lines. Prints each reader's ratio; the
-// goal is 5 or less.
+// into memory and splitting it into lines, and against the format's parser
+// alone. The rounds alternate (line split, parser, reader) and the best of
+// each side counts. Prints reader / line split (the goal is 5 or less) and
+// reader / parser alone.
 //
 // To add a format: give it a writer (see readers/common/PlantWriter.h, so
 // plantgen and this benchmark write it) and a row in kReaders below.
@@ -19,15 +21,18 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QXmlStreamReader>
 
+#include <expat.h>
+
+#include <malloc.h>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
 
-// Parsing alone with the format's own parser (QJsonDocument, Qt's XML
-// stream reader): what no reader of that format can go below. Optional.
+// Parsing alone with the parser the reader uses (QJsonDocument, expat):
+// what no reader of that format can go below. Optional.
 void JsonParseOnly(const QString& path);
 void XmlParseOnly(const QString& path);
 
@@ -88,12 +93,19 @@ void JsonParseOnly(const QString& path) {
     g_Sink += doc.isObject();
 }
 
-// One pass of Qt's XML stream reader over every token and attribute.
+// One pass of expat over every element and attribute.
 void XmlParseOnly(const QString& path) {
     const QByteArray data = ReadAll(path);
-    QXmlStreamReader xml(data);
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement) g_Sink += xml.attributes().size();
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(
+        parser,
+        [](void*, const XML_Char*, const XML_Char** attributes) {
+            for (const XML_Char** a = attributes; *a; a += 2) ++g_Sink;
+        },
+        nullptr);
+    if (XML_Parse(parser, data.constData(), int(data.size()), XML_TRUE) != XML_STATUS_OK)
+        g_Sink = -1;
+    XML_ParserFree(parser);
 }
 
 void SplitIntoLines(const QString& path) {
@@ -102,16 +114,38 @@ void SplitIntoLines(const QString& path) {
     g_Sink += lines.size();
 }
 
+// Resident and peak resident memory of this process, in bytes (Linux).
+struct Memory {
+    qint64 resident = 0, peak = 0;
+    qint64 inUse = 0;  // of the heap
+};
+
+Memory MemoryNow() {
+    Memory memory;
+    const struct mallinfo2 heap = mallinfo2();
+    memory.inUse = qint64(heap.uordblks + heap.hblkhd);
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return memory;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        auto kb = [&line] { return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024; };
+        if (line.startsWith("VmRSS:")) memory.resident = kb();
+        if (line.startsWith("VmHWM:")) memory.peak = kb();
+    }
+    return memory;
+}
+
+// Starts a new peak at the present resident size, after giving the heap's
+// free pages back so that they count again when reused.
+void ResetPeak() {
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly)) refs.write("5");
+}
+
+std::unique_ptr<ResultsReader> OpenReader(const ReaderRow& row, const QString& path);
+
 void OpenAndWalk(const ReaderRow& row, const QString& path) {
-    QHash<QString, QString> values{{"units", QString::fromLatin1(row.units)},
-                                   {"properties", QString::fromLatin1(row.properties)},
-                                   {"config", QString::fromLatin1(row.config)},
-                                   {"schema", QString::fromLatin1(row.schema)}};
-    auto reader = ReaderRegistry::Installed().CreateReader(
-        QString::fromLatin1(row.server),
-        [values](const QString&) { return std::make_unique<FixedKey>(values); });
-    if (!reader->OpenResults(path, QStringLiteral("Simulators\\Bench")))
-        throw Failure("The reader did not open " + path);
+    auto reader = OpenReader(row, path);
     const QStringList sheets = reader->SheetNames();
     auto walk = [](const SimObjectResults& object) {
         for (const SimResult& result : object.Results) g_Sink += result.Value.size();
@@ -132,15 +166,30 @@ void OpenAndWalk(const ReaderRow& row, const QString& path) {
     reader->CloseResults();
 }
 
-template <typename Work>
-double BestSeconds(int runs, Work&& work) {
-    double best = 1e30;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        work();
-        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
-    }
+std::unique_ptr<ResultsReader> OpenReader(const ReaderRow& row, const QString& path) {
+    QHash<QString, QString> values{{"units", QString::fromLatin1(row.units)},
+                                   {"properties", QString::fromLatin1(row.properties)},
+                                   {"config", QString::fromLatin1(row.config)},
+                                   {"schema", QString::fromLatin1(row.schema)}};
+    auto reader = ReaderRegistry::Installed().CreateReader(
+        QString::fromLatin1(row.server),
+        [values](const QString&) { return std::make_unique<FixedKey>(values); });
+    if (!reader->OpenResults(path, QStringLiteral("Simulators\\Bench")))
+        throw Failure("The reader did not open " + path);
+    return reader;
+}
+
+// Best seconds of each piece of work over rounds that alternate between
+// them, so that a slow moment of the machine falls on every side alike.
+std::vector<double> BestOfAlternating(int runs, const std::vector<std::function<void()>>& work) {
+    std::vector<double> best(work.size(), 1e30);
+    for (int i = 0; i < runs; ++i)
+        for (size_t w = 0; w < work.size(); ++w) {
+            QElapsedTimer timer;
+            timer.start();
+            work[w]();
+            best[w] = std::min(best[w], double(timer.nsecsElapsed()) / 1e9);
+        }
     return best;
 }
 
@@ -156,10 +205,13 @@ int main(int argc, char** argv) {
     size.blocks = 3000;
     const simdata::Simulation plant = GeneratePlant(size, 7);
     out << "Plant: " << size.streams << " streams, " << size.blocks << " blocks, "
-        << size.components << " components; best of " << runs << " runs" << Qt::endl;
+        << size.components << " components; best of " << runs << " alternating rounds" << Qt::endl;
     int measured = 0;
     try {
         for (const ReaderRow& row : kReaders) {
+            // SIMIMPORT_BENCH_FORMAT=brantel measures one format alone.
+            const QString only = qEnvironmentVariable("SIMIMPORT_BENCH_FORMAT");
+            if (!only.isEmpty() && only != QLatin1String(row.format)) continue;
             const auto& formats = PlantFormats();
             const auto format = std::find_if(
                 formats.begin(), formats.end(),
@@ -172,11 +224,14 @@ int main(int argc, char** argv) {
             }
             const QString path = dir.filePath(QStringLiteral("plant.") + format->extension);
             format->write(plant, path);
-            const double lines = BestSeconds(runs, [&] { SplitIntoLines(path); });
-            const double reader = BestSeconds(runs, [&] { OpenAndWalk(row, path); });
+            std::vector<std::function<void()>> work{[&] { SplitIntoLines(path); },
+                                                    [&] { OpenAndWalk(row, path); }};
+            if (row.parseOnly) work.push_back([&] { row.parseOnly(path); });
+            const std::vector<double> best = BestOfAlternating(runs, work);
+            const double lines = best[0], reader = best[1];
             out << QStringLiteral(
                        "%1: file %2 MB, split into lines %3 ms, open and walk %4 ms, "
-                       "ratio %5 (goal <= 5)")
+                       "reader / line split %5 (goal <= 5)")
                        .arg(QString::fromLatin1(row.format))
                        .arg(double(QFile(path).size()) / 1e6, 0, 'f', 1)
                        .arg(lines * 1e3, 0, 'f', 1)
@@ -184,11 +239,32 @@ int main(int argc, char** argv) {
                        .arg(reader / lines, 0, 'f', 2)
                 << Qt::endl;
             if (row.parseOnly) {
-                const double parse = BestSeconds(runs, [&] { row.parseOnly(path); });
-                out << QStringLiteral("%1: the format's parser alone %2 ms, ratio %3")
+                const double parse = best[2];
+                out << QStringLiteral(
+                           "%1: the parser alone %2 ms (parser / line split %3), "
+                           "reader / parser alone %4")
                            .arg(QString::fromLatin1(row.format))
                            .arg(parse * 1e3, 0, 'f', 1)
                            .arg(parse / lines, 0, 'f', 2)
+                           .arg(reader / parse, 0, 'f', 2)
+                    << Qt::endl;
+            }
+            // What the reader holds once the file is open (heap in use), and
+            // its peak on the way (resident), over what was there before.
+            {
+                ResetPeak();
+                const Memory before = MemoryNow();
+                auto opened = OpenReader(row, path);
+                const Memory open = MemoryNow();
+                const double file = double(QFile(path).size());
+                out << QStringLiteral(
+                           "%1: memory held while open %2 MB (%3 x the file), peak "
+                           "while opening %4 MB (%5 x the file)")
+                           .arg(QString::fromLatin1(row.format))
+                           .arg(double(open.inUse - before.inUse) / 1e6, 0, 'f', 1)
+                           .arg(double(open.inUse - before.inUse) / file, 0, 'f', 2)
+                           .arg(double(open.peak - before.resident) / 1e6, 0, 'f', 1)
+                           .arg(double(open.peak - before.resident) / file, 0, 'f', 2)
                     << Qt::endl;
             }
             ++measured;

@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace quillon {
@@ -14,6 +16,13 @@ namespace {
 
 bool SameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+constexpr size_t kScannedValues = 8;
+
+// The form names compare in: key paths and value names ignore letter case.
+QString FoldedName(const QString& name) {
+    return name.toCaseFolded();
 }
 
 bool NeedsQuotes(const QString& value) {
@@ -71,6 +80,20 @@ std::optional<QString> Unquote(const QString& text) {
 }  // namespace
 
 QString NormaliseKeyPath(const QString& path) {
+    // Most paths are normal already: no empty, padded or outer parts.
+    const auto plain = [&path] {
+        if (path.isEmpty() || path.front() == QLatin1Char('\\') || path.back() == QLatin1Char('\\'))
+            return false;
+        QChar previous;
+        for (const QChar c : path) {
+            if (c == QLatin1Char('\\') && (previous == QLatin1Char('\\') || previous.isSpace()))
+                return false;
+            if (c.isSpace() && (previous == QLatin1Char('\\') || previous.isNull())) return false;
+            previous = c;
+        }
+        return !previous.isSpace();
+    };
+    if (plain()) return path;
     QStringList parts = path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
     for (QString& part : parts) part = part.trimmed();
     parts.removeAll(QString());
@@ -90,6 +113,9 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
         return std::nullopt;
     }
     std::vector<Section> sections;
+    // By folded name, so that a file of many keys loads in linear time.
+    QHash<QString, size_t> sectionIndex;
+    std::vector<QHash<QString, size_t>> valueIndex;
     size_t current = 0;   // the section that value lines belong to
     QStringList pending;  // comment and blank lines not yet placed
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -102,41 +128,42 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
             if (n + 1 < lines.size() || !trimmed.isEmpty()) pending << line;
             continue;
         }
-        const QString where = QStringLiteral("line %1: ").arg(n + 1);
+        auto where = [n] { return QStringLiteral("line %1: ").arg(n + 1); };
         if (trimmed.startsWith(QLatin1Char('['))) {
             if (!trimmed.endsWith(QLatin1Char(']'))) {
-                error = where + QStringLiteral("a key header must end with ]");
+                error = where() + QStringLiteral("a key header must end with ]");
                 return std::nullopt;
             }
             const QString path = NormaliseKeyPath(trimmed.mid(1, trimmed.size() - 2));
             if (path.isEmpty()) {
-                error = where + QStringLiteral("the key header names no key");
+                error = where() + QStringLiteral("the key header names no key");
                 return std::nullopt;
             }
-            auto same = std::find_if(sections.begin(), sections.end(),
-                                     [&](const Section& s) { return SameName(s.path, path); });
-            if (same == sections.end()) {
+            const QString folded = FoldedName(path);
+            const auto same = sectionIndex.constFind(folded);
+            if (same == sectionIndex.constEnd()) {
+                current = sections.size();
+                sectionIndex.insert(folded, current);
                 sections.push_back({path, {}, pending, {}, {}});
+                valueIndex.emplace_back();
                 pending.clear();
-                current = sections.size() - 1;
             } else {
-                current =
-                    static_cast<size_t>(same - sections.begin());  // a repeated header continues it
+                current = *same;  // a repeated header continues its key
             }
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0) {
-            error = where + QStringLiteral("expected [key] or name=value");
+            error = where() + QStringLiteral("expected [key] or name=value");
             return std::nullopt;
         }
         if (sections.empty()) {
-            error = where + QStringLiteral("a value must follow a [key] header");
+            error = where() + QStringLiteral("a value must follow a [key] header");
             return std::nullopt;
         }
         const QString name = line.left(eq).trimmed();
         if (name.isEmpty()) {
-            error = where + QStringLiteral("the value has no name");
+            error = where() + QStringLiteral("the value has no name");
             return std::nullopt;
         }
         QString value = line.mid(eq + 1);
@@ -147,7 +174,7 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
                     ? Unquote(valueTrimmed)
                     : std::nullopt;
             if (!unquoted) {
-                error = where + QStringLiteral("a quoted value must end with \"");
+                error = where() + QStringLiteral("a quoted value must end with \"");
                 return std::nullopt;
             }
             value = *unquoted;
@@ -155,16 +182,27 @@ std::optional<std::vector<IniLayer::Section>> IniLayer::Parse(const QByteArray& 
             value = valueTrimmed;
         }
         auto& values = sections[current].values;
-        auto existing = std::find_if(values.begin(), values.end(), [&](const SettingsValue& v) {
-            return SameName(v.ValueName, name);
-        });
         auto& notes = sections[current].valueNotes;
-        if (existing != values.end()) {
-            existing->Value = value;
-            notes[static_cast<size_t>(existing - values.begin())] += pending;
+        // A few values are scanned; a key of many gets an index.
+        auto& index = valueIndex[current];
+        std::optional<size_t> existing;
+        if (values.size() < kScannedValues) {
+            for (size_t i = 0; i < values.size() && !existing; ++i)
+                if (SameName(values[i].ValueName, name)) existing = i;
         } else {
+            if (index.isEmpty())
+                for (size_t i = 0; i < values.size(); ++i)
+                    index.insert(FoldedName(values[i].ValueName), i);
+            const auto found = index.constFind(FoldedName(name));
+            if (found != index.constEnd()) existing = *found;
+        }
+        if (!existing) {
+            if (!index.isEmpty()) index.insert(FoldedName(name), values.size());
             values.push_back({name, value});
             notes.push_back(pending);
+        } else {
+            values[*existing].Value = value;
+            notes[*existing] += pending;
         }
         pending.clear();
     }
@@ -199,6 +237,7 @@ QString IniLayer::ProblemText(const QString& what) const {
 
 void IniLayer::Load() {
     m_Sections.clear();
+    m_Index.clear();
     m_Problem.reset();
     if (m_FilePath.isEmpty() || !QFileInfo::exists(m_FilePath)) return;
     QFile file(m_FilePath);
@@ -214,6 +253,7 @@ void IniLayer::Load() {
         return;
     }
     m_Sections = std::move(*sections);
+    IndexSections();
 }
 
 void IniLayer::Write(const QString& keyPath, const QString& name, const QString& value) {
@@ -264,13 +304,19 @@ void IniLayer::Write(const QString& keyPath, const QString& name, const QString&
         throw Failure(QStringLiteral("Settings file %1 cannot be written: %2")
                           .arg(m_FilePath, out.errorString()));
     m_Sections = std::move(sections);
+    IndexSections();
+}
+
+void IniLayer::IndexSections() {
+    m_Index.clear();
+    m_Index.reserve(m_Sections.size());
+    for (size_t i = 0; i < m_Sections.size(); ++i)
+        m_Index.insert(FoldedName(m_Sections[i].path), i);
 }
 
 const IniLayer::Section* IniLayer::Find(const QString& keyPath) const {
-    const QString path = NormaliseKeyPath(keyPath);
-    for (const Section& s : m_Sections)
-        if (SameName(s.path, path)) return &s;
-    return nullptr;
+    const auto found = m_Index.constFind(FoldedName(NormaliseKeyPath(keyPath)));
+    return found == m_Index.constEnd() ? nullptr : &m_Sections[*found];
 }
 
 bool IniLayer::HasKey(const QString& keyPath) const {
@@ -287,14 +333,15 @@ std::vector<QString> IniLayer::SubKeyNames(const QString& keyPath) const {
     const QString path = NormaliseKeyPath(keyPath);
     const QString prefix = path.isEmpty() ? QString() : path + QLatin1Char('\\');
     std::vector<QString> names;
+    QSet<QString> seen;  // folded
     for (const Section& s : m_Sections) {
         if (!s.path.startsWith(prefix, Qt::CaseInsensitive)) continue;
         const QString rest = s.path.mid(prefix.size());
         const QString child = rest.section(QLatin1Char('\\'), 0, 0);
         if (child.isEmpty()) continue;
-        if (std::none_of(names.begin(), names.end(),
-                         [&](const QString& n) { return SameName(n, child); }))
-            names.push_back(child);
+        const qsizetype before = seen.size();
+        seen.insert(FoldedName(child));
+        if (seen.size() > before) names.push_back(child);
     }
     return names;
 }

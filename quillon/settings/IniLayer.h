@@ -2,6 +2,7 @@
 
 #include "external/SettingsKey.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -53,10 +54,12 @@ public:
 
 private:
     const Section* Find(const QString& keyPath) const;
+    void IndexSections();
     QString ProblemText(const QString& what) const;
 
     QString m_FilePath;
     std::vector<Section> m_Sections;
+    QHash<QString, size_t> m_Index;  // folded key path -> section
     std::optional<QString> m_Problem;
 };
 

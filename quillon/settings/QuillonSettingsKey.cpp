@@ -3,6 +3,8 @@
 #include "external/Failure.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
+
 namespace quillon {
 
 QuillonSettingsKey::QuillonSettingsKey(std::shared_ptr<SettingsStore> store, QString path)
@@ -14,7 +16,7 @@ std::unique_ptr<SettingsKey> QuillonSettingsKey::OpenSubKey(const QString& path)
     return std::make_unique<QuillonSettingsKey>(m_Store, full);
 }
 
-std::vector<IniLayer*> QuillonSettingsKey::ReadLayers() const {
+std::vector<IniLayer*> QuillonSettingsKey::ListLayers() const {
     switch (m_Scope) {
         case 1:
             return {&m_Store->User()};
@@ -25,9 +27,17 @@ std::vector<IniLayer*> QuillonSettingsKey::ReadLayers() const {
     }
 }
 
+std::vector<IniLayer*> QuillonSettingsKey::ReadLayers() const {
+    // Scope 1 writes the user's layer but reads through both, so a value the
+    // user never set still reads as the machine's (and a dialog that saves
+    // only changed values finds them).
+    if (m_Scope == 2) return {&m_Store->Machine()};
+    return {&m_Store->User(), &m_Store->Machine()};
+}
+
 std::vector<std::unique_ptr<SettingsKey>> QuillonSettingsKey::SubKeys() {
     std::vector<QString> names;
-    for (IniLayer* layer : ReadLayers()) {
+    for (IniLayer* layer : ListLayers()) {
         for (const QString& name : layer->SubKeyNames(m_Path)) {
             const bool known = std::any_of(names.begin(), names.end(), [&](const QString& n) {
                 return n.compare(name, Qt::CaseInsensitive) == 0;
@@ -65,14 +75,20 @@ void QuillonSettingsKey::SetValue(const QString& name, const QString& value) {
 }
 
 SettingsValues QuillonSettingsKey::Values() {
+    // The lowest layer's order, each value overridden in place by a higher
+    // layer's; values only a higher layer has follow.
+    const std::vector<IniLayer*> layers = ReadLayers();
     std::vector<SettingsValue> values;
-    for (IniLayer* layer : ReadLayers()) {
-        for (const SettingsValue& v : layer->ValuesOf(m_Path)) {
-            const bool shadowed =
-                std::any_of(values.begin(), values.end(), [&](const SettingsValue& u) {
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        for (const SettingsValue& v : (*layer)->ValuesOf(m_Path)) {
+            const auto same =
+                std::find_if(values.begin(), values.end(), [&](const SettingsValue& u) {
                     return u.ValueName.compare(v.ValueName, Qt::CaseInsensitive) == 0;
                 });
-            if (!shadowed) values.push_back(v);
+            if (same == values.end())
+                values.push_back(v);
+            else
+                same->Value = v.Value;
         }
     }
     return SettingsValues(std::move(values));

@@ -26,7 +26,9 @@ public:
     SettingsValues Values() override;
 
 private:
-    // The layers the current scope reads, in reading order.
+    // The layers whose sub-keys the current scope lists, in listing order.
+    std::vector<IniLayer*> ListLayers() const;
+    // The layers the current scope reads values from, the first one winning.
     std::vector<IniLayer*> ReadLayers() const;
 
     std::shared_ptr<SettingsStore> m_Store;

@@ -29,9 +29,10 @@ void QuillonSuiteServices::ShowErrorDialog(const QString& text, const QString& m
 void QuillonSuiteServices::ShowAbout(QWidget* window) {
     const QString about =
         QStringLiteral(
-            "%1\n\nPart of the Tarnwell engineering suite.\nQuillon workspace engine, "
-            "schema version %2.")
-            .arg(GetApplicationTitle(QCoreApplication::applicationName()))
+            "%1\nVersion %2\n\nPart of the Tarnwell engineering suite.\nQuillon workspace "
+            "engine, schema version %3.")
+            .arg(GetApplicationTitle(QCoreApplication::applicationName()),
+                 QStringLiteral(SIMIMPORT_VERSION))
             .arg(kSchemaVersion);
     Modal().MessageBox(window, about, QStringLiteral("About Tarnwell"), MsgButtons::Ok,
                        MsgIcon::Information);

@@ -1,5 +1,6 @@
 #include "ToolCommands.h"
 
+#include "DiagramCommand.h"
 #include "WorkspaceReport.h"
 #include "external/Failure.h"
 #include "quillon/engine/SeedLoader.h"
@@ -148,6 +149,13 @@ const std::map<QString, Command>& Commands() {
               auto db = OpenWorkspace(a.Positional[0]);
               Print(ListDiagrams(*db));
               return 0;
+          }}},
+        {"diagram",
+         {kDiagramSynopsis, kDiagramHelp,
+          [](const QStringList& args) {
+              const Arguments a = Parse(args, DiagramOptions());
+              Expect(a, 1);
+              return RunDiagramCommand(a.Positional[0], a.Options);
           }}},
         {"check",
          {"check <workspace.qws>",

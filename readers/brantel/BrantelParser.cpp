@@ -7,8 +7,12 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
+#include <string_view>
 
 namespace brantel {
 
@@ -45,7 +49,7 @@ public:
         m_Link = find("Links/Link");
     }
 
-    void Start(const Rule& rule, const QXmlStreamAttributes& a) override {
+    void Start(const Rule& rule, const XmlAttributes& a) override {
         const Rule* r = &rule;
         if (r == m_ComponentResult || r == m_StreamResult || r == m_BlockResult)
             AddResult(a);
@@ -76,7 +80,14 @@ public:
     void Text(QStringView text) override { m_Text += text; }
 
     void End(const Rule& rule) override {
-        if (&rule == m_Description) {
+        const Rule* r = &rule;
+        if (r == m_Stream)
+            Flush(m_Case.simulation.streams.back().results);
+        else if (r == m_Block)
+            Flush(m_Case.simulation.blocks.back().results);
+        else if (r == m_Component)
+            Flush(m_Case.simulation.components.back().results);
+        else if (r == m_Description) {
             m_Case.simulation.runDescription = m_Text.trimmed();
         } else if (&rule == m_Error) {
             const QString text = m_Text.trimmed();
@@ -96,29 +107,21 @@ public:
     }
 
 private:
-    // One scan of the attributes per lookup; nullptr when not given.
-    static const QXmlStreamAttribute* Find(const QXmlStreamAttributes& a, const char* name) {
-        const QLatin1String key(name);
-        for (const QXmlStreamAttribute& attr : a)
-            if (attr.qualifiedName() == key) return &attr;
-        return nullptr;
-    }
-
-    static QString Text(const QXmlStreamAttributes& a, const char* name,
+    static QString Text(const XmlAttributes& a, const char* name,
                         const QString& fallback = QString()) {
-        const QXmlStreamAttribute* attr = Find(a, name);
-        return attr ? attr->value().toString() : fallback;
+        const char* value = a.Value(name);
+        return value ? QString::fromUtf8(value) : fallback;
     }
 
-    static double Number(const QXmlStreamAttributes& a, const char* name, double fallback) {
-        const QXmlStreamAttribute* attr = Find(a, name);
-        if (!attr) return fallback;
-        return simreaders::ParseNumber(attr->value()).value_or(fallback);
+    static double Number(const XmlAttributes& a, const char* name, double fallback) {
+        const char* value = a.Value(name);
+        if (!value) return fallback;
+        return simreaders::ParseNumber(std::string_view(value)).value_or(fallback);
     }
 
     // Graphics are single precision: a coordinate beyond it is refused
     // rather than turned into infinity.
-    float Single(const QXmlStreamAttributes& a, const char* name, float fallback) const {
+    float Single(const XmlAttributes& a, const char* name, float fallback) const {
         const double value = Number(a, name, fallback);
         if (std::abs(value) > double(std::numeric_limits<float>::max()))
             throw m_Walker.Fail(QStringLiteral("attribute %1 is %2; expected a number within "
@@ -127,41 +130,61 @@ private:
         return static_cast<float>(value);
     }
 
+    // Result names, units and components repeat throughout a file: one
+    // string each, shared by every result that names it.
+    QString Shared(const char* text) {
+        const qsizetype size = qsizetype(std::strlen(text));
+        const auto found = m_Pool.constFind(QByteArray::fromRawData(text, size));
+        if (found != m_Pool.constEnd()) return *found;
+        QString decoded = QString::fromUtf8(text, size);
+        if (m_Pool.size() < kPoolLimit) m_Pool.insert(QByteArray(text, size), decoded);
+        return decoded;
+    }
+
     Place Here() const { return m_Walker.Here(); }
 
-    void ReadRun(const QXmlStreamAttributes& a) {
+    // An object's results gather in one reused vector and move to the object
+    // at its end, in a vector of their exact size: no growth on the way and
+    // no spare capacity held for the rest of the import.
+    void Flush(std::vector<SimResult>& results) {
+        results.reserve(m_Scratch.size());
+        std::move(m_Scratch.begin(), m_Scratch.end(), std::back_inserter(results));
+        m_Scratch.clear();
+        m_Results = nullptr;
+    }
+
+    void ReadRun(const XmlAttributes& a) {
         simdata::Simulation& sim = m_Case.simulation;
         sim.runName = Text(a, "name");
         sim.runDate = Text(a, "date");
         sim.diagramValue = Number(a, "diagramValue", 0);
     }
 
-    void AddResult(const QXmlStreamAttributes& a) {
+    void AddResult(const XmlAttributes& a) {
         if (!m_Results) return;
         // Most of a file: one pass over the attributes (XML allows no
         // attribute twice).
         SimResult result;
-        for (const QXmlStreamAttribute& attr : a) {
-            const QStringView name = attr.qualifiedName();
-            if (name == QLatin1String("name"))
-                result.Name = attr.value().toString();
-            else if (name == QLatin1String("value"))
-                result.Value = attr.value().toString().trimmed();
-            else if (name == QLatin1String("unit"))
-                result.Unit = attr.value().toString();
-            else if (name == QLatin1String("component"))
-                result.ComponentID = attr.value().toString();
-        }
+        a.ForEach([&](const char* name, const char* value) {
+            if (std::strcmp(name, "name") == 0)
+                result.Name = Shared(value);
+            else if (std::strcmp(name, "value") == 0)
+                result.Value = QString::fromUtf8(value).trimmed();
+            else if (std::strcmp(name, "unit") == 0)
+                result.Unit = Shared(value);
+            else if (std::strcmp(name, "component") == 0)
+                result.ComponentID = Shared(value);
+        });
         m_Results->push_back(std::move(result));
     }
 
-    void AddComponent(const QXmlStreamAttributes& a) {
+    void AddComponent(const XmlAttributes& a) {
         m_Case.simulation.components.push_back({Text(a, "name"), {}});
         m_Case.components.push_back(Here());
-        m_Results = &m_Case.simulation.components.back().results;
+        m_Results = &m_Scratch;
     }
 
-    void AddStream(const QXmlStreamAttributes& a) {
+    void AddStream(const XmlAttributes& a) {
         simdata::Stream stream;
         stream.id = Text(a, "id");
         stream.name = Text(a, "name", stream.id);
@@ -169,10 +192,10 @@ private:
         m_StreamNames.insert(stream.id, stream.name);
         m_Case.simulation.streams.push_back(std::move(stream));
         m_Case.streams.push_back(Here());
-        m_Results = &m_Case.simulation.streams.back().results;
+        m_Results = &m_Scratch;
     }
 
-    void AddBlock(const QXmlStreamAttributes& a) {
+    void AddBlock(const XmlAttributes& a) {
         simdata::Block block;
         block.id = Text(a, "id");
         block.subId = Text(a, "subId", QStringLiteral("1"));
@@ -189,22 +212,21 @@ private:
         m_Case.simulation.blocks.push_back(std::move(block));
         m_Case.blocks.push_back(Here());
         m_Case.ports.emplace_back();
-        m_Results = &m_Case.simulation.blocks.back().results;
+        m_Results = &m_Scratch;
     }
 
-    void AddPort(const QXmlStreamAttributes& a) {
+    void AddPort(const XmlAttributes& a) {
         m_Case.simulation.blocks.back().ports.push_back(
-            {Text(a, "stream"), a.value(QLatin1String("direction")) == QLatin1String("in"),
-             Text(a, "name")});
+            {Text(a, "stream"), qstrcmp(a.Value("direction"), "in") == 0, Text(a, "name")});
         m_Case.ports.back().push_back(Here());
     }
 
-    void AddLink(const QXmlStreamAttributes& a) {
+    void AddLink(const XmlAttributes& a) {
         m_Case.simulation.links.push_back({Text(a, "first"), Text(a, "second"), Text(a, "kind")});
         m_Case.links.push_back(Here());
     }
 
-    void AddSheet(const QXmlStreamAttributes& a) {
+    void AddSheet(const XmlAttributes& a) {
         // A file with sheets lists every sheet, "Main" included.
         if (!m_SheetsGiven) m_Case.simulation.sheets.clear();
         m_SheetsGiven = true;
@@ -213,7 +235,7 @@ private:
         m_Case.sheets.push_back(Here());
     }
 
-    void AddSymbol(const QXmlStreamAttributes& a) {
+    void AddSymbol(const XmlAttributes& a) {
         simdata::SymbolPlacement symbol;
         symbol.objectId = Text(a, "block");
         symbol.sheet = m_CurrentSheet;
@@ -223,14 +245,14 @@ private:
         g.Y = Single(a, "y", 0);
         g.Scale = Single(a, "scale", 1);
         g.Rotate = Single(a, "rotate", 0);
-        g.Flags = a.value(QLatin1String("flags")).trimmed().toInt();
+        g.Flags = QByteArray(a.Value("flags")).trimmed().toInt();
         g.LabelX = Single(a, "labelX", g.X);
         g.LabelY = Single(a, "labelY", g.Y);
         m_Case.simulation.symbols.push_back(std::move(symbol));
         m_Case.symbols.push_back(Here());
     }
 
-    void AddLine(const QXmlStreamAttributes& a) {
+    void AddLine(const XmlAttributes& a) {
         simdata::LinePlacement line;
         line.objectId = Text(a, "stream");
         line.sheet = m_CurrentSheet;
@@ -240,9 +262,9 @@ private:
         m_Case.lines.push_back(Here());
     }
 
-    void AddPoint(const QXmlStreamAttributes& a) {
-        const bool hasX = a.hasAttribute(QLatin1String("x"));
-        const bool hasY = a.hasAttribute(QLatin1String("y"));
+    void AddPoint(const XmlAttributes& a) {
+        const bool hasX = a.Has("x");
+        const bool hasY = a.Has("y");
         if (hasX != hasY)
             throw m_Walker.Fail(
                 QStringLiteral("expected both x and y on <Point>, or neither for "
@@ -260,10 +282,13 @@ private:
         *m_Line, *m_Point, *m_Stream, *m_StreamResult, *m_Block, *m_BlockResult, *m_Error, *m_Port,
         *m_Link;
     ParsedCase m_Case;
-    std::vector<SimResult>* m_Results = nullptr;  // of the component, stream or block open
+    std::vector<SimResult>* m_Results = nullptr;  // while a component, stream or block is open
+    std::vector<SimResult> m_Scratch;
     QString m_Text, m_CurrentSheet;
     bool m_SheetsGiven = false;
     QHash<QString, QString> m_StreamNames, m_BlockNames;  // id -> name
+    static constexpr qsizetype kPoolLimit = 4096;
+    QHash<QByteArray, QString> m_Pool;
 };
 
 QString Describe(const Place& place) {

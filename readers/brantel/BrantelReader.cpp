@@ -1,6 +1,6 @@
 #include "BrantelReader.h"
 
-#include <QFile>
+#include "common/FileKind.h"
 
 simdata::Simulation BrantelReader::Parse(const QString& path,
                                          const simreaders::ReaderSettings& settings) {
@@ -10,10 +10,7 @@ simdata::Simulation BrantelReader::Parse(const QString& path,
     const brantel::BrantelModels models = settings.ConfigFile().isEmpty()
                                               ? brantel::BrantelModels()
                                               : brantel::BrantelModels::Load(settings.ConfigFile());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    m_Parsed = brantel::ParseBrantelCase(file.readAll(), path, schema, models);
+    m_Parsed = brantel::ParseBrantelCase(simreaders::ReadResultsFile(path), path, schema, models);
     return std::move(m_Parsed.simulation);
 }
 

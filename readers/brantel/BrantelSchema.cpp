@@ -3,6 +3,7 @@
 #include "BrantelXml.h"
 
 #include "common/InputFailure.h"
+#include "common/SettingsTextFile.h"
 
 #include <QDomElement>
 #include <QFile>
@@ -20,11 +21,10 @@ std::vector<QDomElement> ChildElements(const QDomElement& parent) {
     return children;
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
+QByteArray BuiltInText() {
+    QFile file(kBuiltInSchema);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(
-            QStringLiteral("The Schema file %1 cannot be read: %2").arg(path, file.errorString()));
+        throw Failure(QStringLiteral("The built-in Brantel schema is missing"));
     return file.readAll();
 }
 
@@ -37,6 +37,7 @@ public:
         BrantelSchema::Attribute attribute;
         attribute.name = e.attribute(QStringLiteral("name"));
         if (attribute.name.isEmpty()) throw Bad(e, QStringLiteral("expected a name attribute"));
+        attribute.nameUtf8 = attribute.name.toUtf8();
         attribute.required = Flag(e, QStringLiteral("required"));
         const QString type = e.attribute(QStringLiteral("type"), QStringLiteral("text"));
         if (type == QLatin1String("text")) {
@@ -92,12 +93,12 @@ private:
 }  // namespace
 
 BrantelSchema BrantelSchema::BuiltIn() {
-    static const BrantelSchema schema = Parse(ReadFile(kBuiltInSchema), kBuiltInSchema);
+    static const BrantelSchema schema = Parse(BuiltInText(), kBuiltInSchema);
     return schema;
 }
 
 BrantelSchema BrantelSchema::Load(const QString& path) {
-    return Parse(ReadFile(path), path);
+    return Parse(simreaders::ReadSettingsData(path, QStringLiteral("Schema")), path);
 }
 
 BrantelSchema BrantelSchema::Parse(const QByteArray& data, const QString& fileName) {
@@ -130,6 +131,7 @@ BrantelSchema BrantelSchema::Parse(const QByteArray& data, const QString& fileNa
                                  QStringLiteral("%1 is not below an element described before it")
                                      .arg(element.path));
             element.tag = slash < 0 ? element.path : element.path.mid(slash + 1);
+            element.tagUtf8 = element.tag.toUtf8();
             element.min = parser.Count(entry, QStringLiteral("min"), 0);
             element.max = parser.Count(entry, QStringLiteral("max"), -1);
             element.text = parser.Flag(entry, QStringLiteral("text"));

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
 
     struct Attribute {
         QString name;
+        QByteArray nameUtf8;  // as the XML parser hands names over
         Type type = Type::Text;
         bool required = false;
         QStringList values;  // for Choice
@@ -30,6 +32,7 @@ public:
     struct Element {
         QString path;  // tags from the root, e.g. "BrantelCase/Streams/Stream"
         QString tag;   // the last of them
+        QByteArray tagUtf8;
         int min = 0;
         int max = -1;  // -1: no limit
         bool text = false;
@@ -38,15 +41,15 @@ public:
         QHash<QString, const Element*> childRules;  // by tag
         std::vector<const Element*> childList;      // as children, for lookups by view
 
-        const Attribute* FindAttribute(QStringView name) const {
+        const Attribute* FindAttribute(const char* name) const {
             for (const Attribute& a : attributes)
-                if (a.name == name) return &a;
+                if (std::strcmp(a.nameUtf8.constData(), name) == 0) return &a;
             return nullptr;
         }
-        const Element* Child(QStringView name) const {
+        const Element* Child(const char* name) const {
             // A handful of children: a scan beats hashing a copy of the tag.
             for (const Element* child : childList)
-                if (child->tag == name) return child;
+                if (std::strcmp(child->tagUtf8.constData(), name) == 0) return child;
             return nullptr;
         }
     };

@@ -3,9 +3,12 @@
 #include "common/InputFailure.h"
 #include "common/NumberText.h"
 
-#include <QXmlStreamReader>
+#include <expat.h>
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <type_traits>
 
 namespace brantel {
 
@@ -81,8 +84,70 @@ Failure SchemaWalker::Fail(const QString& message) const {
         m_File, QStringLiteral("%1, %2").arg(simreaders::LineWhere(Line()), Path()), message);
 }
 
+// The expat callbacks. Nothing may unwind through expat's C frames: a
+// failure is kept, the parser stopped, and the failure raised once expat
+// has returned.
+struct SchemaWalker::Expat {
+    SchemaWalker& walker;
+    Handler& handler;
+    XML_Parser parser;
+    std::exception_ptr failure;
+
+    template <typename Step>
+    static void Guard(void* data, Step&& step) {
+        auto* self = static_cast<Expat*>(data);
+        if (self->failure) return;
+        try {
+            step(*self);
+        } catch (...) {
+            self->failure = std::current_exception();
+            XML_StopParser(self->parser, XML_FALSE);
+        }
+    }
+    static void OnStart(void* data, const XML_Char* tag, const XML_Char** attributes) {
+        Guard(data, [&](Expat& self) {
+            self.walker.StartElement(tag, XmlAttributes(attributes),
+                                     int(XML_GetCurrentLineNumber(self.parser)), self.handler);
+        });
+    }
+    static void OnEnd(void* data, const XML_Char*) {
+        Guard(data, [&](Expat& self) { self.walker.EndElement(self.handler); });
+    }
+    static void OnText(void* data, const XML_Char* text, int size) {
+        Guard(data, [&](Expat& self) { self.walker.Characters(text, size, self.handler); });
+    }
+    // Refused where the declaration ends, before any content that could use
+    // an entity it declares: expat expands none inside the declaration.
+    static void OnDoctypeEnd(void* data) {
+        Guard(data, [&](Expat& self) {
+            throw self.walker.XmlFault(
+                XML_GetCurrentByteIndex(self.parser) + XML_GetCurrentByteCount(self.parser),
+                QStringLiteral("a document type declaration is not "
+                               "accepted in a Brantel case file"));
+        });
+    }
+};
+
+Failure SchemaWalker::XmlFault(qint64 byteOffset, const QString& message) const {
+    const QByteArray& data = *m_Data;
+    const qsizetype offset = qsizetype(std::clamp<qint64>(byteOffset, 0, data.size()));
+    int line = 1;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < offset; ++i)
+        if (data[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    // Columns count characters, as an editor shows them.
+    const int column =
+        int(QString::fromUtf8(data.constData() + lineStart, offset - lineStart).size());
+    return simreaders::InputFailure(m_File, simreaders::LineColumnWhere(line, column), message);
+}
+
 void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
     m_Stack.clear();
+    m_StrayText.clear();
+    m_Data = &data;
     // Stops at the first character that is not white space.
     const bool blank = std::all_of(data.begin(), data.end(), [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -92,50 +157,74 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
             m_File, simreaders::LineWhere(1),
             QStringLiteral("the file is empty; expected a Brantel case (%1)")
                 .arg(Tag(m_Schema.Root())));
-    QXmlStreamReader xml(data);
-    auto here = [&xml] {
-        return simreaders::LineColumnWhere(int(xml.lineNumber()), int(xml.columnNumber()));
-    };
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-            case QXmlStreamReader::DTD:
-                throw simreaders::InputFailure(
-                    m_File, here(),
-                    QStringLiteral("a document type declaration is not accepted in a Brantel "
-                                   "case file"));
-            case QXmlStreamReader::StartElement:
-                StartElement(xml.name(), xml.attributes(), int(xml.lineNumber()), handler);
-                break;
-            case QXmlStreamReader::Characters:
-                // Text comes in pieces (around entity references, CDATA):
-                // a text element gets every piece, white space included.
-                if (!m_Stack.empty() && m_Stack.back().rule->text)
-                    handler.Text(xml.text());
-                else if (!xml.isWhitespace())
-                    throw Fail(
-                        QStringLiteral("unexpected text %1 in %2")
-                            .arg(simreaders::Quoted(xml.text().trimmed()),
-                                 Tag(m_Stack.empty() ? QStringView() : m_Stack.back().Tag())));
-                break;
-            case QXmlStreamReader::EndElement:
-                EndElement(handler);
-                break;
-            default:
-                break;
-        }
+    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+        XML_ParserCreate(nullptr), &XML_ParserFree);
+    if (!parser) throw Failure(QStringLiteral("Out of memory reading %1").arg(m_File));
+    Expat expat{*this, handler, parser.get(), nullptr};
+    XML_SetUserData(parser.get(), &expat);
+    XML_SetElementHandler(parser.get(), &Expat::OnStart, &Expat::OnEnd);
+    XML_SetCharacterDataHandler(parser.get(), &Expat::OnText);
+    XML_SetEndDoctypeDeclHandler(parser.get(), &Expat::OnDoctypeEnd);
+    XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
+    // In pieces of at most 1 GiB: expat takes an int length.
+    const char* next = data.constData();
+    qsizetype left = data.size();
+    constexpr qsizetype kPiece = 1 << 30;
+    XML_Status status = XML_STATUS_OK;
+    do {
+        const qsizetype piece = std::min(left, kPiece);
+        status = XML_Parse(parser.get(), next, int(piece), piece == left);
+        next += piece;
+        left -= piece;
+    } while (status == XML_STATUS_OK && left > 0);
+    if (expat.failure) std::rethrow_exception(expat.failure);
+    if (status != XML_STATUS_OK) {
+        const XML_Error code = XML_GetErrorCode(parser.get());
+        // A file that ends too soon is reported where it ends.
+        const bool atEnd = code == XML_ERROR_UNCLOSED_TOKEN || code == XML_ERROR_NO_ELEMENTS ||
+                           code == XML_ERROR_PARTIAL_CHAR ||
+                           code == XML_ERROR_UNCLOSED_CDATA_SECTION;
+        throw XmlFault(atEnd ? data.size() : XML_GetCurrentByteIndex(parser.get()),
+                       QStringLiteral("not well-formed XML: %1")
+                           .arg(QString::fromUtf8(XML_ErrorString(code))));
     }
-    if (xml.hasError())
-        throw simreaders::InputFailure(
-            m_File, here(), QStringLiteral("not well-formed XML: %1").arg(xml.errorString()));
 }
 
-void SchemaWalker::StartElement(QStringView tag, const QXmlStreamAttributes& attributes, int line,
+void SchemaWalker::Characters(const char* text, int size, Handler& handler) {
+    if (!m_Stack.empty() && m_Stack.back().rule->text) {
+        handler.Text(QString::fromUtf8(text, size));
+        return;
+    }
+    // White space between elements is most of what arrives here: kept only
+    // once some text is not blank.
+    if (m_StrayText.isEmpty()) {
+        int i = 0;
+        while (i < size &&
+               (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+        if (i == size) return;
+    }
+    m_StrayText.append(text, size);
+}
+
+void SchemaWalker::CheckStrayText() const {
+    if (m_StrayText.isEmpty()) return;  // the common case
+    const QString text = QString::fromUtf8(m_StrayText).trimmed();
+    if (text.isEmpty()) return;
+    throw Fail(QStringLiteral("unexpected text %1 in %2")
+                   .arg(simreaders::Quoted(text),
+                        Tag(m_Stack.empty() ? QStringView() : m_Stack.back().Tag())));
+}
+
+void SchemaWalker::StartElement(const char* tagText, const XmlAttributes& attributes, int line,
                                 Handler& handler) {
+    if (!m_StrayText.isEmpty()) CheckStrayText();
     Frame frame;
     frame.line = line;
     frame.position = 1;
     if (m_Stack.empty()) {
-        frame.unknownTag = tag.toString();
+        const QString tag = QString::fromUtf8(tagText);
+        frame.unknownTag = tag;
         m_Stack.push_back(frame);
         if (tag != m_Schema.Root())
             throw Fail(QStringLiteral("expected %1 as the root element, found %2")
@@ -144,22 +233,23 @@ void SchemaWalker::StartElement(QStringView tag, const QXmlStreamAttributes& att
         // The version first: a newer file fails on its version, not on the
         // first element this reader does not know.
         const QStringList& versions = m_Schema.Versions();
-        const QLatin1String versionName("version");
-        if (!attributes.hasAttribute(versionName))
+        const char* versionText = attributes.Value("version");
+        if (!versionText)
             throw Fail(QStringLiteral("expected a version attribute (%1)")
                            .arg(versions.join(QStringLiteral(" or "))));
-        const QString version = attributes.value(versionName).toString();
+        const QString version = QString::fromUtf8(versionText);
         if (!versions.contains(version))
             throw Fail(
                 QStringLiteral("format version %1 is not supported; expected %2")
                     .arg(simreaders::Quoted(version), versions.join(QStringLiteral(" or "))));
     } else {
         Frame& parent = m_Stack.back();
-        const BrantelSchema::Element* rule = parent.rule->Child(tag);
+        const BrantelSchema::Element* rule = parent.rule->Child(tagText);
         if (!rule) {
+            const QString tag = QString::fromUtf8(tagText);
             const QString parentTag = parent.Tag().toString();
             const QStringList allowed = parent.rule->children;
-            frame.unknownTag = tag.toString();
+            frame.unknownTag = tag;
             m_Stack.push_back(frame);  // so that the message names the element
             throw Fail(allowed.isEmpty()
                            ? QStringLiteral("unknown element %1 in %2; it holds no elements")
@@ -175,58 +265,66 @@ void SchemaWalker::StartElement(QStringView tag, const QXmlStreamAttributes& att
             throw Fail(QStringLiteral("%1 may hold at most %2 %3")
                            .arg(Tag(parentRule->tag))
                            .arg(rule->max)
-                           .arg(Tag(tag)));
+                           .arg(Tag(rule->tag)));
     }
     CheckAttributes(*m_Stack.back().rule, attributes);
     handler.Start(*m_Stack.back().rule, attributes);
 }
 
 void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
-                                   const QXmlStreamAttributes& attributes) const {
+                                   const XmlAttributes& attributes) const {
     const QStringView tag = m_Stack.back().Tag();
-    for (const QXmlStreamAttribute& attr : attributes) {
-        const QStringView name = attr.qualifiedName();
+    int required = 0;  // given
+    attributes.ForEach([&](const char* name, const char* valueText) {
         const BrantelSchema::Attribute* known = rule.FindAttribute(name);
         if (!known) {
             QStringList names;
             for (const auto& a : rule.attributes) names << a.name;
+            const QString shown = QString::fromUtf8(name);
             throw Fail(names.isEmpty()
                            ? QStringLiteral("unknown attribute %1 on %2; it takes no attributes")
-                                 .arg(simreaders::Quoted(name), Tag(tag))
+                                 .arg(simreaders::Quoted(shown), Tag(tag))
                            : QStringLiteral("unknown attribute %1 on %2; expected %3")
-                                 .arg(simreaders::Quoted(name), Tag(tag),
+                                 .arg(simreaders::Quoted(shown), Tag(tag),
                                       names.join(QStringLiteral(", "))));
         }
-        const QStringView value = attr.value();
+        if (known->required) ++required;
         bool ok = true;
         QString expected;
         switch (known->type) {
             case BrantelSchema::Type::Text:
                 break;
             case BrantelSchema::Type::Number:
-                ok = simreaders::ParseNumber(value).has_value();
+                ok = simreaders::ParseNumber(std::string_view(valueText)).has_value();
                 expected = QStringLiteral("a number");
                 break;
             case BrantelSchema::Type::Integer:
-                static_cast<void>(value.trimmed().toInt(&ok));
+                static_cast<void>(QByteArray(valueText).trimmed().toInt(&ok));
                 expected = QStringLiteral("a whole number");
                 break;
             case BrantelSchema::Type::Choice:
-                ok = known->values.contains(value);
+                ok = known->values.contains(QString::fromUtf8(valueText));
                 expected = known->values.join(QStringLiteral(" or "));
                 break;
         }
         if (!ok)
-            throw Fail(QStringLiteral("attribute %1 is %2; expected %3")
-                           .arg(name, simreaders::Quoted(value), expected));
-    }
+            throw Fail(
+                QStringLiteral("attribute %1 is %2; expected %3")
+                    .arg(known->name, simreaders::Quoted(QString::fromUtf8(valueText)), expected));
+    });
+    // XML gives no attribute twice: all required ones are there when as
+    // many were given.
+    const auto wanted = std::count_if(rule.attributes.begin(), rule.attributes.end(),
+                                      [](const BrantelSchema::Attribute& a) { return a.required; });
+    if (required == wanted) return;
     for (const auto& a : rule.attributes)
-        if (a.required && !attributes.hasAttribute(a.name))
+        if (a.required && !attributes.Has(a.nameUtf8.constData()))
             throw Fail(QStringLiteral("expected attribute %1 on %2")
                            .arg(simreaders::Quoted(a.name), Tag(tag)));
 }
 
 void SchemaWalker::EndElement(Handler& handler) {
+    if (!m_StrayText.isEmpty()) CheckStrayText();
     Frame& frame = m_Stack.back();
     for (const BrantelSchema::Element* child : frame.rule->childList) {
         if (child->min > 0 && CountOf(frame.counts, child) < child->min)

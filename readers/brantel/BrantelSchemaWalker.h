@@ -8,18 +8,41 @@
 #include <QString>
 #include <QStringView>
 #include <QVarLengthArray>
-#include <QXmlStreamAttributes>
 
 #include <array>
-
+#include <cstring>
+#include <exception>
 #include <utility>
 #include <vector>
 
-// Reads a case file in one pass of the XML stream reader, checking every
-// element against the schema as it comes (tag, attributes and their types,
-// counts, text) and handing the accepted elements on. Nothing deeper than
-// the schema's own elements is ever entered, and no DOM is built.
+// Reads a case file in one pass of expat, checking every element against
+// the schema as it comes (tag, attributes and their types, counts, text)
+// and handing the accepted elements on. Nothing deeper than the schema's
+// own elements is ever entered, no DOM is built, and a document type
+// declaration (so any entity) is refused.
 namespace brantel {
+
+// The attributes of a start tag as expat hands them over: UTF-8 names and
+// values in pairs, ended by a null name.
+class XmlAttributes {
+public:
+    explicit XmlAttributes(const char** pairs) : m_Pairs(pairs) {}
+
+    // nullptr when not given.
+    const char* Value(const char* name) const {
+        for (const char** p = m_Pairs; *p; p += 2)
+            if (std::strcmp(p[0], name) == 0) return p[1];
+        return nullptr;
+    }
+    bool Has(const char* name) const { return Value(name) != nullptr; }
+    template <typename Each>
+    void ForEach(Each&& each) const {
+        for (const char** p = m_Pairs; *p; p += 2) each(p[0], p[1]);
+    }
+
+private:
+    const char** m_Pairs;
+};
 
 // An item's place in the file: its start tag's line and its element path.
 // The path's text is made only when a message needs it.
@@ -40,8 +63,7 @@ public:
     public:
         virtual ~Handler() = default;
         // The attributes have passed the schema's checks.
-        virtual void Start(const BrantelSchema::Element& rule,
-                           const QXmlStreamAttributes& attributes) = 0;
+        virtual void Start(const BrantelSchema::Element& rule, const XmlAttributes& attributes) = 0;
         // Text of an element the schema lets hold text.
         virtual void Text(QStringView text) = 0;
         virtual void End(const BrantelSchema::Element& rule) = 0;
@@ -75,15 +97,25 @@ private:
         bool Numbered() const { return rule && rule->max != 1; }
     };
 
-    void StartElement(QStringView tag, const QXmlStreamAttributes& attributes, int line,
-                      Handler& handler);
-    void CheckAttributes(const BrantelSchema::Element& rule,
-                         const QXmlStreamAttributes& attributes) const;
+    struct Expat;
+    friend struct Expat;
+
+    // A fault of the XML itself, at a byte offset of the text.
+    Failure XmlFault(qint64 byteOffset, const QString& message) const;
+
+    void StartElement(const char* tag, const XmlAttributes& attributes, int line, Handler& handler);
+    void CheckAttributes(const BrantelSchema::Element& rule, const XmlAttributes& attributes) const;
     void EndElement(Handler& handler);
+    void Characters(const char* text, int size, Handler& handler);
+    // Text in an element that holds none, refused when it is more than
+    // white space, before the next tag.
+    void CheckStrayText() const;
 
     const BrantelSchema& m_Schema;
     QString m_File;
     std::vector<Frame> m_Stack;
+    QByteArray m_StrayText;
+    const QByteArray* m_Data = nullptr;  // while Walk runs
 };
 
 }  // namespace brantel

@@ -12,8 +12,9 @@ namespace {
 // Plain decimal text: [-]digits[.digits][(e|E)[+|-]digits], no leading
 // zero before further digits. Every such text reads the same through
 // std::from_chars as through the C locale (both round correctly).
-bool IsPlainDecimal(QStringView text) {
-    const qsizetype size = text.size();
+template <typename Text>
+bool IsPlainDecimal(Text text) {
+    const qsizetype size = qsizetype(text.size());
     qsizetype i = 0;
     auto digits = [&] {
         const qsizetype start = i;
@@ -53,6 +54,10 @@ std::optional<double> FastDecimal(QStringView text) {
     return value;
 }
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
 }  // namespace
 
 QString NumberText(double value) {
@@ -75,6 +80,25 @@ std::optional<double> ParseNumber(QStringView text) {
     const double value = QLocale::c().toDouble(trimmed, &ok);
     if (!ok || !std::isfinite(value)) return std::nullopt;
     return value;
+}
+
+}  // namespace simreaders
+
+namespace simreaders {
+
+std::optional<double> ParseNumber(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    if (text.size() < 64 && IsPlainDecimal(text)) {
+        double value = 0;
+        const auto end = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (end.ec == std::errc() && end.ptr == text.data() + text.size() && std::isfinite(value) &&
+            value != 0)
+            return value;
+    }
+    // Zero, underflow and the rarer notations: as the text form reads them.
+    return ParseNumber(QStringView(QString::fromUtf8(text.data(), qsizetype(text.size()))));
 }
 
 }  // namespace simreaders

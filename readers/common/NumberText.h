@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <string_view>
 
 // Numbers as the readers hand them to the workspace: C locale, the shortest
 // text that reads back to the same double.
@@ -13,5 +14,7 @@ QString NumberText(double value);
 // A finite number in C-locale notation ("12.5", "-3e4"); nullopt for
 // anything else, including "12,5", "inf" and "nan".
 std::optional<double> ParseNumber(QStringView text);
+// The same for UTF-8 text, as XML and JSON parsers hand it over.
+std::optional<double> ParseNumber(std::string_view text);
 
 }  // namespace simreaders

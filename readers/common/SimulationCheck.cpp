@@ -117,14 +117,15 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
         if (streamIds.Insert(stream.id, qsizetype(i)) >= 0)
             throw fail(SourcePart::Stream, i, 0,
                        QStringLiteral("stream %1 is named twice").arg(stream.id));
-        if (streamNames.Insert(stream.name, qsizetype(i)) >= 0)
+        if (const qsizetype first = streamNames.Insert(stream.name, qsizetype(i)); first >= 0)
             throw fail(SourcePart::Stream, i, 0,
-                       QStringLiteral("stream name %1 is used twice").arg(stream.name));
+                       QStringLiteral("stream name %1 is used twice, also at %2")
+                           .arg(stream.name, where(SourcePart::Stream, size_t(first), 0)));
         checkSheet(SourcePart::Stream, i, stream.sheet);
         streamById.insert(stream.id, i);
     }
 
-    UniqueNames blockKeys(false);
+    UniqueNames blockKeys(false), blockNames(true);
     // stream index -> (block, port) that it leaves / enters
     struct PortRef {
         size_t block = 0, port = 0;
@@ -143,6 +144,13 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
             throw fail(
                 SourcePart::Block, i, 0,
                 QStringLiteral("block %1 (SubID %2) is named twice").arg(block.id, block.subId));
+        // The workspace keys objects by name without regard to case: a second
+        // block of the name would be written over the first.
+        if (!block.name.isEmpty())
+            if (const qsizetype first = blockNames.Insert(block.name, qsizetype(i)); first >= 0)
+                throw fail(SourcePart::Block, i, 0,
+                           QStringLiteral("block name %1 is used twice, also at %2")
+                               .arg(block.name, where(SourcePart::Block, size_t(first), 0)));
         checkSheet(SourcePart::Block, i, block.sheet);
         for (size_t p = 0; p < block.ports.size(); ++p) {
             const PortConnection& port = block.ports[p];

@@ -25,8 +25,10 @@ QString DefaultLocation(SourcePart part, size_t index, size_t item);
 //   - sheets: none, the first not "Main", a name twice;
 //   - components: an empty name, a name twice (letter case ignored);
 //   - streams: an empty id or name, an id or a name twice (letter case
-//     ignored: the workspace keys objects by name), an unknown sheet;
-//   - blocks: an empty id, the same id and SubID twice, an unknown sheet, a
+//     ignored: the workspace keys objects by name; a name's both places are
+//     named), an unknown sheet;
+//   - blocks: an empty id, the same id and SubID twice, a name twice (letter
+//     case ignored; both places are named), an unknown sheet, a
 //     port without a name, a port on a stream that does not exist, a stream
 //     that leaves or enters more than one port;
 //   - links, symbols and lines naming a stream, block or sheet that does

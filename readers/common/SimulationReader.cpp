@@ -1,5 +1,6 @@
 #include "SimulationReader.h"
 
+#include "FileKind.h"
 #include "InputFailure.h"
 
 #include <QFileInfo>
@@ -16,8 +17,14 @@ SimulationReader::SimulationReader(SettingsOpener openKey) : m_OpenKey(std::move
 
 bool SimulationReader::OpenResults(const QString& path, const QString& simulatorKeyPath) {
     CloseResults();
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isReadable()) return false;
+    // A missing file is one the reader could not open; a folder, a FIFO or
+    // a device is named for what it is.
+    const simreaders::FileKind kind = simreaders::FileKindOf(path);
+    if (kind == simreaders::FileKind::Missing) return false;
+    if (kind != simreaders::FileKind::Regular)
+        throw Failure(QStringLiteral("%1 is %2, not a results file")
+                          .arg(path, simreaders::FileKindText(kind)));
+    if (!QFileInfo(path).isReadable()) return false;
     m_Settings = simreaders::ReaderSettings::Read(m_OpenKey, simulatorKeyPath);
     simdata::Simulation sim = Parse(path, m_Settings);
     simreaders::CheckSimulation(sim, path,
@@ -87,7 +94,9 @@ void SimulationReader::BuildGraphicsIndex() {
 }
 
 void SimulationReader::ReplaceGraphics(std::vector<simdata::SymbolPlacement> symbols,
-                                       std::vector<simdata::LinePlacement> lines) {
+                                       std::vector<simdata::LinePlacement> lines,
+                                       const QString& graphicsFile,
+                                       const simreaders::SourceLocator& where) {
     RequireOpen();
     // The objects without their results and ports: enough to check the
     // graphics against, and cheap for big plants.
@@ -111,7 +120,7 @@ void SimulationReader::ReplaceGraphics(std::vector<simdata::SymbolPlacement> sym
     }
     probe.symbols = std::move(symbols);
     probe.lines = std::move(lines);
-    simreaders::CheckSimulation(probe, m_Path);
+    simreaders::CheckSimulation(probe, graphicsFile.isEmpty() ? m_Path : graphicsFile, where);
     m_Sim.symbols = std::move(probe.symbols);
     m_Sim.lines = std::move(probe.lines);
     BuildGraphicsIndex();

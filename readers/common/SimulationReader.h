@@ -66,9 +66,13 @@ protected:
     virtual QString Locate(simreaders::SourcePart part, size_t index, size_t item) const;
 
     // For readers whose graphics come from elsewhere (OpenGraphics
-    // overridden): replaces the symbols and lines, checked like the rest.
+    // overridden): replaces the symbols and lines, checked like the rest;
+    // a fault is named in graphicsFile (the results file when empty) at
+    // the place where gives.
     void ReplaceGraphics(std::vector<simdata::SymbolPlacement> symbols,
-                         std::vector<simdata::LinePlacement> lines);
+                         std::vector<simdata::LinePlacement> lines,
+                         const QString& graphicsFile = QString(),
+                         const simreaders::SourceLocator& where = simreaders::DefaultLocation);
     const simdata::Simulation& Simulation() const;
     const simreaders::ReaderSettings& Settings() const { return m_Settings; }
 

@@ -19,6 +19,9 @@ struct CorvaneGraphics::Api {
     decltype(&kgr_line_count) lineCount;
     decltype(&kgr_get_line) getLine;
     decltype(&kgr_get_point) getPoint;
+    // Optional: libraries before them give no lines.
+    decltype(&kgr_symbol_source_line) symbolLine;
+    decltype(&kgr_line_source_line) lineLine;
 };
 
 CorvaneGraphics::CorvaneGraphics(QString pluginFolder) : m_Folder(std::move(pluginFolder)) {}
@@ -59,6 +62,10 @@ bool CorvaneGraphics::Load(QString& message) {
     resolve(api->lineCount, "kgr_line_count");
     resolve(api->getLine, "kgr_get_line");
     resolve(api->getPoint, "kgr_get_point");
+    api->symbolLine =
+        reinterpret_cast<decltype(api->symbolLine)>(m_Library.resolve("kgr_symbol_source_line"));
+    api->lineLine =
+        reinterpret_cast<decltype(api->lineLine)>(m_Library.resolve("kgr_line_source_line"));
     if (!complete || api->abiVersion() != KGR_ABI_VERSION) {
         message = QStringLiteral("%1 is not a usable graphics reader library").arg(file);
         return false;
@@ -68,9 +75,10 @@ bool CorvaneGraphics::Load(QString& message) {
 }
 
 qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& sim,
-                             QString& message) {
+                             QString& message, GraphicsLines* where) {
     sim.symbols.clear();
     sim.lines.clear();
+    if (where) *where = GraphicsLines();
     if (!Load(message)) return ResultsReader::kGraphicsLibraryMissing;
 
     KgrFile* file = nullptr;
@@ -104,6 +112,9 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
             placement.graphic.LabelX = symbol.label_x;
             placement.graphic.LabelY = symbol.label_y;
             sim.symbols.push_back(std::move(placement));
+            if (where)
+                where->symbols.push_back(m_Api->symbolLine ? m_Api->symbolLine(file, sheetName, i)
+                                                           : 0);
         }
         for (int i = 0; i < m_Api->lineCount(file, sheetName); ++i) {
             KgrLine line{};
@@ -122,6 +133,8 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
                     placement.graphic.Points.emplace_back(std::nullopt);
             }
             sim.lines.push_back(std::move(placement));
+            if (where)
+                where->lines.push_back(m_Api->lineLine ? m_Api->lineLine(file, sheetName, i) : 0);
         }
     }
     message.clear();

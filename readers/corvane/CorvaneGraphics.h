@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Reads a Corvane graphics file (.crg) through the graphics reader library,
 // which is loaded at run time from the plugin folder. Answers the status
@@ -19,9 +20,15 @@ public:
     explicit CorvaneGraphics(QString pluginFolder);
     ~CorvaneGraphics();
 
+    // The graphics file's line of each symbol and line read (0: not known).
+    struct GraphicsLines {
+        std::vector<int> symbols, lines;
+    };
+
     // Replaces the symbols and lines of sim with those of the file; leaves
     // them empty on any status but 0. message gets the library's text.
-    qint16 Read(const QString& graphicsPath, simdata::Simulation& sim, QString& message);
+    qint16 Read(const QString& graphicsPath, simdata::Simulation& sim, QString& message,
+                GraphicsLines* where = nullptr);
 
     // The graphics file beside a results file: same base name, ".crg".
     static QString GraphicsPathFor(const QString& resultsPath);

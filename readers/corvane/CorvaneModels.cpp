@@ -30,7 +30,7 @@ const char kBuiltin[] = R"({
 }  // namespace
 
 CorvaneModels CorvaneModels::Load(const QString& path) {
-    return FromJson(simreaders::ReadSettingsText(path, QStringLiteral("Config")).toUtf8(), path);
+    return FromJson(simreaders::ReadSettingsData(path, QStringLiteral("Config")), path);
 }
 
 CorvaneModels CorvaneModels::Builtin() {

@@ -1,8 +1,7 @@
 #include "CorvaneReader.h"
 
+#include "FileKind.h"
 #include "InputFailure.h"
-
-#include <QFile>
 
 CorvaneReader::CorvaneReader(SettingsOpener openKey, QString pluginFolder)
     : SimulationReader(std::move(openKey)), m_Graphics(std::move(pluginFolder)) {}
@@ -15,12 +14,10 @@ simdata::Simulation CorvaneReader::Parse(const QString& path,
     const CorvaneSchema schema = settings.SchemaFile().isEmpty()
                                      ? CorvaneSchema::Builtin()
                                      : CorvaneSchema::Load(settings.SchemaFile());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw simreaders::InputFailure(path, QString(), file.errorString());
+    const QByteArray data = simreaders::ReadResultsFile(path);
     m_Kind = CorvaneKindOf(path);
     m_Where = CorvaneLocations();
-    return ParseCorvane(file.readAll(), path, m_Kind, models, schema, &m_Where);
+    return ParseCorvane(data, path, m_Kind, models, schema, &m_Where);
 }
 
 QString CorvaneReader::Locate(simreaders::SourcePart part, size_t index, size_t item) const {
@@ -58,14 +55,24 @@ qint16 CorvaneReader::OpenGraphics(const QString& path) {
     simdata::Simulation drawn;
     drawn.streams = sim.streams;
     drawn.blocks = sim.blocks;
-    const qint16 status =
-        m_Graphics.Read(CorvaneGraphics::GraphicsPathFor(path), drawn, m_GraphicsMessage);
+    const QString graphicsPath = CorvaneGraphics::GraphicsPathFor(path);
+    CorvaneGraphics::GraphicsLines lines;
+    const qint16 status = m_Graphics.Read(graphicsPath, drawn, m_GraphicsMessage, &lines);
     if (status != kGraphicsReady) {
         ReplaceGraphics({}, {});
         return status;
     }
+    // A fault of the graphics is one of the .crg file, at its line.
+    auto where = [&lines](simreaders::SourcePart part, size_t index, size_t item) {
+        const std::vector<int>* at = part == simreaders::SourcePart::Symbol ? &lines.symbols
+                                     : part == simreaders::SourcePart::Line ? &lines.lines
+                                                                            : nullptr;
+        if (at && index < at->size() && (*at)[index] > 0)
+            return simreaders::LineWhere((*at)[index]);
+        return simreaders::DefaultLocation(part, index, item);
+    };
     try {
-        ReplaceGraphics(std::move(drawn.symbols), std::move(drawn.lines));
+        ReplaceGraphics(std::move(drawn.symbols), std::move(drawn.lines), graphicsPath, where);
     } catch (const Failure& failure) {
         m_GraphicsMessage = failure.Description();
         ReplaceGraphics({}, {});

@@ -28,6 +28,7 @@ public:
 
     // The text behind the last status other than 0, for the log and tests.
     const QString& GraphicsMessage() const { return m_GraphicsMessage; }
+    QString GraphicsProblem() const override { return m_GraphicsMessage; }
 
 protected:
     simdata::Simulation Parse(const QString& path,

@@ -27,7 +27,7 @@ QStringList VersionsOf(const QJsonObject& top, const char* key, const QString& f
 }  // namespace
 
 CorvaneSchema CorvaneSchema::Load(const QString& path) {
-    return FromJson(simreaders::ReadSettingsText(path, QStringLiteral("Schema")).toUtf8(), path);
+    return FromJson(simreaders::ReadSettingsData(path, QStringLiteral("Schema")), path);
 }
 
 CorvaneSchema CorvaneSchema::Builtin() {

@@ -1,5 +1,6 @@
 #include "DwsimArchive.h"
 
+#include "common/FileKind.h"
 #include "common/InputFailure.h"
 
 #include <QFile>
@@ -137,8 +138,13 @@ DwsimDocument DwsimDocumentFromBytes(const QByteArray& data, const QString& file
 
 DwsimDocument ReadDwsimDocument(const QString& path, qint64 limit) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
+    QString problem;
+    const simreaders::FileKind kind = simreaders::OpenRegularFile(path, file, problem);
+    if (kind == simreaders::FileKind::Missing)
+        throw Failure(QStringLiteral("%1 cannot be read: %2").arg(path, problem));
+    if (kind != simreaders::FileKind::Regular)
+        throw Failure(QStringLiteral("%1 is %2, not a results file")
+                          .arg(path, simreaders::FileKindText(kind)));
     // A plain document larger than the limit is refused before it is read.
     if (file.size() > limit && !LooksLikeZip(file.peek(4)))
         throw simreaders::InputFailure(

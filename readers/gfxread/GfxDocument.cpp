@@ -112,6 +112,7 @@ public:
                          "<label-x> "
                          "<label-y>\"");
                 Symbol s;
+                s.sourceLine = static_cast<int>(m_Line);
                 s.object = CheckName(words[1], "block id");
                 s.symbol = CheckName(words[2], "symbol name");
                 s.x = Real(words[3], "x");
@@ -131,6 +132,7 @@ public:
                     Fail(KGR_SYNTAX_ERROR,
                          "expected \"LINE <stream> <label-x> <label-y> <point>...\"");
                 Line l;
+                l.sourceLine = static_cast<int>(m_Line);
                 l.object = CheckName(words[1], "stream id");
                 l.labelX = Real(words[2], "label-x");
                 l.labelY = Real(words[3], "label-y");

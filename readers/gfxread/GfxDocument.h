@@ -16,6 +16,7 @@ struct Symbol {
     float x = 0, y = 0, scale = 1, rotate = 0;
     int flags = 0;
     float labelX = 0, labelY = 0;
+    int sourceLine = 0;  // of the file, from 1
 };
 
 struct Point {
@@ -26,6 +27,7 @@ struct Line {
     std::string object;
     float labelX = 0, labelY = 0;
     std::vector<std::optional<Point>> points;
+    int sourceLine = 0;
 };
 
 struct Sheet {

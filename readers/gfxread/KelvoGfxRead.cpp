@@ -158,4 +158,16 @@ int kgr_get_point(const KgrFile* file, const char* sheet, int line, int point, K
     return KGR_OK;
 }
 
+int kgr_symbol_source_line(const KgrFile* file, const char* sheet, int index) {
+    const auto* s = SheetOf(file, sheet);
+    if (!s || index < 0 || index >= static_cast<int>(s->symbols.size())) return 0;
+    return s->symbols[static_cast<size_t>(index)].sourceLine;
+}
+
+int kgr_line_source_line(const KgrFile* file, const char* sheet, int index) {
+    const auto* s = SheetOf(file, sheet);
+    if (!s || index < 0 || index >= static_cast<int>(s->lines.size())) return 0;
+    return s->lines[static_cast<size_t>(index)].sourceLine;
+}
+
 }  // extern "C"

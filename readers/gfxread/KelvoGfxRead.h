@@ -83,6 +83,11 @@ KGR_API int kgr_line_count(const KgrFile* file, const char* sheet);
 KGR_API int kgr_get_line(const KgrFile* file, const char* sheet, int index, KgrLine* line);
 KGR_API int kgr_get_point(const KgrFile* file, const char* sheet, int line, int point,
                           KgrPoint* out);
+/* The file's line (from 1) that gives a symbol or a line, for messages about
+ * it; 0 outside the range. Newer than the rest: a caller treats their
+ * absence as "no line known". */
+KGR_API int kgr_symbol_source_line(const KgrFile* file, const char* sheet, int index);
+KGR_API int kgr_line_source_line(const KgrFile* file, const char* sheet, int index);
 
 #ifdef __cplusplus
 }

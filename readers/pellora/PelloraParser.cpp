@@ -2,6 +2,7 @@
 
 #include "InputFailure.h"
 #include "JsonLocation.h"
+#include "JsonStrictCheck.h"
 #include "NumberText.h"
 #include "SimulationCheck.h"
 
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 
 #include <cmath>
 #include <initializer_list>
@@ -55,7 +57,9 @@ class Parser {
 public:
     Parser(const QString& file, const PelloraSchema& schema) : m_File(file), m_Schema(schema) {}
 
-    simdata::Simulation Parse(const QByteArray& text);
+    // Takes the text so that it is let go once parsed, before the plant is
+    // built: a large file is not held twice.
+    simdata::Simulation Parse(QByteArray text);
 
 private:
     [[noreturn]] void Fail(const QString& where, const QString& message) const {
@@ -90,8 +94,20 @@ private:
     PortConnection ParsePort(const QJsonValue& value, const Path& where) const;
     StreamLink ParseLink(const QJsonValue& value, const Path& where) const;
 
+    // Result names, units and components repeat throughout a file: one
+    // string each, shared by every result that names it, keeps the parsed
+    // plant small.
+    QString Shared(QString text) const {
+        const auto found = m_Pool.constFind(text);
+        if (found != m_Pool.constEnd()) return *found;
+        if (m_Pool.size() < kPoolLimit) m_Pool.insert(text);
+        return text;
+    }
+
     const QString& m_File;
     const PelloraSchema& m_Schema;
+    static constexpr qsizetype kPoolLimit = 4096;
+    mutable QSet<QString> m_Pool;
 };
 
 void Parser::CheckKeys(const QJsonObject& object, const Path& where,
@@ -174,9 +190,9 @@ SimResult Parser::ParseResult(QJsonValueConstRef value, const Path& where) const
                         .arg(item.size()));
     const auto items = item.constBegin();
     SimResult result;
-    result.Name = Text(items[0], where.Index(0), false);
-    if (item.size() > 2) result.Unit = Text(items[2], where.Index(2), true);
-    if (item.size() > 3) result.ComponentID = Text(items[3], where.Index(3), false);
+    result.Name = Shared(Text(items[0], where.Index(0), false));
+    if (item.size() > 2) result.Unit = Shared(Text(items[2], where.Index(2), true));
+    if (item.size() > 3) result.ComponentID = Shared(Text(items[3], where.Index(3), false));
     const QJsonValueConstRef v = items[1];
     // A measured value carries its unit; a text value (a phase, a name)
     // has none, and units starting with "!" mark values the workspace fills.
@@ -269,7 +285,7 @@ StreamLink Parser::ParseLink(const QJsonValue& value, const Path& where) const {
             Text(object, "kind", where, true)};
 }
 
-simdata::Simulation Parser::Parse(const QByteArray& text) {
+simdata::Simulation Parser::Parse(QByteArray text) {
     if (text.trimmed().isEmpty())
         Fail(QStringLiteral("$"), QStringLiteral("expected a JSON object, the file is empty"));
     QJsonParseError error;
@@ -280,6 +296,13 @@ simdata::Simulation Parser::Parse(const QByteArray& text) {
             QStringLiteral("%1 (%2)").arg(simreaders::LineColumnWhere(at.line, at.column), at.path),
             QStringLiteral("expected JSON text: %1").arg(error.errorString()));
     }
+    if (const auto fault = FindStrictJsonFault(text)) {
+        const JsonLocation at = LocateJsonOffset(text, fault->offset);
+        Fail(QStringLiteral("%1 (%2)").arg(simreaders::LineColumnWhere(at.line, at.column),
+                                           fault->path),
+             fault->message);
+    }
+    text = QByteArray();
     const Path top;
     if (!doc.isObject())
         Fail(top, QStringLiteral("expected a JSON object, found %1")
@@ -334,9 +357,9 @@ simdata::Simulation Parser::Parse(const QByteArray& text) {
 
 }  // namespace
 
-simdata::Simulation ParsePellora(const QByteArray& text, const QString& fileName,
+simdata::Simulation ParsePellora(QByteArray text, const QString& fileName,
                                  const PelloraSchema& schema) {
-    return Parser(fileName, schema).Parse(text);
+    return Parser(fileName, schema).Parse(std::move(text));
 }
 
 QString PelloraItemPath(int part, size_t index, size_t item) {

@@ -13,7 +13,7 @@
 // the reader does.
 namespace pellora {
 
-simdata::Simulation ParsePellora(const QByteArray& text, const QString& fileName,
+simdata::Simulation ParsePellora(QByteArray text, const QString& fileName,
                                  const PelloraSchema& schema = {});
 
 // JSON paths of the items the common checks name.

@@ -3,7 +3,7 @@
 #include "PelloraParser.h"
 #include "PelloraSchema.h"
 
-#include <QFile>
+#include "FileKind.h"
 
 qint16 PelloraReader::OpenGraphics(const QString&) {
     return kNoGraphics;
@@ -14,10 +14,7 @@ simdata::Simulation PelloraReader::Parse(const QString& path,
     const pellora::PelloraSchema schema = settings.SchemaFile().isEmpty()
                                               ? pellora::PelloraSchema()
                                               : pellora::PelloraSchema::Load(settings.SchemaFile());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString()));
-    return pellora::ParsePellora(file.readAll(), path, schema);
+    return pellora::ParsePellora(simreaders::ReadResultsFile(path), path, schema);
 }
 
 QString PelloraReader::Locate(simreaders::SourcePart part, size_t index, size_t item) const {

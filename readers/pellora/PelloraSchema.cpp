@@ -1,8 +1,8 @@
 #include "PelloraSchema.h"
 
 #include "InputFailure.h"
+#include "SettingsTextFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,12 +11,9 @@ namespace pellora {
 
 PelloraSchema PelloraSchema::Load(const QString& path) {
     using simreaders::InputFailure;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(
-            QStringLiteral("The Schema file %1 cannot be read: %2").arg(path, file.errorString()));
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(
+        simreaders::ReadSettingsData(path, QStringLiteral("Schema")), &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         throw InputFailure(path, QStringLiteral("$"),
                            QStringLiteral("expected a JSON object {\"format\": \"%1\", "

@@ -14,7 +14,7 @@ class SettingsKey;
 // the windows, the --echo option of the batch. nullopt when cancelled.
 using EchoFileChooser = std::function<std::optional<QString>(const QString& folder)>;
 
-// The echo file of the main window: the switch that turns tracing on, and
+// The echo file of the run session: the switch that turns tracing on, and
 // the one text file that an import run traces into. Lines are written in
 // UTF-8 and end with CR LF.
 class EchoFile {

@@ -17,9 +17,9 @@ QString Escaped(const QString& text) {
 
 const QString kWriteView = QStringLiteral("WriteView");
 
-// The Desc text of a KelvoError description that did not parse, or nullopt
-// when there is none to salvage.
-std::optional<QString> SalvagedDesc(const QString& text) {
+}  // namespace
+
+std::optional<QString> KelvoErrorDesc(const QString& text) {
     if (!text.startsWith(QLatin1String("<KelvoError"), Qt::CaseInsensitive)) return std::nullopt;
     const QString marker = QStringLiteral("Desc=\"");
     const qsizetype at = text.indexOf(marker);
@@ -29,8 +29,6 @@ std::optional<QString> SalvagedDesc(const QString& text) {
     if (end <= start) return std::nullopt;
     return text.mid(start, end - start);
 }
-
-}  // namespace
 
 QString EscapeXMLChar(QChar c) {
     switch (c.unicode()) {
@@ -50,14 +48,7 @@ QString EscapeXMLChar(QChar c) {
 }
 
 QString ErrorMessageOf(const QString& text) {
-    if (!text.startsWith(QLatin1String("<KelvoError"), Qt::CaseInsensitive)) return text;
-    const QString marker = QStringLiteral("Desc=\"");
-    const qsizetype at = text.indexOf(marker);
-    if (at < 0) return text;
-    const qsizetype start = at + marker.size();
-    const qsizetype end = text.indexOf(QLatin1Char('"'), start + 1);
-    if (start >= text.size() || end < 0) return text;
-    return text.mid(start, end - start);
+    return KelvoErrorDesc(text).value_or(text);
 }
 
 bool IsWellFormedXML(const QString& text) {
@@ -82,7 +73,7 @@ QString ErrorToXML(const QString& text, bool check) {
         }
         return out;
     }
-    if (const auto desc = SalvagedDesc(text))
+    if (const auto desc = KelvoErrorDesc(text))
         return QStringLiteral("<KelvoError Desc=\"") + Escaped(*desc) + QStringLiteral("\"/>");
     return QStringLiteral("<KelvoError Desc=\"Failed to parse error from server\"/>");
 }

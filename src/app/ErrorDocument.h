@@ -3,6 +3,8 @@
 #include <QChar>
 #include <QString>
 
+#include <optional>
+
 class Failure;
 
 // The entity of one character that XML reserves, or the character itself.
@@ -16,7 +18,12 @@ QString ErrorToXML(const QString& text, bool check);
 // The title of the error dialog that shows a failure.
 inline const QString kErrorDialogTitle = QStringLiteral("Kelvo Simulation Importer");
 
-// The message of a failure's description: the Desc attribute of a
+// The text of Desc="..." in a description that starts with "<KelvoError"
+// (letter case ignored; Desc spelt exactly so), when at least one character
+// stands between its quotes; nullopt otherwise.
+std::optional<QString> KelvoErrorDesc(const QString& text);
+
+// The message of a failure's description: the Desc text of a
 // "<KelvoError" description, else the whole text.
 QString ErrorMessageOf(const QString& text);
 

@@ -18,6 +18,9 @@ struct ImportState {
     // Streams and blocks transferred so far in this run, of all to transfer.
     qint64 ObjectsDone = 0;
     qint64 ObjectsTotal = 0;
+    // Streams and blocks the workspace took: new ones, and ones it had.
+    int ObjectsCreated = 0;
+    int ObjectsUpdated = 0;
 
     // Drops the reader (without closing it) and the identifier lists.
     void ReleaseReader() {

@@ -43,6 +43,8 @@ struct ImportReport {
     QString ErrorXml;
     int ErrorCount = 0;  // KelvoError records in ErrorXml
     bool NewSimCase = false;
+    int ObjectsCreated = 0;  // streams and blocks
+    int ObjectsUpdated = 0;
     QString ResultsFile;
     QString ReportFolder;
     // Why the echo file of the run is incomplete; empty when it is whole.
@@ -66,7 +68,7 @@ public:
 
     // The reporter the logic speaks through; until a front end installs its
     // own, messages go to the log (qWarning) and questions answer No.
-    Reporter& Reports() { return m_Reporter ? *m_Reporter : m_Silent; }
+    Reporter& Reports() { return m_Reporter ? *m_Reporter : m_Log; }
     void SetReporter(Reporter* reporter) { m_Reporter = reporter; }
     Reporter* InstalledReporter() const { return m_Reporter; }
     // The window that owns the suite's dialogs; nullptr without windows.
@@ -173,7 +175,7 @@ private:
     };
 
     Reporter* m_Reporter = nullptr;
-    LogReporter m_Silent;
+    LogReporter m_Log;
     QWidget* m_WindowHandle = nullptr;
 
     std::unique_ptr<SettingsKey> m_SimulatorsKey;

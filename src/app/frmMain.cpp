@@ -2,6 +2,8 @@
 
 #include "app/CharSetUtils.h"
 #include "app/ShowError.h"
+#include "app/WindowHelpCommands.h"
+#include "app/WindowOptionCommands.h"
 #include "app/frmReport.h"
 #include "external/ExternalFactory.h"
 #include "external/Failure.h"
@@ -206,22 +208,23 @@ void frmMain::BuildMenus() {
     mnuHelpContents = action(help, QStringLiteral("Simulation Importer &Help"), "mnuHelpContents");
     mnuHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
     help->addSeparator();
-    action(help, QStringLiteral("&Training"), "mnuHelpTraining");
-    action(help, QStringLiteral("&Product Support on the Web"), "mnuHelpSupportWeb");
-    action(help, QStringLiteral("&Contacting Support"), "mnuHelpContactSupport");
+    QAction* training = action(help, QStringLiteral("&Training"), "mnuHelpTraining");
+    QAction* support =
+        action(help, QStringLiteral("&Product Support on the Web"), "mnuHelpSupportWeb");
+    QAction* contact = action(help, QStringLiteral("&Contacting Support"), "mnuHelpContactSupport");
     help->addSeparator();
     mnuAboutSI = action(help, QStringLiteral("&About Tarnwell"), "mnuAboutSI");
 
     connect(mnuFileWgOpen, &QAction::triggered, this, &frmMain::OpenWorkspaceCommand);
     connect(mnuFileWgClose, &QAction::triggered, this, &frmMain::CloseWorkspaceCommand);
     connect(mnuFileExit, &QAction::triggered, this, &frmMain::ShutDown);
-    connect(mnuAboutSI, &QAction::triggered, this, [this] {
-        try {
-            External().CreateSuiteServices()->ShowAbout(this);
-        } catch (const std::exception& e) {
-            ShowError(e);
-        }
+    connect(mnuToolsOptions, &QAction::triggered, this, [this] {
+        SimulatorFlags flags{EchoFileEnabled(), ShowReportDialog()};
+        if (!ShowOptionsDialog(this, flags)) return;
+        setEchoFileEnabled(flags.EchoFileEnabled);
+        setShowReportDialog(flags.ShowReportDialog);
     });
+    ConnectHelpMenu(this, mnuHelpContents, training, support, contact, mnuAboutSI);
 }
 
 void frmMain::Load(const QString& commandLine) {
@@ -278,6 +281,15 @@ void frmMain::ListCases() {
     SetStatusImportCase(cmbImportCase->currentText());
     SyncChosenCases();
     SetWorkspaceOpen(true);
+}
+
+void frmMain::ListCreatedSimCase(const QString& name) {
+    // A second Open of the same name must update this case, not make another.
+    const SimCasePtr created = m_Session.ActiveSimCase();
+    if (!created || created->OID() <= 0 || SimCaseID() != -1) return;
+    AppendComboItem(*cmbSimCase, name, created->OID());
+    cmbSimCase->setCurrentText(name);
+    SyncChosenCases();
 }
 
 void frmMain::SyncChosenCases() {
@@ -436,6 +448,7 @@ void frmMain::RunOpen(bool preview) {
             SyncChosenCases();
             // A preview, or an import the workspace kept nothing of, leaves the window open.
             if (outcome != ImportOutcome::Imported) return;
+            if (simCaseId == -1) ListCreatedSimCase(simCaseName);
         }
         ReleaseImportState();
         emit openCompleted();

@@ -131,6 +131,8 @@ private:
     void ListCases();
     // Tells the session which cases the boxes name.
     void SyncChosenCases();
+    // Lists the simulation case an import created under the typed name.
+    void ListCreatedSimCase(const QString& name);
     void ShowReport(const ImportReport& report);
     void RunOpen(bool preview);
     void KeepStatusBarMoving();

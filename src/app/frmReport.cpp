@@ -250,11 +250,14 @@ void frmReport::RegroupDiagramRecords(bool bCheckXML) {
             node = previous;
         }
     }
-    // A closing record of the run data carries nothing to report.
+    // The run's closing record, the completion stamp of the run data (OID 1,
+    // named "Global" by the import), carries nothing to report.
     const QDomNode last = root.lastChild();
     if (!last.isNull() && !last.previousSibling().isNull()) {
         const QDomElement record = last.toElement();
-        if (record.hasAttribute(kName) && record.attribute(kName) == QLatin1String("<F-1>"))
+        const bool runData = record.attribute(QStringLiteral("OID")) == QLatin1String("1");
+        if (runData ||
+            (record.hasAttribute(kName) && record.attribute(kName) == QLatin1String("<F-1>")))
             root.removeChild(last);
     }
 }

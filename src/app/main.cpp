@@ -8,10 +8,38 @@
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: simimport [WORKSPACE]\n"
+    "\n"
+    "Starts the Simulation Importer's main window. The whole argument text names\n"
+    "a workspace to open; without it, File > Open Workspace chooses one.\n"
+    "\n"
+    "  --help      show this text\n"
+    "  --version   show the program's version\n"
+    "\n"
+    "Without windows, simimport-batch runs the import (simimport-batch --help).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before any window system is asked for, so they work without a display.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("simimport %s\n", SIMIMPORT_VERSION);
+        return 0;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Simulation Importer"));
     QApplication::setOrganizationName(QStringLiteral("Tarnwell"));
+    QApplication::setApplicationVersion(QStringLiteral(SIMIMPORT_VERSION));
     InstallExternalFactory(quillon::CreateQuillonFactory());
 
     RunSession session;

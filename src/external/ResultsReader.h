@@ -103,6 +103,9 @@ public:
     virtual void CloseResults() = 0;
     virtual qint16 OpenGraphics(const QString& path) = 0;
     virtual void CloseGraphics() = 0;
+    // What lies behind the last OpenGraphics status other than 0, naming the
+    // graphics file and the place in it; "" when the reader says no more.
+    virtual QString GraphicsProblem() const { return QString(); }
 
     virtual QString RunName() = 0;
     virtual QString RunDate() = 0;

@@ -35,10 +35,11 @@ private:
     std::vector<SettingsValue> m_Values;
 };
 
-// A key of the suite's two-layer settings store. Scope 1 is the current
-// user's layer, 2 the machine-wide layer, 0 the store's default (reads the
-// user layer, then the machine layer; writes the user layer). Failures are
-// raised as Failure.
+// A key of the suite's two-layer settings store. The scope chooses the layer
+// that SubKeys lists and writes go to: 1 the current user's layer, 2 the
+// machine-wide layer, 0 the store's default (lists both, writes the user
+// layer). Scopes 0 and 1 read values through both layers, the user's value
+// winning; scope 2 reads the machine layer only. Failures are raised as Failure.
 class SettingsKey {
 public:
     virtual ~SettingsKey() = default;

@@ -25,6 +25,16 @@ Workspace OpenWorkspace(const RunSession& session) {
     return {*connection, *data};
 }
 
+// A trace that cannot be written never stops or misreports the workspace
+// write it follows.
+template <typename Trace>
+void TraceQuietly(Trace trace) {
+    try {
+        trace();
+    } catch (const std::exception&) {
+    }
+}
+
 qint32 GraphicOid(const DiagramGraphic& graphic) {
     return std::visit([](const auto& g) { return g.OID; }, graphic);
 }
@@ -97,8 +107,10 @@ qint32 AddBlockSymbol(RunSession& session, qint32 diagramOid, const BlockGraphic
         ws.connection, diagramOid, graphic.OID, double(graphic.X), double(graphic.Y),
         double(graphic.Scale), double(graphic.Rotate), graphic.Flags, graphic.Symbol,
         double(graphic.LabelX), double(graphic.LabelY));
-    echo::SymbolComment(session.Echo(), graphic.OID);
-    echo::ObjectGraphic(session.Echo(), graphic);
+    TraceQuietly([&] {
+        echo::SymbolComment(session.Echo(), graphic.OID);
+        echo::ObjectGraphic(session.Echo(), graphic);
+    });
     return oid;
 }
 
@@ -112,8 +124,10 @@ qint32 AddStreamConnector(RunSession& session, qint32 diagramOid, const StreamGr
     const qint32 oid =
         ws.data.CreateConnectorGraphic(ws.connection, diagramOid, graphic.OID,
                                        double(graphic.LabelX), double(graphic.LabelY), points);
-    echo::ConnectorComment(session.Echo(), graphic.OID);
-    echo::StreamGraphicRecord(session.Echo(), graphic);
+    TraceQuietly([&] {
+        echo::ConnectorComment(session.Echo(), graphic.OID);
+        echo::StreamGraphicRecord(session.Echo(), graphic);
+    });
     return oid;
 }
 

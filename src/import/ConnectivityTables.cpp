@@ -83,9 +83,13 @@ void SetConnectivityRows(RunSession& session, ConnectivityTable& table,
     for (ConnectivityRow& row : table) {
         try {
             CompleteFromEarlierSheets(row, written);
-            echo::ConnectivityComment(session.Echo(), row.StreamOID, row.FromOID, row.ToOID);
-            echo::Connectivity(session.Echo(), row.StreamName, row.FromName, row.ToName,
-                               row.FromPort, row.ToPort);
+            // A trace that cannot be written does not stop the write.
+            try {
+                echo::ConnectivityComment(session.Echo(), row.StreamOID, row.FromOID, row.ToOID);
+                echo::Connectivity(session.Echo(), row.StreamName, row.FromName, row.ToName,
+                                   row.FromPort, row.ToPort);
+            } catch (const std::exception&) {
+            }
             WorkspaceConnection* connection = session.Connection();
             DataService* data = session.Data();
             if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));

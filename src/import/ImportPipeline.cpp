@@ -227,6 +227,8 @@ ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& o
         });
 
         state.ObjectsDone = 0;
+        state.ObjectsCreated = 0;
+        state.ObjectsUpdated = 0;
         state.ObjectsTotal = state.StreamIdList.Count() + state.BlockIdList.Count();
         session.Reports().Progress(0, state.ObjectsTotal);
 
@@ -281,6 +283,8 @@ ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& o
     report.ErrorXml = session.ErrorXML().Text();
     report.ErrorCount = session.ErrorXML().ErrorCount();
     report.NewSimCase = newSimCase;
+    report.ObjectsCreated = state.ObjectsCreated;
+    report.ObjectsUpdated = state.ObjectsUpdated;
     report.ResultsFile = resultsFile;
     report.EchoProblem = session.Echo().Problem();
     report.Preview = preview;

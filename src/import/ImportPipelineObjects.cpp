@@ -73,9 +73,12 @@ void TransferObjects(RunSession& session, qint32 nCaseID, const QString& strSimu
             if (!newSimCase) {
                 if (const DbObjectPtr* found = existing->Find(name)) oid = (*found)->OID();
             }
+            const bool create = oid == -1;
             oid =
                 WriteObjectResults(session, oid, strSimulator, strUsage, type, nCaseID, list, name);
             if (oid > 0) {
+                ImportState& counts = session.Import();
+                ++(create ? counts.ObjectsCreated : counts.ObjectsUpdated);
                 RecordTransferredObject(*existing, oid, name, name);
                 caseOids.push_back(oid);
             }

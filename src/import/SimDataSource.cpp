@@ -121,10 +121,15 @@ void OpenGraphicsFile(RunSession& session, const QString& path) {
     if (path.right(3).toLower() == QLatin1String("sum")) return;
     session.SetStatusMessage(QStringLiteral("Opening graphics file...Please wait"));
     try {
-        const qint16 status = session.Import().Reader->OpenGraphics(path);
-        if (status != ResultsReader::kGraphicsReady)
-            session.Reports().Information(GraphicsStatusMessage(status, path),
-                                          QStringLiteral("Error"));
+        ResultsReader& reader = *session.Import().Reader;
+        const qint16 status = reader.OpenGraphics(path);
+        if (status != ResultsReader::kGraphicsReady) {
+            // The reader's own account names the graphics file and the place in it.
+            QString message = GraphicsStatusMessage(status, path);
+            const QString problem = reader.GraphicsProblem();
+            if (!problem.isEmpty()) message += kCrLf + problem;
+            session.Reports().Information(message, QStringLiteral("Error"));
+        }
     } catch (const std::exception& failure) {
         session.Reports().ShowFailure(FailureText(failure));
     }

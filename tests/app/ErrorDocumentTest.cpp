@@ -170,3 +170,29 @@ TEST(ErrorDocument, BuiltRecordsKeepTheDocumentWellFormed) {
 }
 
 }  // namespace
+
+// The error dialog and the error document read Desc the same way.
+TEST(KelvoErrorDesc, OneReadingForTheDialogAndTheDocument) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"<KelvoError Desc=\"Class TANK is unknown\"/>", "Class TANK is unknown"},
+        {"<KELVOERROR Desc=\"a<b\"", "a<b"},
+        {"<KelvoError Desc=\"\" Source=\"engine\"/>", nullptr},
+        {"<KelvoError desc=\"lower\"/>", nullptr},
+        {"<KelvoError Desc=\"open", nullptr},
+        {"plain", nullptr},
+    };
+    for (auto [text, desc] : rows) {
+        const QString t = QString::fromUtf8(text);
+        const auto found = KelvoErrorDesc(t);
+        EXPECT_EQ(found.has_value(), desc != nullptr) << text;
+        EXPECT_EQ(ErrorMessageOf(t), desc ? QString::fromUtf8(desc) : t) << text;
+        const QString salvaged = ErrorToXML(t, true);
+        if (desc && !IsWellFormedXML(QStringLiteral("<Tmp>") + t + QStringLiteral("</Tmp>"))) {
+            EXPECT_EQ(salvaged, QStringLiteral("<KelvoError Desc=\"") +
+                                    QString::fromUtf8(desc).replace(QLatin1Char('<'),
+                                                                    QStringLiteral("&lt;")) +
+                                    QStringLiteral("\"/>"))
+                << text;
+        }
+    }
+}

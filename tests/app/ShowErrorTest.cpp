@@ -24,6 +24,8 @@ TEST(ShowError, MessageIsTheDescAttributeOfAKelvoError) {
         {"Plain failure text", "Plain failure text"},
         {"Desc=\"not at the start\"", "Desc=\"not at the start\""},
         {"<KelvoError Desc=\"x\"/>", "x"},
+        // An empty Desc has no message of its own: the whole text is shown.
+        {"<KelvoError Desc=\"\" Source=\"engine\"/>", "<KelvoError Desc=\"\" Source=\"engine\"/>"},
     };
     ScopedFakeWorkspace world;
     for (const Case& c : cases) {

@@ -52,7 +52,7 @@ TEST(SimulatorRegistry, UserSimulatorsComeFirstAndEachOnce) {
     EXPECT_EQ(r.Key().Scope(), 0);
 }
 
-TEST(SimulatorRegistry, FlagsComeFromTheUserLayerOnly) {
+TEST(SimulatorRegistry, FlagsReadTheUsersValueOverTheMachines) {
     struct Case {
         const char* echo;
         const char* report;
@@ -68,7 +68,7 @@ TEST(SimulatorRegistry, FlagsComeFromTheUserLayerOnly) {
     for (const Case& c : cases) {
         Registry r;
         r.Simulator(2, "Corvane", "crv");
-        r.store->Set(2, kSims, "EchoToFile", "1");  // machine layer is not read for flags
+        r.store->Set(2, kSims, "EchoToFile", "1");  // the user's value wins
         r.store->Set(1, kSims, {}, {});
         if (c.echo) r.store->Set(1, kSims, "EchoToFile", c.echo);
         if (c.report) r.store->Set(1, kSims, "ShowReportDialog", c.report);
@@ -77,12 +77,14 @@ TEST(SimulatorRegistry, FlagsComeFromTheUserLayerOnly) {
         EXPECT_EQ(flags.EchoFileEnabled, c.echoAfter) << (c.echo ? c.echo : "absent");
         EXPECT_EQ(flags.ShowReportDialog, c.reportAfter) << (c.report ? c.report : "absent");
     }
+    // Without a value of the user's, the machine's serves as the default.
     Registry none;
     none.Simulator(2, "Corvane", "crv");
     none.store->Set(2, kSims, "EchoToFile", "1");
     SimulatorFlags flags;
     none.Load(flags);
-    EXPECT_FALSE(flags.EchoFileEnabled);
+    EXPECT_TRUE(flags.EchoFileEnabled);
+    EXPECT_FALSE(flags.ShowReportDialog);
 }
 
 TEST(SimulatorRegistry, NoSimulatorsIsTheApplicationError) {

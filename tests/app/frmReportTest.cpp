@@ -212,6 +212,22 @@ TEST_F(frmReportTest, LastRunDataRecordIsDroppedFromTreeAndFile) {
     EXPECT_EQ(Tree().topLevelItemCount(), 1);
 }
 
+// The import names the run data "Global": its completion stamp, the last
+// record, is what the rule drops; the run data's first record stays.
+TEST_F(frmReportTest, TheImportsCompletionStampIsDropped) {
+    const QString stamp = QStringLiteral(
+        R"(<WriteView OID="1" Name="Global"><Att Name="TransferComplete" Type="String">)"
+        R"(24/12/2026 00:35</Att></WriteView>)");
+    ASSERT_TRUE(Load(QStringLiteral(R"(<WriteView OID="1" Name="Global"><Att Name="RunName" )"
+                                    R"(Type="String">DEMO-01</Att></WriteView>)"
+                                    R"(<WriteView Name="FEED" OID="12"/>)") +
+                     stamp));
+    EXPECT_EQ(Dump(), std::string("Global [Pass]\n  RunName [String]\nFEED [Pass]"));
+    const QString saved = SaveAndRead(dir.File(QStringLiteral("stamp.xml")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("TransferComplete"))) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(QStringLiteral("RunName")));
+}
+
 TEST_F(frmReportTest, FreeTextIsSavedButNotShown) {
     ASSERT_TRUE(Load(QStringLiteral(
         R"(<WriteView Name="P-101" OID="15">Connection refused by host</WriteView>)")));

@@ -50,6 +50,21 @@ TEST(BatchOptions, ProblemsNameWhatIsWrong) {
     EXPECT_TRUE(ParseBatchArguments(Args({"import", "--help"})).help.contains("--process-case"));
 }
 
+TEST(BatchOptions, AProblemIsOneLineThatPointsToHelp) {
+    for (const auto& args : {Args({}), Args({"export"}), Args({"import", "--bogus", "x"}),
+                             Args({"import", "--workspace"})}) {
+        const BatchCommand c = ParseBatchArguments(args);
+        ASSERT_FALSE(c.options);
+        const QString line = BatchProblemLine(c.problem);
+        EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("simimport-batch: "))) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(QStringLiteral("See simimport-batch --help.")))
+            << line.toStdString();
+    }
+    EXPECT_EQ(ParseBatchArguments(Args({"--version"})).help,
+              QStringLiteral("simimport-batch " SIMIMPORT_VERSION "\n"));
+}
+
 TEST(BatchReport, TheDocumentCountsItsErrorElementsAsTheyAreAdded) {
     ErrorDocument doc;
     doc.Start();
@@ -100,6 +115,18 @@ TEST(BatchProgressBar, FillsWithTheShareDone) {
     EXPECT_TRUE(BatchProgress::Bar(5, 10, QStringLiteral("x"), 40)
                     .startsWith(QStringLiteral("[###############...............]  50% x")));
     EXPECT_EQ(BatchProgress::Bar(12, 10, QStringLiteral("a long message"), 20).size(), 20);
+}
+
+// A message longer than the line is shortened in its middle: its beginning
+// and its end stay, and the line keeps its width.
+TEST(BatchProgressBar, ALongMessageKeepsItsEnds) {
+    const QString text =
+        QStringLiteral("Transferring ") + QString(60, QLatin1Char('X')) + QStringLiteral("-END...");
+    const QString bar = BatchProgress::Bar(3, 4, text, 80);
+    EXPECT_EQ(bar.size(), 80);
+    EXPECT_TRUE(bar.contains(QStringLiteral(" 75% Transferring "))) << bar.toStdString();
+    EXPECT_TRUE(bar.endsWith(QStringLiteral("-END..."))) << bar.toStdString();
+    EXPECT_TRUE(bar.contains(QStringLiteral("X...X"))) << bar.toStdString();
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ QProcessEnvironment BatchEnvironment(const QString& userSettings) {
     env.insert(QStringLiteral("QUILLON_MACHINE_SETTINGS"),
                BinaryFile(QStringLiteral("share/simimport/machine.ini")));
     // The batch runs where there is no display and no platform plugin is chosen.
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         env.remove(QString::fromLatin1(name));
     return env;
 }

@@ -6,11 +6,15 @@
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <set>
 
@@ -280,6 +284,17 @@ TEST(ImportAgain, AChangedFileUpdatesInPlaceKeepsTheMissingAndCreatesTheNew) {
             << name.toStdString();
     EXPECT_NE(ws.Result(feed, design, QStringLiteral("TEMP")), feedTemp);
     EXPECT_EQ(ws.Result(sludge, design, QStringLiteral("TEMP")), sludgeTemp);
+    // FLARE is new; the other 18 streams and the 9 blocks were there.
+    EXPECT_EQ(
+        run.stdOut.trimmed(),
+        QStringLiteral("Imported changed.pel: 28 objects written (1 created, 27 updated); "
+                       "simulation case \"Demo run\" (OID %1), process case \"Design\" "
+                       "(OID %2)")
+            .arg(ws.Db()
+                     .Scalar(QStringLiteral("SELECT oid FROM simulation_cases WHERE name = ?"),
+                             {QStringLiteral("Demo run")})
+                     .toInt())
+            .arg(design));
     const qint32 flare =
         ws.SimObject(QStringLiteral("Pellora"), QStringLiteral("Stream"), QStringLiteral("FLARE"));
     EXPECT_GT(flare, 0);
@@ -347,6 +362,148 @@ TEST(ImportCases, ANewProcessCaseNameIsCreatedFirst) {
         ws.SimObject(QStringLiteral("Pellora"), QStringLiteral("Stream"), QStringLiteral("FEED"));
     EXPECT_TRUE(ws.Result(feed, revamp, QStringLiteral("TEMP")));
     EXPECT_FALSE(ws.Result(feed, ws.ProcessCase(QStringLiteral("Design")), QStringLiteral("TEMP")));
+}
+
+}  // namespace
+
+namespace {
+
+// The batch needs no windows: it links neither Qt Widgets nor Qt Gui (and
+// every run of these tests starts it without a display or platform plugin).
+TEST(BatchBinary, LinksNoWindowLibraries) {
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {BinaryFile(QStringLiteral("bin/simimport-batch"))});
+    if (!ldd.waitForFinished(30000) || ldd.exitCode() != 0)
+        GTEST_SKIP() << "ldd cannot list the batch's libraries here";
+    const QString libraries = QString::fromLocal8Bit(ldd.readAllStandardOutput());
+    EXPECT_TRUE(libraries.contains(QStringLiteral("libQt6Core")));
+    EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6Widgets"))) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(QStringLiteral("libQt6Gui"))) << libraries.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+QString DemoResults(const char* file) {
+    return QDir(SourceFile(QStringLiteral("examples/plant"))).filePath(QString::fromLatin1(file));
+}
+
+// A Corvane run file whose graphics file is missing: the diagram cannot be
+// drawn, which the batch tells as information; the import itself is whole.
+TEST(BatchExit, InformationIsNoError) {
+    DemoWorkspace ws;
+    const QString crv = ws.File(QStringLiteral("alone.crv"));
+    ASSERT_TRUE(QFile::copy(DemoResults("demo.crv"), crv));
+    const BatchRun run = ws.Import({QStringLiteral("--results"), crv, QStringLiteral("--sim-case"),
+                                    QStringLiteral("A"), QStringLiteral("--process-case"),
+                                    QStringLiteral("Design"), QStringLiteral("--diagram")});
+    EXPECT_EQ(run.exitCode, 0) << run.stdErr.toStdString();
+    EXPECT_TRUE(run.stdErr.contains(
+        QStringLiteral("simimport-batch: information: Error: Cannot retrieve graphics data from")))
+        << run.stdErr.toStdString();
+    EXPECT_FALSE(run.stdErr.contains(QStringLiteral("error(s) recorded")));
+    EXPECT_TRUE(run.stdOut.startsWith(QStringLiteral("Imported alone.crv: 29 objects written")))
+        << run.stdOut.toStdString();
+    // Run without a display, a platform or a runtime folder, the batch says nothing of them.
+    EXPECT_FALSE(run.stdErr.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        << run.stdErr.toStdString();
+    EXPECT_FALSE(run.stdErr.contains(QStringLiteral("platform plugin")));
+}
+
+// --echo and --report are checked before the workspace is touched: a bad one
+// stops the run with exit 2, naming the path, and nothing is written.
+TEST(BatchExit, OutputPathsAreCheckedBeforeAnythingIsWritten) {
+    DemoWorkspace ws;
+    const QString results = DemoResults("demo.pel");
+    const QString missingFolder = ws.File(QStringLiteral("no/such/folder/echo.txt"));
+    const QString same = ws.File(QStringLiteral("both.txt"));
+    struct Row {
+        QStringList options;
+        QString says;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("--report"), ws.File(QString())}, QStringLiteral("is a folder")},
+        {{QStringLiteral("--echo"), missingFolder}, QStringLiteral("does not exist")},
+        {{QStringLiteral("--report"), results}, QStringLiteral("is one of the run's inputs")},
+        {{QStringLiteral("--echo"), ws.Path()}, QStringLiteral("is one of the run's inputs")},
+        {{QStringLiteral("--echo"), QStringLiteral("/dev/null")},
+         QStringLiteral("is not a regular file")},
+        {{QStringLiteral("--echo"), same, QStringLiteral("--report"), same},
+         QStringLiteral("name the same file")},
+    };
+    for (const Row& row : rows) {
+        const BatchRun run =
+            ws.Import(QStringList{QStringLiteral("--results"), results,
+                                  QStringLiteral("--sim-case"), QStringLiteral("A"),
+                                  QStringLiteral("--process-case"), QStringLiteral("New case")} +
+                      row.options);
+        EXPECT_EQ(run.exitCode, 2) << row.options.join(' ').toStdString();
+        EXPECT_TRUE(run.stdErr.contains(row.says)) << run.stdErr.toStdString();
+        EXPECT_TRUE(run.stdOut.isEmpty());
+    }
+    ws.Open();
+    EXPECT_EQ(ws.ProcessCase(QStringLiteral("New case")), -1);
+    for (const auto& c : ws.Data().GetSimulationCases(ws.Connection())) EXPECT_NE(c.Name, "A");
+    EXPECT_FALSE(QFileInfo::exists(same));
+}
+
+// A results path that names no regular file is refused for what it is,
+// never read (a FIFO would block, a device never end).
+TEST(BatchExit, AResultsPathThatIsNoFileSaysWhatItIs) {
+    DemoWorkspace ws;
+    const QString fifo = ws.File(QStringLiteral("results.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString missing = ws.File(QStringLiteral("absent.crv"));
+    const struct {
+        QString path;
+        QString says;
+    } rows[] = {
+        {ws.File(QString()),
+         ws.File(QString()) + QStringLiteral(" is a folder, not a results file")},
+        {fifo, fifo + QStringLiteral(" is a FIFO (named pipe), not a results file")},
+        {QStringLiteral("/dev/zero"), QStringLiteral("/dev/zero is a device, not a results file")},
+        {missing,
+         QStringLiteral("the results file ") + missing + QStringLiteral(" does not exist")},
+    };
+    for (const auto& row : rows) {
+        const BatchRun run = ws.Import(
+            {QStringLiteral("--results"), row.path, QStringLiteral("--sim-case"),
+             QStringLiteral("A"), QStringLiteral("--process-case"), QStringLiteral("Design")});
+        EXPECT_EQ(run.exitCode, 2) << row.path.toStdString();
+        EXPECT_TRUE(run.stdErr.contains(row.says)) << run.stdErr.toStdString();
+    }
+}
+
+// --help and --version of every program answer without a display.
+TEST(Programs, HelpAndVersionNeedNoDisplay) {
+    struct Row {
+        const char* program;
+        const char* argument;
+        const char* says;
+    };
+    const Row rows[] = {
+        {"bin/simimport", "--version", "simimport " SIMIMPORT_VERSION},
+        {"bin/simimport", "--help", "Usage: simimport [WORKSPACE]"},
+        {"bin/simimport-batch", "--version", "simimport-batch " SIMIMPORT_VERSION},
+        {"bin/quillon", "--version", "quillon " SIMIMPORT_VERSION},
+    };
+    for (const Row& row : rows) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name :
+             {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+            env.remove(QString::fromLatin1(name));
+        process.setProcessEnvironment(env);
+        process.start(BinaryFile(QString::fromLatin1(row.program)),
+                      {QString::fromLatin1(row.argument)});
+        ASSERT_TRUE(process.waitForFinished(30000)) << row.program;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << row.program;
+        EXPECT_EQ(process.exitCode(), 0) << row.program << " " << row.argument;
+        EXPECT_TRUE(process.readAllStandardOutput().startsWith(row.says))
+            << row.program << " " << row.argument;
+        EXPECT_TRUE(process.readAllStandardError().isEmpty()) << row.program;
+    }
 }
 
 }  // namespace

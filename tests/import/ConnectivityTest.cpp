@@ -218,6 +218,22 @@ TEST_F(ConnectivityTest, AFailingGraphicIsRecordedAndTheNextOneDrawn) {
     EXPECT_TRUE(lines.contains(QStringLiteral("</StreamGraphic>")));
 }
 
+// Echo on, but its file cannot be written: every graphic and every row is
+// still written, and none is recorded as failed.
+TEST_F(ConnectivityTest, AnEchoThatCannotBeWrittenNeitherStopsNorMisreportsAWrite) {
+    Imported({{"FEED", 10}, {"GAS1", 11}}, {{"V-100", 20}});
+    Ports("V-100", "Main", {{"FEED", true, "IN"}, {"GAS1", false, "VAP"}});
+    Symbol("V-100", "Main", 0.2f);
+    Line("FEED", "Main", {GraphicPoint{0.1f, 0.1f}});
+    main->setImportDiagram(true);
+    main->setEchoFileEnabled(true);  // no echo file is open
+    Transfer();
+    EXPECT_EQ(ws.symbols.size(), 1u);
+    EXPECT_EQ(ws.connectors.size(), 1u);
+    EXPECT_EQ(ws.connectivity.size(), 2u);
+    EXPECT_EQ(main->ErrorXML().Text(), QStringLiteral("<?xml version=\"1.0\"?><Errors></Errors>"));
+}
+
 TEST_F(ConnectivityTest, ASheetWithoutGraphicsGetsNoDiagram) {
     Imported({{"FEED", 10}}, {{"V-100", 20}});
     main->setImportDiagram(true);

@@ -1,5 +1,7 @@
 #include "support/MemorySettings.h"
 
+#include <algorithm>
+
 namespace {
 
 QString Join(const QString& base, const QString& rest) {
@@ -67,7 +69,9 @@ std::vector<std::unique_ptr<SettingsKey>> MemorySettingsKey::SubKeys() {
             if (rest.isEmpty() || rest.contains(QLatin1Char('\\'))) continue;
             if (std::find(seen.begin(), seen.end(), folded) != seen.end()) continue;
             seen.push_back(folded);
-            out.push_back(std::make_unique<MemorySettingsKey>(m_Store, path));
+            auto key = std::make_unique<MemorySettingsKey>(m_Store, path);
+            key->SetScope(m_Scope);
+            out.push_back(std::move(key));
         }
     };
     if (m_Scope != 2) collect(m_Store->user);
@@ -97,14 +101,18 @@ void MemorySettingsKey::SetValue(const QString& name, const QString& value) {
 }
 
 SettingsValues MemorySettingsKey::Values() {
-    std::vector<SettingsValue> values;
-    if (m_Scope != 2) values = ValuesOf(1);
-    if (m_Scope != 1) {
-        for (const auto& v : ValuesOf(2)) {
-            bool shadowed = false;
-            for (const auto& u : values)
-                shadowed = shadowed || u.ValueName.compare(v.ValueName, Qt::CaseInsensitive) == 0;
-            if (!shadowed) values.push_back(v);
+    // As the suite's store: the machine's order with the user's values in
+    // place; scope 2 reads the machine layer only.
+    std::vector<SettingsValue> values = ValuesOf(2);
+    if (m_Scope != 2) {
+        for (const auto& u : ValuesOf(1)) {
+            auto same = std::find_if(values.begin(), values.end(), [&](const SettingsValue& v) {
+                return v.ValueName.compare(u.ValueName, Qt::CaseInsensitive) == 0;
+            });
+            if (same == values.end())
+                values.push_back(u);
+            else
+                same->Value = u.Value;
         }
     }
     return SettingsValues(std::move(values));

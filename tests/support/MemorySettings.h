@@ -13,7 +13,8 @@
 // An in-memory two-layer settings tree for tests: keys are backslash paths
 // below a nameless top. Layer 1 is the user's, layer 2 the machine's; scope
 // 0 reads the user layer first and writes the user layer. Opening a key that
-// no layer holds answers an empty key.
+// no layer holds answers an empty key. Scopes 0 and 1 read values through
+// both layers, the user's winning; scope 2 reads the machine layer only.
 class MemorySettings : public std::enable_shared_from_this<MemorySettings> {
 public:
     struct Layer {

@@ -4,9 +4,15 @@
 #include "EngineFixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QThread>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 
 namespace {
 
@@ -223,6 +229,32 @@ TEST_F(UnitOfWorkTest, ADamagedFileIsATypedFailure) {
             << failure.Description().toStdString();
     }
     EXPECT_THROW(connection->CommitBatch(), StorageFailure);
+}
+
+// A disk that fills up, as a file size limit: a failure of the call, typed
+// as the storage's, never a signal; the unit leaves nothing behind.
+TEST(UnitOfWorkCrash, AFileSizeLimitIsAStorageFailureAndTheUnitLeavesNothing) {
+    TempDir dir;
+    const QString path = dir.File("limit.qws");
+    quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
+    const Dump before = [&] {
+        auto db = quillon::WorkspaceDatabase::Open(path, false);
+        return DumpOf(*db);
+    }();
+    const rlim_t limit = static_cast<rlim_t>(QFileInfo(path).size()) + 256 * 1024;
+    QProcess writer;
+    writer.setChildProcessModifier([limit] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit size{limit, limit};
+        if (setrlimit(RLIMIT_FSIZE, &size) != 0) _exit(127);
+    });
+    writer.start(QUILLON_TEST_WRITER, {path, "1000000", "F", "unit"});
+    ASSERT_TRUE(writer.waitForFinished(60000));
+    EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(writer.exitCode(), 3) << writer.readAllStandardError().toStdString();
+    auto db = quillon::WorkspaceDatabase::Open(path, false);
+    EXPECT_TRUE(quillon::CheckWorkspace(*db).isEmpty());
+    EXPECT_EQ(DumpOf(*db), before);
 }
 
 TEST(UnitOfWorkCrash, AKilledUnitLeavesNothingOfItself) {

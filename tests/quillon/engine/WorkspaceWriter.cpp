@@ -4,7 +4,7 @@
 //   quillon_test_writer <workspace> <count> <name prefix> [mixed|unit]
 // With "mixed" it also links, maps, groups and deletes what it wrote, the
 // way an import and a transfer do; with "unit" it writes everything in one
-// unit of work, committed at the end.
+// unit of work, committed at the end. Exits 3 on a StorageFailure.
 #include "quillon/engine/EngineFactory.h"
 #include "quillon/engine/QuillonConnection.h"
 
@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         if (unit) connection->CommitBatch();
+    } catch (const StorageFailure& failure) {
+        // The workspace can no longer be written: said apart from other failures.
+        std::fprintf(stderr, "storage failure %d: %s\n", static_cast<int>(failure.Reason()),
+                     failure.what());
+        return 3;
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "%s\n", failure.what());
         return 1;

@@ -68,9 +68,51 @@ TEST(SettingsStore, ScopesChooseTheLayers) {
     EXPECT_EQ(pellora->GetValue("file"), "Pellora runs");
     EXPECT_EQ(pellora->GetValue("Extension"), "pel");
     EXPECT_EQ(pellora->GetValue("Missing"), "");
-    pellora->SetScope(1);
-    EXPECT_EQ(pellora->GetValue("EXTENSION"), "");
+    pellora->SetScope(2);
+    EXPECT_EQ(pellora->GetValue("FILE"), "");
+    EXPECT_EQ(pellora->GetValue("EXTENSION"), "pel");
     EXPECT_THROW(sims->SetScope(3), Failure);
+}
+
+// Scope 1 lists the user's sub-keys and writes the user's file, but reads
+// through both layers: a simulator only the machine layer has can be edited
+// by a user, and a value the user never set reads as the machine's.
+TEST(SettingsStore, ScopeOneReadsThroughBothLayersAndWritesTheUsers) {
+    Layers l;
+    WriteFile(l.machine, kMachine);
+    WriteFile(l.user, "[Software\\Tarnwell\\Simulators\\Corvane]\nserver=Mine.Results\nNote=x\n");
+    const QByteArray machineBefore = ReadFile(l.machine);
+    auto sims = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Software\\Tarnwell\\Simulators");
+    sims->SetScope(1);
+    EXPECT_EQ(sims->GetValue("EquipmentFlags"), "12");
+    EXPECT_EQ(Names(sims->SubKeys()), (QStringList{"Corvane"}));
+
+    sims->SetScope(2);
+    auto machineKeys = sims->SubKeys();
+    ASSERT_EQ(Names(machineKeys), (QStringList{"Corvane", "Pellora"}));
+    SettingsKey& pellora = *machineKeys[1];
+    EXPECT_EQ(pellora.Scope(), 2);
+    pellora.SetScope(1);
+    ASSERT_EQ(pellora.Values().Count(), 1);
+    EXPECT_EQ(pellora.GetValue("EXTENSION"), "pel");
+    pellora.SetValue("EXTENSION", "pel, pel2");
+    EXPECT_EQ(ReadFile(l.machine), machineBefore);
+    EXPECT_TRUE(ReadFile(l.user).contains(
+        "[Software\\Tarnwell\\Simulators\\Pellora]\nEXTENSION=pel, pel2\n"));
+
+    // Merged values keep the machine's order; the user's value sits in the
+    // machine value's place and values only the user has come last.
+    auto corvane = sims->OpenSubKey("Corvane");
+    corvane->SetScope(1);
+    const SettingsValues values = corvane->Values();
+    ASSERT_EQ(values.Count(), 3);
+    EXPECT_EQ(values.Item(1)->ValueName, "EXTENSION");
+    EXPECT_EQ(values.Item(2)->ValueName, "SERVER");
+    EXPECT_EQ(values.Item(2)->Value, "Mine.Results");
+    EXPECT_EQ(values.Item(3)->ValueName, "Note");
+    corvane->SetScope(2);
+    EXPECT_EQ(corvane->GetValue("SERVER"), "Corvane.Results");
+    EXPECT_EQ(corvane->GetValue("Note"), "");
 }
 
 TEST(SettingsStore, WritesLandInTheUserFileAndSurviveARestart) {
@@ -92,8 +134,8 @@ TEST(SettingsStore, WritesLandInTheUserFileAndSurviveARestart) {
     EXPECT_EQ(sims->GetValue("echotofile"), "1");
     EXPECT_EQ(sims->GetValue("OpenFilePath"), "/data/runs/");
     EXPECT_EQ(sims->GetValue("Note"), "  padded \"quoted\"\nsecond line");
-    EXPECT_EQ(sims->GetValue("EquipmentFlags"), "");
-    sims->SetScope(0);
+    sims->SetScope(2);
+    EXPECT_EQ(sims->GetValue("EchoToFile"), "");
     EXPECT_EQ(sims->GetValue("EquipmentFlags"), "12");
 }
 
@@ -185,4 +227,33 @@ TEST(SettingsStore, AWriteKeepsTheFilesCommentsAndLayout) {
               "\n"
               "[Software\\Tarnwell\\Simulators\\Corvane\\Extra]\n"
               "A=1\n");
+}
+
+// Keys and values are found by name without regard to case, however many
+// the file holds: a repeated header continues its key, a repeated value
+// (in any letter case) replaces the earlier one in its place.
+TEST(SettingsStore, ManyKeysLoadWithRepeatsMergedWithoutRegardToCase) {
+    Layers l;
+    QByteArray text;
+    for (int i = 0; i < 3000; ++i)
+        text += "[Software\\Tarnwell\\Simulators\\Sim" + QByteArray::number(i) + "]\nSERVER=S" +
+                QByteArray::number(i) + "\n";
+    text += "[software\\tarnwell\\simulators\\SIM7]\nserver=Again\nFILE=Seven\n";
+    text += "[Software\\Tarnwell\\Simulators\\Big]\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "V" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\n";
+    text += "v1500=replaced\n";
+    WriteFile(l.machine, text);
+    auto sims = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Software\\Tarnwell\\Simulators");
+    sims->SetScope(2);
+    EXPECT_EQ(sims->SubKeys().size(), 3001u);
+    auto seven = sims->OpenSubKey("sim7");
+    EXPECT_EQ(seven->GetValue("Server"), "Again");
+    EXPECT_EQ(seven->GetValue("file"), "Seven");
+    EXPECT_EQ(seven->Values().Count(), 2);
+    auto big = sims->OpenSubKey("BIG");
+    EXPECT_EQ(big->Values().Count(), 3000);
+    EXPECT_EQ(big->Values().Item(1501)->ValueName, "V1500");
+    EXPECT_EQ(big->GetValue("V1500"), "replaced");
+    EXPECT_EQ(big->GetValue("v2999"), "2999");
 }

@@ -219,3 +219,14 @@ TEST_F(SuiteTest, GrabMainWindowOnTheDemoPlant) {
     }
     InstallExternalFactory(nullptr);
 }
+
+// The About box says which version of the program it is.
+TEST_F(SuiteTest, AboutShowsTheVersion) {
+    ScopedScriptedModal modal;
+    modal->messageAnswers.push_back(MsgAnswer::Ok);
+    suite.ShowAbout(nullptr);
+    ASSERT_EQ(modal->Messages().size(), 1u);
+    EXPECT_EQ(modal->Messages()[0].title, "About Tarnwell");
+    EXPECT_TRUE(modal->Messages()[0].text.contains("Version " SIMIMPORT_VERSION))
+        << modal->Messages()[0].text.toStdString();
+}

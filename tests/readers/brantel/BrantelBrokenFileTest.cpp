@@ -171,11 +171,40 @@ TEST(BrantelText, KeepsEveryPieceOfAnElementsText) {
     file.write(
         "<BrantelCase version=\"1.0\"><Run name=\"R\">"
         "<Description>  Oil &amp; <![CDATA[<gas>]]> &amp;&#x20;water </Description></Run>\n"
-        "<Blocks><Block id=\"B1\" model=\"Mixer\"><Error><![CDATA[a&]]> <![CDATA[&b]]></Error></Block></Blocks>"
+        "<Blocks><Block id=\"B1\" model=\"Mixer\"><Error><![CDATA[a&]]> "
+        "<![CDATA[&b]]></Error></Block></Blocks>"
         "</BrantelCase>\n");
     file.close();
     BrantelReader reader{SettingsOpener()};
     ASSERT_TRUE(reader.OpenResults(path, QString()));
     EXPECT_EQ(reader.RunDescription().toStdString(), "Oil & <gas> & water");
     EXPECT_EQ(reader.GetBlock("B1", "1", "Mixer").ErrorKeys, QStringList({"a& &b"}));
+}
+
+// No entity but XML's own is ever expanded: a document type declaration of
+// any kind is refused where it ends, and an undeclared entity is not
+// well-formed.
+TEST(BrantelEntities, ADeclarationOrAnUnknownEntityIsRefused) {
+    const struct {
+        const char* text;
+        const char* expected;  // after "<path>, "
+    } cases[] = {
+        {"<!DOCTYPE BrantelCase SYSTEM \"/etc/passwd\">\n<BrantelCase version=\"1.0\"/>\n",
+         "line 1, column 43: a document type declaration is not accepted in a Brantel case file"},
+        {"<!DOCTYPE BrantelCase [ <!ENTITY % p SYSTEM \"/etc/passwd\"> %p; ]>\n"
+         "<BrantelCase version=\"1.0\"/>\n",
+         "line 1, column 65: a document type declaration is not accepted in a Brantel case file"},
+        {"<BrantelCase version=\"1.0\"><Run name=\"&lol;\"/></BrantelCase>\n",
+         "line 1, column 27: not well-formed XML: undefined entity"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const QString path = dir.File(QStringLiteral("entity.bxml"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        EXPECT_EQ(OpenFailure(path).toStdString(),
+                  (path + QStringLiteral(", ") + QString::fromUtf8(c.expected)).toStdString());
+    }
 }

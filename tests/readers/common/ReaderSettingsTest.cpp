@@ -1,4 +1,5 @@
 #include "ReaderSettings.h"
+#include "SettingsTextFile.h"
 
 #include "support/MemorySettings.h"
 #include "support/TempDir.h"
@@ -7,6 +8,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using simreaders::ReaderSettings;
 
@@ -55,4 +58,48 @@ TEST(ReaderSettings, MissingOrBadFileNamesIt) {
         EXPECT_EQ(failure.Description(),
                   bad.fileName() + ", line 3: property TEMP is already listed at line 2");
     }
+}
+
+// A data file the settings name must be a regular file of modest size:
+// /dev/zero would be read without end, a FIFO would block the open.
+TEST(ReaderSettings, ADataFileThatIsNoRegularFileOrTooLargeIsRefusedByName) {
+    TempDir dir;
+    const QString fifo = dir.File("units.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString large = dir.File("large.txt");
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(simreaders::kSettingsFileLimit + 1));
+    }
+    const struct {
+        const char* setting;
+        QString path;
+        QString expected;
+    } cases[] = {
+        {"Units", "/dev/zero",
+         "The Units setting names /dev/zero, which is a device, not a regular file"},
+        {"Properties", fifo,
+         "The Properties setting names " + fifo +
+             ", which is a FIFO (named pipe), not a regular "
+             "file"},
+        {"Units", dir.Path(),
+         "The Units setting names " + dir.Path() + ", which is a folder, not a regular file"},
+        {"Properties", large,
+         "The Properties file " + large + " is larger than 16 MiB: it is not a Properties file"},
+    };
+    for (const auto& c : cases) {
+        auto store = std::make_shared<MemorySettings>();
+        store->Set(2, "Simulators\\Tiny", c.setting, c.path);
+        try {
+            ReaderSettings::Read([store](const QString& p) { return store->Top()->OpenSubKey(p); },
+                                 "Simulators\\Tiny");
+            ADD_FAILURE() << "no failure for " << c.path.toStdString();
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.Description().toStdString(), c.expected.toStdString());
+        }
+    }
+    // The readers' own data files (Config, Schema) go through the same door.
+    EXPECT_THROW(simreaders::ReadSettingsData("/dev/zero", "Schema"), Failure);
+    EXPECT_THROW(simreaders::ReadSettingsData(fifo, "Config"), Failure);
 }

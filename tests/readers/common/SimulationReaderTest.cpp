@@ -1,3 +1,4 @@
+#include "FileKind.h"
 #include "SimulationReader.h"
 #include "TinyPlant.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -135,8 +138,39 @@ TEST_F(SimulationReaderTest, UnknownIdsAndClosedReaderRaise) {
 TEST_F(SimulationReaderTest, MissingFileIsNotOpened) {
     TinyReader reader(Opener());
     EXPECT_FALSE(reader.OpenResults(dir.File("absent.res"), QString()));
-    EXPECT_FALSE(reader.OpenResults(dir.Path(), QString()));  // a folder
     EXPECT_FALSE(reader.IsOpen());
+}
+
+// A folder, a FIFO or a device is named for what it is, and never read
+// (a FIFO would block the open, a device never end).
+TEST_F(SimulationReaderTest, APathThatIsNoRegularFileSaysWhatItIs) {
+    const QString fifo = dir.File("results.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        QString path;
+        const char* kind;
+    } cases[] = {{dir.Path(), "a folder"},
+                 {fifo, "a FIFO (named pipe)"},
+                 {QStringLiteral("/dev/zero"), "a device"}};
+    for (const auto& c : cases) {
+        TinyReader reader(Opener());
+        EXPECT_EQ(FailureOf([&] { reader.OpenResults(c.path, QString()); }).toStdString(),
+                  (c.path + " is " + c.kind + ", not a results file").toStdString());
+        EXPECT_FALSE(reader.IsOpen());
+    }
+}
+
+TEST(ReadResultsFile, ReadsARegularFileAndRefusesAFifoWithoutBlocking) {
+    TempDir dir;
+    const QString fifo = dir.File("results.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_EQ(FailureOf([&] { simreaders::ReadResultsFile(fifo); }),
+              fifo + " is a FIFO (named pipe), not a results file");
+    QFile file(dir.File("plain.res"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("abc");
+    file.close();
+    EXPECT_EQ(simreaders::ReadResultsFile(file.fileName()), QByteArray("abc"));
 }
 
 TEST_F(SimulationReaderTest, BadPlantIsRefusedAndNothingIsHeld) {

@@ -284,3 +284,28 @@ TEST(CorvanePlugin, IsCreatedByServerNameAndFindsTheGraphicsLibrary) {
     reader->CloseGraphics();
     reader->CloseResults();
 }
+
+// A graphic that does not match the run is a fault of the graphics file, at
+// its line, not of the run file.
+TEST(CorvaneReader, AGraphicsFaultNamesTheGraphicsFileAndLine) {
+    const struct {
+        QByteArray graphics;
+        const char* expected;  // after "<folder>/plant.crg, "
+    } cases[] = {
+        {"KELVOGFX 1\nSHEET Main\n# a comment\nSYMBOL V-999 DRUM2 0 0 1 0 0 0 0\nEND\n",
+         "line 4: the symbol is of block \"V-999\", which does not exist"},
+        {"KELVOGFX 1\nSHEET Main\nLINE S-999 0 0 1,1\nEND\n",
+         "line 3: the line is of stream \"S-999\", which does not exist"},
+        {"KELVOGFX 1\nSHEET Roof\nSYMBOL V-100 DRUM3 0 0 1 0 0 0 0\nEND\n",
+         "line 3: sheet \"Roof\" is not one of the sheets"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const QString run = DemoWithGraphics(dir, c.graphics);
+        auto reader = OpenDemo(run);
+        EXPECT_EQ(reader->OpenGraphics(run), CorvaneReader::kGraphicsDoNotMatch);
+        const ResultsReader& asReader = *reader;
+        EXPECT_EQ(asReader.GraphicsProblem().toStdString(),
+                  (dir.File("plant.crg") + ", " + c.expected).toStdString());
+    }
+}
