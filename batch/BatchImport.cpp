@@ -8,6 +8,7 @@
 #include "import/FailureText.h"
 #include "import/ImportPreview.h"
 #include "import/OpenSequence.h"
+#include "quillon/engine/ServerAddress.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,7 +117,11 @@ QString ResultsPathProblem(const QString& path) {
 }  // namespace
 
 int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int terminalColumns) {
-    if (!QFileInfo::exists(options.workspace)) {
+    // A postgresql:// workspace is on a server, not a file; its name is
+    // shown without any password it may carry.
+    const bool onServer = quillon::IsServerWorkspace(options.workspace);
+    const QString shown = quillon::ShownWorkspaceName(options.workspace);
+    if (!onServer && !QFileInfo::exists(options.workspace)) {
         Tell(QStringLiteral("the workspace %1 does not exist").arg(options.workspace));
         return kBatchCouldNotRun;
     }
@@ -153,8 +158,9 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int ter
     };
     RunSession session(&reporter);
 
-    if (!OpenWorkspace(session, QFileInfo(options.workspace).absoluteFilePath())) {
-        Tell(QStringLiteral("the workspace %1 could not be opened").arg(options.workspace));
+    if (!OpenWorkspace(session, onServer ? options.workspace
+                                         : QFileInfo(options.workspace).absoluteFilePath())) {
+        Tell(QStringLiteral("the workspace %1 could not be opened").arg(shown));
         return kBatchCouldNotRun;
     }
 
@@ -199,7 +205,8 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int ter
     } catch (const std::exception& failure) {
         session.Reports().ShowFailure(FailureText(failure));
     }
-    const QString summary = report ? Summary(options, *report, session, session.ImportCaseID()) : QString();
+    const QString summary =
+        report ? Summary(options, *report, session, session.ImportCaseID()) : QString();
     session.ReleaseImportState();
     if (!report) progress.Interrupt();
     try {

@@ -33,7 +33,9 @@ QString BatchUsage() {
         "The import lands whole or not at all: when the workspace cannot be written\n"
         "(read-only, full, damaged) or the run is killed, nothing of it is kept.\n"
         "Exit codes: 0 imported, 1 imported but the report holds errors,\n"
-        "2 the import could not run or was rolled back.\n");
+        "2 the import could not run or was rolled back.\n"
+        "\n"
+        "simimport-batch automap --help tells how the mapper's tabs are auto-mapped.\n");
 }
 
 QString BatchVersion() {
@@ -60,8 +62,9 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
         return command;
     }
     if (arguments.first() != QLatin1String("import")) {
-        command.problem = QStringLiteral("Unknown command \"%1\"; the command is \"import\".")
-                              .arg(arguments.first());
+        command.problem =
+            QStringLiteral("Unknown command \"%1\"; the commands are \"import\" and \"automap\".")
+                .arg(arguments.first());
         return command;
     }
 

@@ -1,3 +1,4 @@
+#include "BatchAutoMap.h"
 #include "BatchImport.h"
 #include "BatchOptions.h"
 #include "external/ExternalFactory.h"
@@ -33,7 +34,26 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SIMIMPORT_VERSION));
 
-    const BatchCommand command = ParseBatchArguments(QCoreApplication::arguments().mid(1));
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("automap")) {
+        const BatchAutoMapCommand autoMap = ParseAutoMapArguments(arguments.mid(1));
+        if (!autoMap.help.isEmpty()) {
+            std::fputs(autoMap.help.toLocal8Bit().constData(), stdout);
+            return kBatchOk;
+        }
+        if (!autoMap.options) {
+            std::fprintf(stderr, "simimport-batch: %s See simimport-batch automap --help.\n",
+                         autoMap.problem.toLocal8Bit().constData());
+            return kBatchCouldNotRun;
+        }
+        InstallExternalFactory(quillon::CreateQuillonCoreFactory());
+        for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
+            std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
+        const int code = RunBatchAutoMap(*autoMap.options);
+        InstallExternalFactory(nullptr);
+        return code;
+    }
+    const BatchCommand command = ParseBatchArguments(arguments);
     if (!command.help.isEmpty()) {
         std::fputs(command.help.toLocal8Bit().constData(), stdout);
         return kBatchOk;

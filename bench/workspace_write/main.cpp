@@ -6,6 +6,9 @@
 // (each call a savepoint, one commit at the end).
 // Both sides run in alternating rounds on fresh files and the fastest round
 // of each counts, so a busy machine disturbs the ratio less.
+// With QUILLON_TEST_PG_URI naming a PostgreSQL server (a maintenance
+// database; scripts/pg-cluster starts one) the same WriteView calls run on a
+// server workspace too, against plain libpq inserts of the same rows.
 //   bench_workspace_write [objects=10000] [seed=examples/plant/seed.json] [rounds=3]
 #include "quillon/engine/EngineFactory.h"
 #include "quillon/engine/QuillonConnection.h"
@@ -16,6 +19,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "quillon/engine/ServerAddress.h"
+
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -139,6 +145,79 @@ Timing ThroughRawSqlite(const QString& path, int count) {
     return seconds;
 }
 
+// A fresh database on the server; its URI.
+QString NewServerDatabase(const QString& adminUri, const QString& name) {
+    PGconn* admin = PQconnectdb(adminUri.toUtf8().constData());
+    if (PQstatus(admin) != CONNECTION_OK) {
+        std::fprintf(stderr, "server: %s\n", PQerrorMessage(admin));
+        std::exit(2);
+    }
+    // The name is made here from a fixed word and a number.
+    PQclear(PQexec(admin, ("DROP DATABASE IF EXISTS " + name.toUtf8()).constData()));
+    PGresult* made = PQexec(admin, ("CREATE DATABASE " + name.toUtf8()).constData());
+    if (PQresultStatus(made) != PGRES_COMMAND_OK) {
+        std::fprintf(stderr, "create database: %s\n", PQerrorMessage(admin));
+        std::exit(2);
+    }
+    PQclear(made);
+    PQfinish(admin);
+    return quillon::ParseServerAddress(adminUri).WithDatabase(name).Uri();
+}
+
+void CheckPq(PGresult* result, PGconn* db, const char* what) {
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "%s: %s\n", what, PQerrorMessage(db));
+        std::exit(2);
+    }
+    PQclear(result);
+}
+
+Timing ThroughRawLibpq(const QString& uri, int count) {
+    PGconn* db = PQconnectdb(uri.toUtf8().constData());
+    if (PQstatus(db) != CONNECTION_OK) {
+        std::fprintf(stderr, "connect: %s\n", PQerrorMessage(db));
+        std::exit(2);
+    }
+    CheckPq(PQexec(db,
+                   "CREATE TABLE objects (oid INTEGER PRIMARY KEY, class_name TEXT, name TEXT);"
+                   "CREATE TABLE results (oid INTEGER, case_oid INTEGER, attribute TEXT,"
+                   " component_index INTEGER, value TEXT,"
+                   " PRIMARY KEY (oid, case_oid, attribute, component_index))"),
+            db, "schema");
+    CheckPq(PQprepare(db, "object", "INSERT INTO objects VALUES ($1, $2, $3)", 3, nullptr), db,
+            "prepare");
+    CheckPq(PQprepare(db, "result", "INSERT INTO results VALUES ($1, $2, $3, $4, $5)", 5, nullptr),
+            db, "prepare");
+    std::vector<QByteArray> names, values, numbers;
+    for (int i = 0; i < count; ++i) {
+        names.push_back(QStringLiteral("S-%1").arg(i).toUtf8());
+        numbers.push_back(QByteArray::number(i + 2));
+        for (int a = 1; a <= kAttributes; ++a) values.push_back(Value(i, a).toUtf8());
+    }
+    std::vector<QByteArray> components;
+    for (int a = 1; a <= kAttributes; ++a) components.push_back(QByteArray::number(a));
+    const Stopwatch watch;
+    CheckPq(PQexec(db, "BEGIN"), db, "begin");
+    for (int i = 0; i < count; ++i) {
+        const char* object[] = {numbers[static_cast<size_t>(i)].constData(), "Simulation Stream",
+                                names[static_cast<size_t>(i)].constData()};
+        CheckPq(PQexecPrepared(db, "object", 3, object, nullptr, nullptr, 0), db, "insert object");
+        for (int a = 1; a <= kAttributes; ++a) {
+            const char* result[] = {
+                numbers[static_cast<size_t>(i)].constData(), "1", "COMPFLOW",
+                components[static_cast<size_t>(a - 1)].constData(),
+                values[static_cast<size_t>(i * kAttributes + a - 1)].constData()};
+            CheckPq(PQexecPrepared(db, "result", 5, result, nullptr, nullptr, 0), db,
+                    "insert result");
+        }
+    }
+    CheckPq(PQexec(db, "COMMIT"), db, "commit");
+    const Timing seconds = watch.Elapsed();
+    PQfinish(db);
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +262,32 @@ int main(int argc, char** argv) {
                     service.Wall / raw.Wall, service.Cpu / raw.Cpu);
         std::printf("ratio WriteView in one unit / raw: %.2f wall, %.2f CPU\n",
                     batched.Wall / raw.Wall, batched.Cpu / raw.Cpu);
+        const QString server = qEnvironmentVariable("QUILLON_TEST_PG_URI");
+        if (server.isEmpty()) {
+            std::printf("PostgreSQL: not measured (QUILLON_TEST_PG_URI names no server)\n");
+            return 0;
+        }
+        Timing pq{1e300, 1e300};
+        Timing onServer{1e300, 1e300};
+        Timing serverUnit{1e300, 1e300};
+        for (int round = 0; round < rounds; ++round) {
+            const QString suffix = QString::number(round);
+            keepBest(pq, ThroughRawLibpq(NewServerDatabase(server, "bench_raw_" + suffix), count));
+            keepBest(onServer,
+                     ThroughDataService(seed, NewServerDatabase(server, "bench_ws_" + suffix),
+                                        count, false));
+            keepBest(serverUnit,
+                     ThroughDataService(seed, NewServerDatabase(server, "bench_unit_" + suffix),
+                                        count, true));
+        }
+        std::printf("plain libpq inserts, one transaction: %7.3f s wall, %7.3f s CPU\n", pq.Wall,
+                    pq.Cpu);
+        std::printf("WriteView on PostgreSQL, each alone:  %7.3f s wall, %7.3f s CPU\n",
+                    onServer.Wall, onServer.Cpu);
+        std::printf("WriteView on PostgreSQL, one unit:    %7.3f s wall, %7.3f s CPU\n",
+                    serverUnit.Wall, serverUnit.Cpu);
+        std::printf("ratio PostgreSQL WriteView / libpq: %.2f wall; in one unit %.2f wall\n",
+                    onServer.Wall / pq.Wall, serverUnit.Wall / pq.Wall);
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_workspace_write: %s\n", failure.what());
         return 2;

@@ -9,9 +9,9 @@ std::unique_ptr<WorkspaceConnection> CreateQuillonConnection() {
 }
 
 std::unique_ptr<DataService> CreateQuillonDataService() {
-    return std::make_unique<quillon::QuillonDataService>();
+    return std::make_unique<quillon::RetryingDataService>();
 }
 
 std::unique_ptr<ObjectService> CreateQuillonObjectService() {
-    return std::make_unique<quillon::QuillonObjectService>();
+    return std::make_unique<quillon::RetryingObjectService>();
 }

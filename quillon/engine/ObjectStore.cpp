@@ -3,7 +3,6 @@
 #include "external/Failure.h"
 #include "quillon/engine/AttributeTypes.h"
 #include "quillon/engine/ReplyXml.h"
-#include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -178,8 +177,8 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
                                   " attribute = ? AND component_index = ?"),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
     } else {
-        static const QString upsert = sqlite::StoreResultStatement();
-        db.Execute(upsert, {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
+        db.Execute(db.Dialect().StoreResultStatement(),
+                   {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
     AppendAttElement(reply, attribute, type,
                      body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));

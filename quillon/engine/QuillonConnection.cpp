@@ -4,8 +4,6 @@
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
-#include <QFileInfo>
-
 namespace quillon {
 
 QuillonConnection::QuillonConnection() = default;
@@ -34,7 +32,7 @@ void QuillonConnection::OpenWorkspace() {
 }
 
 QString QuillonConnection::WorkspaceName() const {
-    return m_Database ? QFileInfo(m_Path).completeBaseName() : QString();
+    return m_Database ? m_Database->Dialect().ShortName() : QString();
 }
 
 int QuillonConnection::ConnectionState() const {

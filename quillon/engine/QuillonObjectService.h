@@ -16,4 +16,17 @@ public:
                             const QStringList& parameters) override;
 };
 
+// The object service as the program gets it: each call that lost to other
+// writers on a server is run again a few times (CallRetry.h).
+class RetryingObjectService final : public QuillonObjectService {
+public:
+    qint32 CreateWorkspaceObject(WorkspaceConnection& connection, const QString& className,
+                                 const QString& name) override;
+    void DeleteWorkspaceObjects(WorkspaceConnection& connection,
+                                const std::vector<qint32>& oids) override;
+    QString RunObjectMethod(WorkspaceConnection& connection, const QString& method, qint32 oid,
+                            QWidget* window, qint32 caseOid, qint32 flags,
+                            const QStringList& parameters) override;
+};
+
 }  // namespace quillon

@@ -3,6 +3,8 @@
 #include "external/Failure.h"
 #include "quillon/engine/ClassCatalog.h"
 #include "quillon/engine/ObjectStore.h"
+#include "quillon/engine/ServerAddress.h"
+#include "quillon/engine/SqlDialect.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
@@ -332,11 +334,6 @@ private:
     QHash<QString, qint32> m_Cases;
 };
 
-void RemoveWorkspaceFiles(const QString& path) {
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
-        QFile::remove(path + suffix);
-}
-
 }  // namespace
 
 void CreateWorkspaceFromSeed(const QString& seedPath, const QString& workspacePath) {
@@ -353,19 +350,23 @@ void CreateWorkspaceFromSeed(const QString& seedPath, const QString& workspacePa
                           .arg(parseError.errorString()));
     if (!document.isObject())
         throw Failure(QStringLiteral("%1: $: expected an object").arg(seedPath));
-    if (QFileInfo::exists(workspacePath))
-        throw Failure(QStringLiteral("The workspace %1 already exists; it is not overwritten")
-                          .arg(workspacePath));
+    std::unique_ptr<SqlDialect> dialect = DialectFor(workspacePath);
+    if (auto problem = dialect->CheckCreatable()) throw Failure(*problem);
+    // What a failure leaves is removed: a new file whole, but on a server
+    // only a schema this call made (the schema is made in one transaction,
+    // so a failure there leaves nothing).
+    bool created = !IsServerWorkspace(workspacePath);
     try {
         auto db = WorkspaceDatabase::Open(workspacePath, true);
+        created = true;
         SqlTransaction transaction(*db);
         SeedWriter(*db).Load(document.object());
         transaction.Commit();
     } catch (const SeedFault& fault) {
-        RemoveWorkspaceFiles(workspacePath);
+        if (created) dialect->DiscardCreated();
         throw Failure(QStringLiteral("%1: %2: %3").arg(seedPath, fault.Path, fault.Message));
     } catch (...) {
-        RemoveWorkspaceFiles(workspacePath);
+        if (created) dialect->DiscardCreated();
         throw;
     }
 }

@@ -47,8 +47,8 @@ void SqlTransaction::Commit() {
 
 ReadSnapshot::ReadSnapshot(WorkspaceDatabase& db) : m_Db(db) {
     if (db.InTransaction()) return;
-    sqlite::StatementError error;
-    if (!db.RunControl(sqlite::BeginReadStatement(), &error))
+    StatementError error;
+    if (!db.RunControl(db.Dialect().BeginReadStatement(), &error))
         throw Failure(KelvoError(
             QStringLiteral("The workspace %1 cannot be read: %2").arg(db.Path(), error.Message)));
     m_Open = true;

@@ -3,6 +3,7 @@
 #include "external/Failure.h"
 
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/WorkspaceFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -409,6 +410,95 @@ bool DirectStatement::Query(const std::vector<QVariant>& values,
     }
     sqlite3_reset(m_Statement);
     return true;
+}
+
+}  // namespace quillon::sqlite
+
+namespace quillon::sqlite {
+
+namespace {
+class DirectSqlStatement : public SqlStatement {
+public:
+    explicit DirectSqlStatement(std::unique_ptr<DirectStatement> statement)
+        : m_Statement(std::move(statement)) {}
+    bool Run(const SqlRow& values, int* changed, StatementError* error) override {
+        return m_Statement->Run(values, changed, error);
+    }
+    bool Query(const SqlRow& values, std::vector<SqlRow>* rows, StatementError* error) override {
+        return m_Statement->Query(values, rows, error);
+    }
+    bool QueryInteger(std::optional<qint64>* result, StatementError* error) override {
+        return m_Statement->QueryInteger(result, error);
+    }
+
+private:
+    std::unique_ptr<DirectStatement> m_Statement;
+};
+
+class FileDialect : public SqlDialect {
+public:
+    explicit FileDialect(QString path) : m_Path(std::move(path)) {}
+
+    QString DisplayName() const override { return m_Path; }
+    QString ShortName() const override { return QFileInfo(m_Path).completeBaseName(); }
+
+    std::optional<QString> CheckCreatable() override {
+        if (QFileInfo::exists(m_Path))
+            return QStringLiteral("The workspace %1 already exists; it is not overwritten")
+                .arg(m_Path);
+        return std::nullopt;
+    }
+
+    void Open(QSqlDatabase& db, const QString& connectionName, bool readOnly) override {
+        const bool frozen = readOnly && ReadAsFrozen(m_Path);
+        db = QSqlDatabase::addDatabase(DriverName(), connectionName);
+        db.setDatabaseName(DatabaseName(m_Path, frozen));
+        db.setConnectOptions(ConnectOptions(readOnly, frozen));
+        if (!db.open())
+            throw Failure(QStringLiteral("Cannot open the workspace %1: %2")
+                              .arg(m_Path, db.lastError().text()));
+        RequireDriverLibrary(db);
+        ConfigureConnection(db, readOnly);
+    }
+
+    void DiscardCreated() override {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(m_Path + suffix);
+    }
+
+    QString SchemaStatement(const QString& standard) const override { return standard; }
+    QString CompositeKeyTableSuffix() const override { return sqlite::CompositeKeyTableSuffix(); }
+    QString BeginWriteStatement() const override { return sqlite::BeginWriteStatement(); }
+    QString BeginReadStatement() const override { return sqlite::BeginReadStatement(); }
+    QString SavepointStatement(int depth) const override {
+        return sqlite::SavepointStatement(depth);
+    }
+    QString ReleaseStatement(int depth) const override { return sqlite::ReleaseStatement(depth); }
+    QString RollbackToStatement(int depth) const override {
+        return sqlite::RollbackToStatement(depth);
+    }
+    bool InTransaction(QSqlDatabase& db) override { return sqlite::InTransaction(db); }
+    QString StoreResultStatement() const override { return sqlite::StoreResultStatement(); }
+    QStringList IntegrityCheck(QSqlDatabase& db) override { return sqlite::IntegrityCheck(db); }
+    QStringList ForeignKeyCheck(QSqlDatabase& db) override { return sqlite::ForeignKeyCheck(db); }
+
+    std::unique_ptr<SqlStatement> Prepare(QSqlDatabase& db, const QString& sql) override {
+        auto direct = DirectStatement::Prepare(db, sql);
+        if (!direct) return nullptr;
+        return std::make_unique<DirectSqlStatement>(std::move(direct));
+    }
+
+    bool RunPlain(QSqlDatabase& db, const QString& statement, StatementError* error) override {
+        return sqlite::RunPlain(db, statement, error);
+    }
+
+private:
+    QString m_Path;
+};
+}  // namespace
+
+std::unique_ptr<SqlDialect> MakeDialect(const QString& path) {
+    return std::make_unique<FileDialect>(path);
 }
 
 }  // namespace quillon::sqlite

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "external/Failure.h"
+#include "quillon/engine/SqlDialect.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,12 +23,7 @@ namespace quillon::sqlite {
 // Every statement and option that only SQLite understands lives here, so a
 // server engine replaces this one file.
 
-// What a failed statement reports: the engine's message and, when the
-// failure means the database can no longer be written, why.
-struct StatementError {
-    QString Message;
-    std::optional<StorageFailure::Cause> Storage;
-};
+using quillon::StatementError;
 // The storage cause of an SQLite result code (read-only, full, damaged,
 // I/O); nullopt for every other failure.
 std::optional<StorageFailure::Cause> StorageCauseOf(int code);
@@ -124,5 +120,8 @@ private:
 
 // True when the first bytes of a file are those of an SQLite database.
 bool LooksLikeDatabaseFile(const QString& path);
+
+// The dialect of a workspace file.
+std::unique_ptr<SqlDialect> MakeDialect(const QString& path);
 
 }  // namespace quillon::sqlite

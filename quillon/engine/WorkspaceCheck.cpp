@@ -1,7 +1,6 @@
 #include "quillon/engine/WorkspaceCheck.h"
 
 #include "quillon/engine/AttributeTypes.h"
-#include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -90,10 +89,10 @@ void CheckRules(WorkspaceDatabase& db, QStringList& faults) {
 
 QStringList CheckWorkspace(WorkspaceDatabase& db) {
     QStringList faults;
-    const QStringList integrity = sqlite::IntegrityCheck(db.Handle());
+    const QStringList integrity = db.Dialect().IntegrityCheck(db.Handle());
     if (integrity != QStringList{QStringLiteral("ok")})
         for (const QString& line : integrity) faults << QStringLiteral("integrity: ") + line;
-    for (const QString& line : sqlite::ForeignKeyCheck(db.Handle()))
+    for (const QString& line : db.Dialect().ForeignKeyCheck(db.Handle()))
         faults << QStringLiteral("reference: ") + line;
     if (!faults.isEmpty()) return faults;
     CheckOids(db, faults);

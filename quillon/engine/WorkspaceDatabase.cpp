@@ -12,7 +12,6 @@
 
 #include <QAtomicInteger>
 #include <QDateTime>
-#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -27,6 +26,12 @@ QString UniqueConnectionName() {
     return QStringLiteral("quillon-%1-%2")
         .arg(reinterpret_cast<quintptr>(&counter))
         .arg(counter.fetchAndAddRelaxed(1));
+}
+
+// A plain message as a KelvoError description (one already is stays so).
+QString AsKelvoError(const QString& message) {
+    if (message.startsWith(QLatin1String("<KelvoError"), Qt::CaseInsensitive)) return message;
+    return KelvoError(message);
 }
 
 // A null QString would bind as SQL NULL; names and values are never NULL.
@@ -52,42 +57,52 @@ WorkspaceDatabase::~WorkspaceDatabase() {
     QSqlDatabase::removeDatabase(m_ConnectionName);
 }
 
-std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Connect(const QString& path, bool readOnly) {
-    std::unique_ptr<WorkspaceDatabase> db(new WorkspaceDatabase(path, UniqueConnectionName()));
-    const bool frozen = readOnly && ReadAsFrozen(path);
-    db->m_Db = QSqlDatabase::addDatabase(sqlite::DriverName(), db->m_ConnectionName);
-    db->m_Db.setDatabaseName(sqlite::DatabaseName(path, frozen));
-    db->m_Db.setConnectOptions(sqlite::ConnectOptions(readOnly, frozen));
-    if (!db->m_Db.open())
-        throw Failure(KelvoError(QStringLiteral("Cannot open the workspace %1: %2")
-                                     .arg(path, db->m_Db.lastError().text())));
-    sqlite::RequireDriverLibrary(db->m_Db);
-    sqlite::ConfigureConnection(db->m_Db, readOnly);
+std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Connect(std::unique_ptr<SqlDialect> dialect,
+                                                              bool readOnly) {
+    std::unique_ptr<WorkspaceDatabase> db(
+        new WorkspaceDatabase(dialect->DisplayName(), UniqueConnectionName()));
+    db->m_Dialect = std::move(dialect);
+    try {
+        db->m_Dialect->Open(db->m_Db, db->m_ConnectionName, readOnly);
+    } catch (const Failure& failure) {
+        throw Failure(AsKelvoError(failure.Description()));
+    }
     return db;
 }
 
+namespace {
+std::unique_ptr<SqlDialect> WorkspaceDialect(const QString& path) {
+    try {
+        return DialectFor(path);
+    } catch (const Failure& failure) {
+        throw Failure(AsKelvoError(failure.Description()));
+    }
+}
+}  // namespace
+
 std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::OpenForReading(const QString& path) {
+    auto dialect = WorkspaceDialect(path);
     if (auto problem = CheckWorkspaceFile(path, WorkspaceAccess::ReadOnly))
         throw Failure(KelvoError(*problem));
-    return Connect(path, true);
+    return Connect(std::move(dialect), true);
 }
 
 std::unique_ptr<WorkspaceDatabase> WorkspaceDatabase::Open(const QString& path, bool create) {
+    auto dialect = WorkspaceDialect(path);
     if (create) {
-        if (QFileInfo::exists(path))
-            throw Failure(
-                KelvoError(QStringLiteral("The workspace %1 already exists; it is not overwritten")
-                               .arg(path)));
+        if (auto problem = dialect->CheckCreatable()) throw Failure(KelvoError(*problem));
     } else if (auto problem = CheckWorkspaceFile(path)) {
         throw Failure(KelvoError(*problem));
     }
-    auto db = Connect(path, false);
+    auto db = Connect(std::move(dialect), false);
     if (!create) {
         db->UpgradeSchema();
         return db;
     }
+    db->m_Creating = true;
     SqlTransaction transaction(*db);
-    for (const QString& statement : SchemaStatements()) db->Execute(statement);
+    db->m_Creating = false;
+    for (const QString& statement : SchemaStatements(*db->m_Dialect)) db->Execute(statement);
     db->Execute(QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
                 {kSchemaVersion});
     db->Execute(QStringLiteral("INSERT INTO oid_sequence (next_oid) VALUES (2)"));
@@ -121,14 +136,15 @@ void WorkspaceDatabase::UpgradeSchema() {
     SqlTransaction transaction(*this);
     const int found = version();
     for (int step = found + 1; step <= kSchemaVersion; ++step)
-        for (const QString& statement : SchemaStepStatements(step)) Execute(statement);
+        for (const QString& statement : SchemaStepStatements(*m_Dialect, step)) Execute(statement);
     if (found < kSchemaVersion)
         Execute(QStringLiteral("UPDATE schema_version SET version = ?"), {kSchemaVersion});
     transaction.Commit();
 }
 
-void WorkspaceDatabase::Raise(const QString& message, const sqlite::StatementError& error) {
+void WorkspaceDatabase::Raise(const QString& message, const StatementError& error) {
     const QString description = KelvoError(message);
+    if (error.Retryable) throw RetryableFailure(description);
     if (error.Storage) {
         StorageFailure failure(description, *error.Storage);
         if (m_Unit && !m_UnitFault) m_UnitFault = failure;
@@ -139,7 +155,7 @@ void WorkspaceDatabase::Raise(const QString& message, const sqlite::StatementErr
 
 void WorkspaceDatabase::RequireSoundUnit() {
     if (!m_Unit) return;
-    if (!m_UnitFault && !sqlite::InTransaction(m_Db))
+    if (!m_UnitFault && !m_Dialect->InTransaction(m_Db))
         m_UnitFault = StorageFailure(
             KelvoError(QStringLiteral("The workspace %1 ended the unit of work on its own after "
                                       "a failure; nothing of it was saved")
@@ -150,29 +166,34 @@ void WorkspaceDatabase::RequireSoundUnit() {
 
 void WorkspaceDatabase::BeginCall() {
     RequireSoundUnit();
-    sqlite::StatementError error;
+    StatementError error;
     const bool nested = InTransaction();
-    const QString statement =
-        nested ? sqlite::SavepointStatement(m_CallDepth + 1) : sqlite::BeginWriteStatement();
+    const QString statement = nested       ? m_Dialect->SavepointStatement(m_CallDepth + 1)
+                              : m_Creating ? QStringLiteral("BEGIN")
+                                           : m_Dialect->BeginWriteStatement();
     if (!RunControl(statement, &error)) {
         const QString message =
             QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
-        if (error.Storage) Raise(message, error);
+        // A begin that failed after it started (the lock not granted)
+        // leaves a transaction to end.
+        if (!nested && m_Dialect->InTransaction(m_Db))
+            RunControl(QStringLiteral("ROLLBACK"), nullptr);
+        if (error.Storage || error.Retryable) Raise(message, error);
         throw Failure(KelvoError(message));
     }
     ++m_CallDepth;
 }
 
 void WorkspaceDatabase::CommitCall() {
-    sqlite::StatementError error;
+    StatementError error;
     const bool nested = m_Unit || m_CallDepth > 1;
     const QString statement =
-        nested ? sqlite::ReleaseStatement(m_CallDepth) : QStringLiteral("COMMIT");
+        nested ? m_Dialect->ReleaseStatement(m_CallDepth) : QStringLiteral("COMMIT");
     if (!RunControl(statement, &error)) {
         const QString message =
             QStringLiteral("The workspace could not save the change: %1").arg(error.Message);
         RollbackCall();
-        if (error.Storage) Raise(message, error);
+        if (error.Storage || error.Retryable) Raise(message, error);
         throw Failure(KelvoError(message));
     }
     --m_CallDepth;
@@ -183,8 +204,8 @@ void WorkspaceDatabase::RollbackCall() noexcept {
     // Cases found in what is undone must be looked up again.
     m_ProcessCases.clear();
     if (m_Unit || m_CallDepth > 1) {
-        RunControl(sqlite::RollbackToStatement(m_CallDepth), nullptr);
-        RunControl(sqlite::ReleaseStatement(m_CallDepth), nullptr);
+        RunControl(m_Dialect->RollbackToStatement(m_CallDepth), nullptr);
+        RunControl(m_Dialect->ReleaseStatement(m_CallDepth), nullptr);
     } else {
         RunControl(QStringLiteral("ROLLBACK"), nullptr);
     }
@@ -193,8 +214,8 @@ void WorkspaceDatabase::RollbackCall() noexcept {
 
 void WorkspaceDatabase::HoldSnapshot() {
     if (InTransaction()) return;
-    sqlite::StatementError error;
-    if (!RunControl(sqlite::BeginReadStatement(), &error))
+    StatementError error;
+    if (!RunControl(m_Dialect->BeginReadStatement(), &error))
         throw Failure(KelvoError(
             QStringLiteral("The workspace %1 cannot be read: %2").arg(m_Path, error.Message)));
     m_HeldSnapshot = true;
@@ -215,11 +236,12 @@ void WorkspaceDatabase::BeginUnit() {
             KelvoError(QStringLiteral("A unit of work is already open on %1").arg(m_Path)));
     if (m_CallDepth > 0)
         throw Failure(KelvoError(QStringLiteral("A unit of work cannot begin inside a call")));
-    sqlite::StatementError error;
-    if (!RunControl(sqlite::BeginWriteStatement(), &error)) {
+    StatementError error;
+    if (!RunControl(m_Dialect->BeginWriteStatement(), &error)) {
         const QString message =
             QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
-        if (error.Storage) Raise(message, error);
+        if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
+        if (error.Storage || error.Retryable) Raise(message, error);
         throw Failure(KelvoError(message));
     }
     m_Unit = true;
@@ -235,7 +257,7 @@ void WorkspaceDatabase::CommitUnit() {
         RollbackUnit();
         throw;
     }
-    sqlite::StatementError error;
+    StatementError error;
     if (!RunControl(QStringLiteral("COMMIT"), &error)) {
         RollbackUnit();
         const QString message =
@@ -251,7 +273,17 @@ void WorkspaceDatabase::CommitUnit() {
 
 void WorkspaceDatabase::RecordUnitChanges() {
     if (!m_Unit) throw Failure(KelvoError(QStringLiteral("No unit of work is open")));
-    if (!m_Changes) m_Changes = std::make_unique<UnitChanges>(sqlite::RawHandle(m_Db));
+    // SQLite's session extension keeps the account; a server workspace has none.
+    if (!m_Changes) {
+        sqlite3* handle = sqlite::RawHandle(m_Db);
+        if (!handle)
+            throw Failure(KelvoError(
+                QStringLiteral(
+                    "The workspace %1 cannot list the changes of a unit of work (a preview needs a "
+                    "workspace file)")
+                    .arg(m_Path)));
+        m_Changes = std::make_unique<UnitChanges>(handle);
+    }
 }
 
 WorkspaceChanges WorkspaceDatabase::UnitChangesSoFar() {
@@ -266,7 +298,7 @@ void WorkspaceDatabase::RollbackUnit() {
     if (!m_Unit) return;
     m_ProcessCases.clear();
     m_Changes.reset();
-    if (sqlite::InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
+    if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
     m_Unit = false;
     m_UnitFault.reset();
     m_Transfer.reset();
@@ -285,36 +317,35 @@ QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values)
     for (int i = 0; i < static_cast<int>(values.size()); ++i)
         query.bindValue(i, Bindable(values[static_cast<size_t>(i)]));
     if (!query.exec()) {
-        const sqlite::StatementError error = sqlite::ErrorOf(query.lastError());
+        const StatementError error = {query.lastError().text(), std::nullopt, false};
         query.finish();
         Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
     }
     return query;
 }
 
-sqlite::DirectStatement* WorkspaceDatabase::Direct(const QString& sql) {
+SqlStatement* WorkspaceDatabase::Direct(const QString& sql) {
     auto direct = m_Direct.find(sql);
-    if (direct == m_Direct.end())
-        direct = m_Direct.insert(sql, sqlite::DirectStatement::Prepare(m_Db, sql));
+    if (direct == m_Direct.end()) direct = m_Direct.insert(sql, m_Dialect->Prepare(m_Db, sql));
     return direct->get();
 }
 
-bool WorkspaceDatabase::RunControl(const QString& sql, sqlite::StatementError* error) {
-    sqlite::DirectStatement* direct = nullptr;
+bool WorkspaceDatabase::RunControl(const QString& sql, StatementError* error) {
+    SqlStatement* direct = nullptr;
     try {
         direct = Direct(sql);
     } catch (const Failure& failure) {
         if (error) *error = {failure.Description(), std::nullopt};
         return false;
     }
-    if (!direct) return sqlite::RunPlain(m_Db, sql, error);
+    if (!direct) return m_Dialect->RunPlain(m_Db, sql, error);
     int changed = 0;
     return direct->Run({}, &changed, error);
 }
 
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
-    if (sqlite::DirectStatement* direct = Direct(sql)) {
-        sqlite::StatementError error;
+    if (SqlStatement* direct = Direct(sql)) {
+        StatementError error;
         if (!direct->Run(values, &m_Changed, &error))
             Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         return;
@@ -325,9 +356,9 @@ void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
 }
 
 std::vector<SqlRow> WorkspaceDatabase::Rows(const QString& sql, const SqlRow& values) {
-    if (sqlite::DirectStatement* direct = Direct(sql)) {
+    if (SqlStatement* direct = Direct(sql)) {
         std::vector<SqlRow> rows;
-        sqlite::StatementError error;
+        StatementError error;
         if (!direct->Query(values, &rows, &error))
             Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         return rows;
@@ -360,9 +391,9 @@ QVariant WorkspaceDatabase::Scalar(const QString& sql, const SqlRow& values) {
 qint32 WorkspaceDatabase::NextOid() {
     const QString sql = QStringLiteral("SELECT next_oid FROM oid_sequence");
     qint64 next = 0;
-    if (sqlite::DirectStatement* direct = Direct(sql)) {
+    if (SqlStatement* direct = Direct(sql)) {
         std::optional<qint64> value;
-        sqlite::StatementError error;
+        StatementError error;
         if (!direct->QueryInteger(&value, &error))
             Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
         next = value.value_or(0);

@@ -3,6 +3,7 @@
 #include "external/Failure.h"
 #include "external/WorkspaceRecords.h"
 #include "quillon/engine/ClassCatalog.h"
+#include "quillon/engine/SqlDialect.h"
 
 #include <QHash>
 #include <QSet>
@@ -21,16 +22,10 @@ namespace quillon {
 struct TransferMemo;
 class UnitChanges;
 
-namespace sqlite {
-class DirectStatement;
-struct StatementError;
-}  // namespace sqlite
-
-using SqlRow = std::vector<QVariant>;
-
-// One open workspace file: its own database handle under a unique
-// connection name, statements prepared once and reused, and the helpers
-// every call uses (bound parameters only; any error raised as Failure).
+// One open workspace (a file, or a database on a server): its own database
+// handle under a unique connection name, statements prepared once and
+// reused, and the helpers every call uses (bound parameters only; any error
+// raised as Failure, RetryableFailure when only other writers were in the way).
 class WorkspaceDatabase {
 public:
     // Opens an existing workspace (after CheckWorkspaceFile) or, with
@@ -44,8 +39,10 @@ public:
     WorkspaceDatabase(const WorkspaceDatabase&) = delete;
     WorkspaceDatabase& operator=(const WorkspaceDatabase&) = delete;
 
+    // The workspace as it may be shown (a server URI never holds a password).
     const QString& Path() const { return m_Path; }
     QSqlDatabase& Handle() { return m_Db; }
+    SqlDialect& Dialect() { return *m_Dialect; }
 
     void Execute(const QString& sql, const SqlRow& values = {});
     std::vector<SqlRow> Rows(const QString& sql, const SqlRow& values = {});
@@ -54,7 +51,7 @@ public:
     QVariant Scalar(const QString& sql, const SqlRow& values = {});
     // BEGIN, COMMIT, ROLLBACK: prepared once like any other statement;
     // false with the message in error when it fails (never raises).
-    bool RunControl(const QString& sql, sqlite::StatementError* error);
+    bool RunControl(const QString& sql, StatementError* error);
 
     // The transaction of one call (SqlTransaction): the write transaction
     // itself, or a savepoint inside a unit of work or an enclosing call.
@@ -100,24 +97,28 @@ public:
 
 private:
     WorkspaceDatabase(QString path, QString connectionName);
-    static std::unique_ptr<WorkspaceDatabase> Connect(const QString& path, bool readOnly);
+    static std::unique_ptr<WorkspaceDatabase> Connect(std::unique_ptr<SqlDialect> dialect,
+                                                      bool readOnly);
     void UpgradeSchema();
     QSqlQuery& Prepared(const QString& sql, const SqlRow& values);
     // Raises the failure of a statement: a StorageFailure when the database
     // can no longer be written (spoiling an open unit), else a Failure.
-    [[noreturn]] void Raise(const QString& message, const sqlite::StatementError& error);
+    [[noreturn]] void Raise(const QString& message, const StatementError& error);
     // Raises the spoiled unit's failure, or when the database ended the
     // unit's transaction on its own.
     void RequireSoundUnit();
-    sqlite::DirectStatement* Direct(const QString& sql);
+    SqlStatement* Direct(const QString& sql);
 
     QString m_Path;
     QString m_ConnectionName;
+    std::unique_ptr<SqlDialect> m_Dialect;
     QSqlDatabase m_Db;
     QHash<QString, std::shared_ptr<QSqlQuery>> m_Statements;
-    // Statements run on the SQLite handle itself;
+    // Statements run on the engine's own handle;
     // null entries mark statements that go through m_Statements instead.
-    QHash<QString, std::shared_ptr<sqlite::DirectStatement>> m_Direct;
+    QHash<QString, std::shared_ptr<SqlStatement>> m_Direct;
+    // While a new workspace's schema is written there is no table to lock.
+    bool m_Creating = false;
     int m_Changed = 0;
     bool m_Unit = false;
     bool m_HeldSnapshot = false;

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace quillon {
 
@@ -12,12 +13,16 @@ constexpr int kSchemaVersion = 2;
 
 enum class WorkspaceAccess { ReadWrite, ReadOnly };
 
-// nullopt when the file is a workspace this engine can open; otherwise a
+// nullopt when the file (or server workspace) is a workspace this engine can open; otherwise a
 // plain description of why not (missing file, not a workspace, newer schema
 // version, a folder that cannot be written when writing is asked), naming
 // the file.
 std::optional<QString> CheckWorkspaceFile(const QString& path,
                                           WorkspaceAccess access = WorkspaceAccess::ReadWrite);
+
+// The same for the schema version found in a workspace (or why none was).
+std::optional<QString> CheckSchemaVersion(const QString& path,
+                                          const std::variant<int, QString>& version);
 
 // True when the folder that holds the file cannot be written: a workspace
 // then cannot keep its write-ahead log beside it.

@@ -1,11 +1,12 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
-#include "quillon/engine/SqliteDialect.h"
+#include "quillon/engine/SqlDialect.h"
 #include "quillon/engine/WorkspaceFile.h"
 
 namespace quillon {
 
-QStringList SchemaStatements() {
+QStringList SchemaStatements(const SqlDialect& dialect) {
+    const QString compositeKey = dialect.CompositeKeyTableSuffix();
     QStringList statements = {
         QStringLiteral("CREATE TABLE schema_version (version INTEGER NOT NULL)"),
         // One OID space for objects, cases, diagrams and graphics.
@@ -22,7 +23,7 @@ QStringList SchemaStatements() {
                        " unit TEXT NOT NULL,"
                        " enum_values TEXT NOT NULL,"
                        " PRIMARY KEY (class_name, name))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE class_mappings ("
                        " association TEXT NOT NULL,"
                        " kind TEXT NOT NULL,"
@@ -30,7 +31,7 @@ QStringList SchemaStatements() {
                        " target_class TEXT NOT NULL REFERENCES classes(name),"
                        " multi_mappable INTEGER NOT NULL,"
                        " PRIMARY KEY (association, kind, source_class, target_class))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE attribute_maps ("
                        " association TEXT NOT NULL,"
                        " kind TEXT NOT NULL,"
@@ -38,13 +39,13 @@ QStringList SchemaStatements() {
                        " target_attribute TEXT NOT NULL,"
                        " combine TEXT NOT NULL,"
                        " PRIMARY KEY (association, kind, source_attribute))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE simulation_classes ("
                        " application TEXT NOT NULL,"
                        " application_class TEXT NOT NULL,"
                        " class_name TEXT NOT NULL REFERENCES classes(name),"
                        " PRIMARY KEY (application, application_class))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE process_cases ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
                        " name TEXT NOT NULL)"),
@@ -69,7 +70,7 @@ QStringList SchemaStatements() {
                        " component_index INTEGER NOT NULL,"
                        " value TEXT NOT NULL,"
                        " PRIMARY KEY (oid, case_oid, attribute, component_index))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE run_components ("
                        " position INTEGER NOT NULL PRIMARY KEY,"
                        " oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
@@ -79,7 +80,7 @@ QStringList SchemaStatements() {
                        " source_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " target_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " PRIMARY KEY (association, source_oid, target_oid))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE INDEX object_mappings_by_target ON object_mappings (target_oid)"),
         QStringLiteral("CREATE TABLE simulation_cases ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
@@ -91,7 +92,7 @@ QStringList SchemaStatements() {
             " position INTEGER NOT NULL,"
             " member_oid INTEGER NOT NULL,"
             " PRIMARY KEY (case_oid, position))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE diagrams ("
                        " oid INTEGER NOT NULL PRIMARY KEY,"
                        " name TEXT NOT NULL,"
@@ -118,7 +119,7 @@ QStringList SchemaStatements() {
                        " position INTEGER NOT NULL,"
                        " x DOUBLE PRECISION NULL, y DOUBLE PRECISION NULL,"
                        " PRIMARY KEY (connector_oid, position))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE stream_connectivity ("
                        " stream_oid INTEGER NOT NULL PRIMARY KEY REFERENCES objects(oid)"
                        " ON DELETE CASCADE,"
@@ -130,7 +131,7 @@ QStringList SchemaStatements() {
                        " second_oid INTEGER NOT NULL REFERENCES objects(oid) ON DELETE CASCADE,"
                        " kind TEXT NOT NULL,"
                        " PRIMARY KEY (first_oid, second_oid))") +
-            sqlite::CompositeKeyTableSuffix(),
+            compositeKey,
         QStringLiteral("CREATE TABLE audit_log ("
                        " entry INTEGER NOT NULL PRIMARY KEY,"
                        " written_at TEXT NOT NULL,"
@@ -139,17 +140,19 @@ QStringList SchemaStatements() {
                        " oid INTEGER NOT NULL,"
                        " write_mode INTEGER NOT NULL)"),
     };
+    for (QString& statement : statements) statement = dialect.SchemaStatement(statement);
     for (int version = 2; version <= kSchemaVersion; ++version)
-        statements += SchemaStepStatements(version);
+        statements += SchemaStepStatements(dialect, version);
     return statements;
 }
 
-QStringList SchemaStepStatements(int version) {
+QStringList SchemaStepStatements(const SqlDialect& dialect, int version) {
+    QStringList statements;
     if (version == 2)
         // Every column a call looks rows up by, or that a deletion's
         // references point from, so no call scans a table that grows with
         // the plant.
-        return {
+        statements = {
             QStringLiteral("CREATE INDEX IF NOT EXISTS objects_by_class ON objects (class_name)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS object_mappings_by_source ON"
                            " object_mappings (source_oid)"),
@@ -172,7 +175,8 @@ QStringList SchemaStepStatements(int version) {
             QStringLiteral("CREATE INDEX IF NOT EXISTS stream_links_by_second ON"
                            " stream_links (second_oid)"),
         };
-    return {};
+    for (QString& statement : statements) statement = dialect.SchemaStatement(statement);
+    return statements;
 }
 
 }  // namespace quillon

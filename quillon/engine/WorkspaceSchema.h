@@ -4,12 +4,15 @@
 
 namespace quillon {
 
+class SqlDialect;
+
 // The tables and indexes of the current schema version, in standard SQL
-// (docs/workspace.md): version 1's tables, then each later step.
-QStringList SchemaStatements();
-// What upgrades a file of the version before to this version; empty for
-// version 1. Each statement may run again on a file that already has it.
-QStringList SchemaStepStatements(int version);
+// (docs/workspace.md) as the dialect adapts it: version 1's tables, then
+// each later step.
+QStringList SchemaStatements(const SqlDialect& dialect);
+// What upgrades a workspace of the version before to this version; empty
+// for version 1. Each statement may run again on one that already has it.
+QStringList SchemaStepStatements(const SqlDialect& dialect, int version);
 
 // Built-in classes every workspace has: the run-data class, the component
 // class and the generic classes that simulation objects of an unknown

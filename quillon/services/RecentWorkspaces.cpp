@@ -1,6 +1,7 @@
 #include "services/RecentWorkspaces.h"
 
 #include "external/SettingsKey.h"
+#include "quillon/engine/ServerAddress.h"
 #include "settings/SettingsStore.h"
 
 #include <QDir>
@@ -33,7 +34,9 @@ QStringList RecentWorkspaces() {
 }
 
 void RememberWorkspace(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // A server workspace is remembered by its URI, never with a password.
+    const QString absolute =
+        IsServerWorkspace(path) ? ShownWorkspaceName(path) : QFileInfo(path).absoluteFilePath();
     QStringList paths = RecentWorkspaces();
     paths.removeAll(absolute);
     paths.prepend(absolute);

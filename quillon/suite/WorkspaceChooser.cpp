@@ -1,13 +1,16 @@
 #include "suite/WorkspaceChooser.h"
 
+#include "quillon/engine/ServerAddress.h"
 #include "services/RecentWorkspaces.h"
 #include "ui/ModalUi.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace quillon {
@@ -20,12 +23,21 @@ WorkspaceChooser::WorkspaceChooser(QWidget* parent) : QDialog(parent) {
     m_Recent = new QListWidget(this);
     m_Recent->setObjectName(QStringLiteral("lstRecent"));
     for (const QString& path : RecentWorkspaces()) {
-        auto* item = new QListWidgetItem(
-            QFileInfo(path).fileName() + QStringLiteral("  —  ") + path, m_Recent);
+        // A server workspace is named by its database.
+        const QString name = IsServerWorkspace(path)
+                                 ? QUrl(path).path().section(QLatin1Char('/'), -1)
+                                 : QFileInfo(path).fileName();
+        auto* item = new QListWidgetItem(name + QStringLiteral("  —  ") + path, m_Recent);
         item->setData(Qt::UserRole, path);
         item->setToolTip(path);
     }
     layout->addWidget(m_Recent);
+    layout->addWidget(new QLabel(QStringLiteral("Or a workspace on a server:"), this));
+    m_Server = new QLineEdit(this);
+    m_Server->setObjectName(QStringLiteral("txtServer"));
+    // The password comes from libpq's password file, never from here.
+    m_Server->setPlaceholderText(QStringLiteral("postgresql://user@host/database"));
+    layout->addWidget(m_Server);
 
     auto* buttons = new QDialogButtonBox(this);
     m_Open = buttons->addButton(QStringLiteral("&Open"), QDialogButtonBox::AcceptRole);
@@ -38,8 +50,11 @@ WorkspaceChooser::WorkspaceChooser(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 
     m_Open->setEnabled(false);
-    connect(m_Recent, &QListWidget::currentRowChanged, this,
-            [this](int row) { m_Open->setEnabled(row >= 0); });
+    const auto enable = [this] {
+        m_Open->setEnabled(m_Recent->currentRow() >= 0 || !m_Server->text().trimmed().isEmpty());
+    };
+    connect(m_Recent, &QListWidget::currentRowChanged, this, enable);
+    connect(m_Server, &QLineEdit::textChanged, this, enable);
     connect(m_Recent, &QListWidget::itemDoubleClicked, this, &WorkspaceChooser::AcceptSelected);
     connect(m_Open, &QPushButton::clicked, this, &WorkspaceChooser::AcceptSelected);
     connect(browse, &QPushButton::clicked, this, &WorkspaceChooser::Browse);
@@ -49,6 +64,11 @@ WorkspaceChooser::WorkspaceChooser(QWidget* parent) : QDialog(parent) {
 }
 
 void WorkspaceChooser::AcceptSelected() {
+    if (const QString server = m_Server->text().trimmed(); !server.isEmpty()) {
+        m_Chosen = server;
+        accept();
+        return;
+    }
     QListWidgetItem* item = m_Recent->currentItem();
     if (!item) return;
     m_Chosen = item->data(Qt::UserRole).toString();
@@ -56,9 +76,12 @@ void WorkspaceChooser::AcceptSelected() {
 }
 
 void WorkspaceChooser::Browse() {
-    const QString folder = m_Recent->count() > 0
-                               ? QFileInfo(m_Recent->item(0)->data(Qt::UserRole).toString()).path()
-                               : QString();
+    // The folder of the latest workspace file (a server's URI has none).
+    QString folder;
+    for (int i = 0; i < m_Recent->count() && folder.isEmpty(); ++i) {
+        const QString recent = m_Recent->item(i)->data(Qt::UserRole).toString();
+        if (!IsServerWorkspace(recent)) folder = QFileInfo(recent).path();
+    }
     const auto chosen = Modal().OpenFileName(
         this, QStringLiteral("Open Workspace"),
         QStringLiteral("Quillon workspaces (*.qws)|*.qws|All files (*.*)|*.*"), folder, QString());

@@ -3,13 +3,14 @@
 #include <QDialog>
 #include <QString>
 
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 
 namespace quillon {
 
-// The suite's workspace chooser: the recent workspaces, and Browse for a
-// workspace file.
+// The suite's workspace chooser: the recent workspaces, a server workspace's
+// postgresql:// URI, and Browse for a workspace file.
 class WorkspaceChooser : public QDialog {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ private:
     void AcceptSelected();
 
     QListWidget* m_Recent = nullptr;
+    QLineEdit* m_Server = nullptr;
     QPushButton* m_Open = nullptr;
     QString m_Chosen;
 };

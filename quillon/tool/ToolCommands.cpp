@@ -4,7 +4,9 @@
 #include "WorkspaceReport.h"
 #include "external/Failure.h"
 #include "quillon/engine/SeedLoader.h"
+#include "quillon/engine/ServerAddress.h"
 #include "quillon/engine/WorkspaceCheck.h"
+#include "quillon/engine/WorkspaceCopy.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceFile.h"
 
@@ -104,7 +106,7 @@ const std::map<QString, Command>& Commands() {
               const Arguments a = Parse(args, {});
               Expect(a, 2);
               CreateWorkspaceFromSeed(a.Positional[0], a.Positional[1]);
-              Out() << "Created " << a.Positional[1] << '\n';
+              Out() << "Created " << ShownWorkspaceName(a.Positional[1]) << '\n';
               return 0;
           }}},
         {"list",
@@ -167,11 +169,25 @@ const std::map<QString, Command>& Commands() {
               auto db = OpenWorkspace(a.Positional[0]);
               const QStringList faults = CheckWorkspace(*db);
               if (faults.isEmpty()) {
-                  Out() << a.Positional[0] << ": clean\n";
+                  Out() << ShownWorkspaceName(a.Positional[0]) << ": clean\n";
                   return 0;
               }
               Print(faults);
               return 1;
+          }}},
+        {"copy",
+         {"copy <source> <destination>",
+          "Copies a workspace, file or server, into a new one: a file onto a PostgreSQL server\n"
+          "(postgresql://[user@]host[:port]/database, an existing empty database; the password\n"
+          "comes from ~/.pgpass or PGPASSWORD) or a server into a file. The destination is never\n"
+          "overwritten; a failed copy leaves nothing behind.",
+          [](const QStringList& args) {
+              const Arguments a = Parse(args, {});
+              Expect(a, 2);
+              const qint64 rows = CopyWorkspace(a.Positional[0], a.Positional[1]);
+              Out() << "Copied " << rows << " rows from " << ShownWorkspaceName(a.Positional[0])
+                    << " to " << ShownWorkspaceName(a.Positional[1]) << '\n';
+              return 0;
           }}},
     };
     return commands;

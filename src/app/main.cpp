@@ -2,6 +2,7 @@
 #include "app/RunSession.h"
 #include "app/frmMain.h"
 #include "external/ExternalFactory.h"
+#include "mapping/frmMapperHandOver.h"
 #include "settings/SettingsStore.h"
 #include "suite/QuillonFactory.h"
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
 
     RunSession session;
     frmMain window(session);
+    ConnectMapperHandOver(window);
     for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
         window.Reports().Warning(problem, QStringLiteral("Simulation Importer"));
     window.Load(CommandLineText(QApplication::arguments().mid(1)));

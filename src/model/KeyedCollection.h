@@ -46,6 +46,19 @@ public:
         return true;
     }
 
+    // The item under the key; one made by make() is added first when the key
+    // is absent. One fold and one hash look-up either way.
+    template <typename Make>
+    T& FindOrAdd(const QString& key, Make&& make) {
+        const QString folded = FoldKey(key);
+        auto it = index_.constFind(folded);
+        if (it != index_.constEnd()) return slots_[*it]->item;
+        const int slot = static_cast<int>(slots_.size());
+        index_.insert(folded, slot);
+        Append(Slot{make(), key});
+        return slots_[static_cast<size_t>(slot)]->item;
+    }
+
     // Adds an item that can only be reached by position.
     void AddUnkeyed(T item) { Append(Slot{std::move(item), std::nullopt}); }
 

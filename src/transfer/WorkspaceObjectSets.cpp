@@ -4,6 +4,7 @@
 #include "mapping/NameOrder.h"
 #include "model/CSimCase.h"
 
+#include <QHash>
 #include <QSet>
 
 #include <exception>
@@ -20,14 +21,6 @@ const QString kStream = QStringLiteral("Stream");
 
 QString FileSuffix(qint32 oid) {
     return QStringLiteral("<F-") + QString::number(oid) + QLatin1Char('>');
-}
-
-// The name shown for an object: its own, or, where the set already holds
-// that name (letter case ignored), made unique by its OID.
-QString DisplayNameFor(const DbObjectSet& set, const QString& databaseName, qint32 oid) {
-    if (databaseName.isEmpty()) return FileSuffix(oid);
-    if (set.Contains(databaseName)) return databaseName + QLatin1Char(' ') + FileSuffix(oid);
-    return databaseName;
 }
 
 // With a simulation case, only its own objects and the children of its
@@ -83,15 +76,21 @@ DbObjectSet ReadObjects(WorkspaceConnection& connection, DataService& data,
     const WorkspaceList<WorkspaceObjectRecord> rows =
         data.GetObjects(connection, strView, strKind, strAccess, nCaseID, strAssociation, filter);
 
-    DbObjectSet set;
-    QStringList names;
-    if (rows.UpperBound() < 1) return SortObjects(set, names);
+    if (rows.UpperBound() < 1) return DbObjectSet();
 
     const bool filterByCase = objSimCase != nullptr && strAssociation != kStreamPortTransfer;
     const bool mappingView = strView == kObjectMappingView;
     const bool blocks = strKind == kBlock;
     DbObjectSet topLevelBlocks;
     DbObjectSet childBlocks;
+    // The names taken so far, folded as the set compares them, and each
+    // object under its exact display name for the set built in name order:
+    // one fold per object instead of a set built twice.
+    QSet<QString> taken;
+    taken.reserve(rows.Count());
+    QHash<QString, DbObjectPtr> byName;
+    byName.reserve(rows.Count());
+    QStringList names;
     names.resize(rows.Count());
 
     for (int position = 1; position <= rows.UpperBound(); ++position) {
@@ -99,12 +98,21 @@ DbObjectSet ReadObjects(WorkspaceConnection& connection, DataService& data,
             const WorkspaceObjectRecord& row = rows.Item(position);
             if (filterByCase && !BelongsToCase(*objSimCase, row.OID, row.Parent)) continue;
 
-            const QString displayName = DisplayNameFor(set, row.Name, row.OID);
+            QString displayName = row.Name;
+            QString folded = FoldKey(displayName);
+            if (displayName.isEmpty() || taken.contains(folded)) {
+                displayName = displayName.isEmpty()
+                                  ? FileSuffix(row.OID)
+                                  : displayName + QLatin1Char(' ') + FileSuffix(row.OID);
+                folded = FoldKey(displayName);
+            }
             DbObjectPtr object = MakeObject(row, displayName, mappingView);
             if (blocks)
                 (row.Parent < 1 ? topLevelBlocks : childBlocks).Add(object, OidKey(row.OID));
-            set.Add(object, displayName);  // a name already taken leaves the object out
             names[position - 1] = displayName;
+            if (taken.contains(folded)) continue;  // a name already taken leaves the object out
+            taken.insert(folded);
+            byName.insert(displayName, std::move(object));
         } catch (const std::exception&) {
             // A row that does not read is passed over.
         }
@@ -115,7 +123,15 @@ DbObjectSet ReadObjects(WorkspaceConnection& connection, DataService& data,
             (*parent)->AddChild(child->OID());
     });
 
-    return SortObjects(set, names);
+    DbObjectSet sorted;
+    if (byName.isEmpty()) return sorted;
+    if (names.size() > 1) SortStrings(names, false);
+    for (const QString& name : names) {
+        if (name.isEmpty()) continue;
+        const auto it = byName.constFind(name);
+        if (it != byName.constEnd()) sorted.Add(*it, name);
+    }
+    return sorted;
 }
 
 DbObjectSet GetStreams(WorkspaceConnection& connection, DataService& data,

@@ -32,7 +32,7 @@ QStringList BatchImportArguments(const QString& workspace, const QStringList& ar
            arguments;
 }
 
-DemoWorkspace::DemoWorkspace() : m_Path(m_Dir.File(QStringLiteral("plant.qws"))) {
+DemoWorkspace::DemoWorkspace() : m_Path(m_Scratch.Name()) {
     quillon::CreateWorkspaceFromSeed(SourceFile(QStringLiteral("examples/plant/seed.json")),
                                      m_Path);
 }
@@ -43,14 +43,19 @@ DemoWorkspace::~DemoWorkspace() {
 }
 
 BatchRun DemoWorkspace::Import(const QStringList& arguments) {
+    return Run(QStringLiteral("import"), arguments);
+}
+
+BatchRun DemoWorkspace::Run(const QString& command, const QStringList& arguments) {
     if (m_Connection) {
         m_Connection->CloseWorkspace();
         m_Connection.reset();
     }
     QProcess process;
     process.setProcessEnvironment(BatchEnvironment(m_Dir.File(QStringLiteral("user.ini"))));
-    process.start(BinaryFile(QStringLiteral("bin/simimport-batch")),
-                  BatchImportArguments(m_Path, arguments));
+    QStringList args{command, QStringLiteral("--workspace"), m_Path};
+    args << arguments;
+    process.start(BinaryFile(QStringLiteral("bin/simimport-batch")), args);
     BatchRun run;
     if (!process.waitForFinished(120000)) {
         process.kill();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../quillon/engine/ScratchWorkspace.h"
 #include "external/DataService.h"
 #include "external/WorkspaceConnection.h"
 #include "support/TempDir.h"
@@ -35,6 +36,8 @@ public:
     QString File(const QString& name) const { return m_Dir.File(name); }
 
     BatchRun Import(const QStringList& arguments);
+    // Any command of the batch program on this workspace.
+    BatchRun Run(const QString& command, const QStringList& arguments);
 
     // Opens the workspace (after the batch closed it).
     void Open();
@@ -53,6 +56,8 @@ public:
 
 private:
     TempDir m_Dir;
+    // A file, or a server database on the PostgreSQL run.
+    ScratchWorkspace m_Scratch{m_Dir, QStringLiteral("plant.qws")};
     QString m_Path;
     std::unique_ptr<WorkspaceConnection> m_Connection;
     std::unique_ptr<DataService> m_Data;

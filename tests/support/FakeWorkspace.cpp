@@ -106,6 +106,10 @@ public:
         Call("GetObjects");
         m_Ws->objectReads.push_back({view, kind, access, caseOid, association, filter});
         if (m_Ws->failGetObjects) throw Failure(QStringLiteral("workspace read failed"));
+        if (m_Ws->failObjectReadAt.contains(static_cast<int>(m_Ws->objectReads.size()))) {
+            if (!m_Ws->nextObjects.empty()) m_Ws->nextObjects.pop_front();
+            throw Failure(m_Ws->failObjectReadText);
+        }
         if (!m_Ws->nextObjects.empty()) {
             auto answer = std::move(m_Ws->nextObjects.front());
             m_Ws->nextObjects.pop_front();

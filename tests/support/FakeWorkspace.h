@@ -99,6 +99,9 @@ struct FakeWorkspace {
     std::deque<WorkspaceList<WorkspaceObjectRecord>> nextObjects;
     std::map<QString, WorkspaceList<WorkspaceObjectRecord>> objectsByKind;
     bool failGetObjects = false;
+    // GetObjects calls (counted from 1) that fail with failObjectReadText.
+    QSet<int> failObjectReadAt;
+    QString failObjectReadText = QStringLiteral("workspace read failed");
     struct MappingsCleared {
         QString view, kind;
         qint32 caseOid = 0;

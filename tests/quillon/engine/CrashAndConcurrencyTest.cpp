@@ -41,7 +41,8 @@ class WorkspaceCrash : public ::testing::TestWithParam<bool> {};
 
 TEST_P(WorkspaceCrash, AKilledWriterLeavesEveryObjectWholeOrAbsent) {
     TempDir dir;
-    const QString path = dir.File("crash.qws");
+    const ScratchWorkspace scratch(dir, "crash.qws");
+    const QString& path = scratch.Name();
     quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
     auto* random = QRandomGenerator::global();
     const bool mixed = GetParam();
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(Writers, WorkspaceCrash, ::testing::Values(false, true)
 
 TEST(WorkspaceConcurrency, TwoProcessesWritingAtOnceBothFinishAndNothingIsLost) {
     TempDir dir;
-    const QString path = dir.File("shared.qws");
+    const ScratchWorkspace scratch(dir, "shared.qws");
+    const QString& path = scratch.Name();
     quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
     constexpr int kEach = 250;
     QProcess first, second;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScratchWorkspace.h"
 #include "external/Failure.h"
 #include "quillon/engine/EngineFactory.h"
 #include "quillon/engine/QuillonConnection.h"
@@ -18,12 +19,12 @@ inline QString DemoSeedPath() {
     return QDir(QStringLiteral(QUILLON_SOURCE_DIR)).filePath("examples/plant/seed.json");
 }
 
-// A demo-plant workspace in a scratch folder, opened through the factory
-// functions as the program opens it.
+// A demo-plant workspace (a scratch file or server database), opened
+// through the factory functions as the program opens it.
 class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = dir.File("plant.qws");
+        path = scratch.Name();
         quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
         connection = Open(path);
         data = CreateQuillonDataService();
@@ -81,6 +82,7 @@ protected:
     }
 
     TempDir dir;
+    ScratchWorkspace scratch{dir, QStringLiteral("plant.qws")};
     QString path;
     std::unique_ptr<WorkspaceConnection> connection;
     std::unique_ptr<DataService> data;

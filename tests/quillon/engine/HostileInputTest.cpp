@@ -35,9 +35,20 @@ std::vector<QString> HostileTexts() {
 TEST_F(EngineTest, HostileNamesAndValuesAreStoredAndReadBackUnchangedTouchingNoOtherRow) {
     const qint32 design = CaseOid("Design");
     int i = 0;
+    int refused = 0;
     for (const QString& text : HostileTexts()) {
         SCOPED_TRACE(i);
         const QString before = Snapshot(Db());
+        if (TestOnServer() && text.contains(QChar(0))) {
+            // A server's texts cannot hold NUL: refused whole, never cut short.
+            EXPECT_TRUE(FailureOf([&] {
+                            WriteSim("Stream", "Stream", text, {{"NOTE", text, ""}}, design);
+                        }).contains("U+0000"));
+            EXPECT_EQ(Snapshot(Db()), before);
+            ++refused;
+            ++i;
+            continue;
+        }
         QString reply;
         const qint32 oid =
             WriteSim("Stream", "Stream", text,
@@ -63,7 +74,7 @@ TEST_F(EngineTest, HostileNamesAndValuesAreStoredAndReadBackUnchangedTouchingNoO
         ++i;
     }
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM objects WHERE application = 'Corvane'").toInt(),
-              static_cast<int>(HostileTexts().size()));
+              static_cast<int>(HostileTexts().size()) - refused);
     ExpectClean();
 }
 

@@ -26,7 +26,8 @@ QString Write(const TempDir& dir, const QJsonObject& seed) {
 
 TEST(SeedLoader, TheDemoSeedBuildsTheDemoPlant) {
     TempDir dir;
-    const QString path = dir.File("plant.qws");
+    const ScratchWorkspace scratch(dir, "plant.qws");
+    const QString& path = scratch.Name();
     quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
     auto db = quillon::WorkspaceDatabase::Open(path, false);
     EXPECT_TRUE(quillon::CheckWorkspace(*db).isEmpty());
@@ -61,12 +62,12 @@ TEST_P(SeedFaults, AFaultyseedNamesItsJsonPathAndLeavesNoWorkspace) {
     QJsonObject seed = DemoSeed();
     GetParam().spoil(seed);
     const QString seedPath = Write(dir, seed);
-    const QString path = dir.File("bad.qws");
-    const QString failure = FailureOf([&] { quillon::CreateWorkspaceFromSeed(seedPath, path); });
+    const ScratchWorkspace scratch(dir, "bad.qws");
+    const QString failure =
+        FailureOf([&] { quillon::CreateWorkspaceFromSeed(seedPath, scratch.Name()); });
     EXPECT_TRUE(failure.contains(seedPath)) << failure.toStdString();
     EXPECT_TRUE(failure.contains(GetParam().path)) << failure.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_FALSE(QFileInfo::exists(path + "-wal"));
+    EXPECT_FALSE(scratch.Exists());
 }
 
 template <typename F>
@@ -128,8 +129,9 @@ TEST(SeedLoader, ADerivationCycleIsRefused) {
         {"version", 1},
         {"classes", QJsonArray{QJsonObject{{"name", "A"}, {"usage", "Block"}, {"base", "B"}},
                                QJsonObject{{"name", "B"}, {"usage", "Block"}, {"base", "A"}}}}};
+    const ScratchWorkspace scratch(dir, "w.qws");
     const QString failure =
-        FailureOf([&] { quillon::CreateWorkspaceFromSeed(Write(dir, seed), dir.File("w.qws")); });
+        FailureOf([&] { quillon::CreateWorkspaceFromSeed(Write(dir, seed), scratch.Name()); });
     EXPECT_TRUE(failure.contains("derive from itself")) << failure.toStdString();
 }
 
@@ -140,16 +142,30 @@ TEST(SeedLoader, NotJsonAndAnExistingWorkspaceAreRefused) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{ not json");
     file.close();
+    const ScratchWorkspace fresh(dir, "w.qws");
     EXPECT_TRUE(FailureOf([&] {
-                    quillon::CreateWorkspaceFromSeed(seedPath, dir.File("w.qws"));
+                    quillon::CreateWorkspaceFromSeed(seedPath, fresh.Name());
                 }).contains("not valid JSON"));
-    const QString existing = dir.File("existing.qws");
+    EXPECT_FALSE(fresh.Exists());
+    const ScratchWorkspace scratch(dir, "existing.qws");
+    const QString& existing = scratch.Name();
     quillon::CreateWorkspaceFromSeed(DemoSeedPath(), existing);
+    const auto objects = [&] {
+        return quillon::WorkspaceDatabase::Open(existing, false)
+            ->Scalar("SELECT COUNT(*) FROM objects")
+            .toInt();
+    };
+    const int before = objects();
     const qint64 size = QFileInfo(existing).size();
     EXPECT_TRUE(FailureOf([&] {
                     quillon::CreateWorkspaceFromSeed(DemoSeedPath(), existing);
                 }).contains("already exists"));
-    EXPECT_EQ(QFileInfo(existing).size(), size);
+    EXPECT_EQ(objects(), before);
+    if (!TestOnServer()) {
+        EXPECT_EQ(QFileInfo(existing).size(), size);
+    }
+    EXPECT_TRUE(
+        quillon::CheckWorkspace(*quillon::WorkspaceDatabase::Open(existing, false)).isEmpty());
 }
 
 }  // namespace

@@ -37,11 +37,12 @@ ToolRun Tool(const QStringList& arguments, bool asUser = false) {
 class ToolTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        path = dir.File("plant.qws");
+        path = scratch.Name();
         const ToolRun created = Tool({"create", DemoSeedPath(), path});
         ASSERT_EQ(created.code, 0) << created.err.toStdString();
     }
     TempDir dir;
+    ScratchWorkspace scratch{dir, "plant.qws"};
     QString path;
 };
 
@@ -97,6 +98,7 @@ TEST_F(ToolTest, ErrorsExitTwoWithOneClearLine) {
                   "classes": [{"name": "A", "usage": "Block",
                                "attributes": [{"name": "X", "type": "Float"}]}]})");
     seed.close();
+    const ScratchWorkspace fresh(dir, "new.qws");
     const struct {
         QStringList arguments;
         const char* expected;
@@ -104,7 +106,7 @@ TEST_F(ToolTest, ErrorsExitTwoWithOneClearLine) {
         {{"list", dir.File("missing.qws")}, "does not exist"},
         {{"check", text.fileName()}, "not a Quillon workspace"},
         {{"show", path, "1"}, "newer"},
-        {{"create", seed.fileName(), dir.File("new.qws")}, "$.classes[0].attributes[0].type"},
+        {{"create", seed.fileName(), fresh.Name()}, "$.classes[0].attributes[0].type"},
         {{"frobnicate"}, "unknown command"},
         {{"list"}, "expected 1 argument"},
     };
@@ -114,7 +116,7 @@ TEST_F(ToolTest, ErrorsExitTwoWithOneClearLine) {
         EXPECT_TRUE(run.err.contains(c.expected)) << run.err.toStdString();
         EXPECT_EQ(run.err.trimmed().count('\n'), 0) << run.err.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(dir.File("new.qws")));
+    EXPECT_FALSE(fresh.Exists());
 }
 
 // A write-ahead log needs the folder: a workspace in a folder the user
@@ -159,8 +161,57 @@ TEST_F(ToolTest, AWorkspaceInAReadOnlyFolderIsReadAndNamedAsSuch) {
     QFile::setPermissions(folder, enterable | QFileDevice::WriteOwner);
 }
 
+TEST_F(ToolTest, CopyCarriesEveryRowIntoAFileAndBackOntoANewWorkspace) {
+    // On the server run this crosses engines both ways.
+    {
+        auto db = quillon::WorkspaceDatabase::Open(path, false);
+        db->Execute("UPDATE objects SET parent_oid = NULL WHERE name = 'FEED'");
+        db->Audit("quillon", "Test", 1, 1);
+    }
+    const QString file = dir.File("copy.qws");
+    const ToolRun out = Tool({"copy", path, file});
+    ASSERT_EQ(out.code, 0) << out.err.toStdString();
+    EXPECT_TRUE(out.out.startsWith("Copied ")) << out.out.toStdString();
+    const ScratchWorkspace back(dir, "back.qws");
+    const ToolRun in = Tool({"copy", file, back.Name()});
+    ASSERT_EQ(in.code, 0) << in.err.toStdString();
+    for (const QString& workspace : {path, file, back.Name()}) {
+        const ToolRun check = Tool({"check", workspace});
+        EXPECT_EQ(check.code, 0) << check.out.toStdString();
+    }
+    const auto dump = [](const QString& workspace) {
+        auto db = quillon::WorkspaceDatabase::OpenForReading(workspace);
+        QStringList lines;
+        for (const char* sql :
+             {"SELECT oid, class_name, name, parent_oid, editable, ref_name FROM objects ORDER BY "
+              "oid",
+              "SELECT oid, case_oid, attribute, component_index, value FROM results"
+              " ORDER BY oid, case_oid, attribute, component_index",
+              "SELECT next_oid FROM oid_sequence", "SELECT COUNT(*) FROM audit_log",
+              "SELECT name, base_class FROM classes ORDER BY name"})
+            for (const auto& row : db->Rows(sql)) {
+                QStringList fields;
+                for (const QVariant& value : row)
+                    fields << (value.isNull() ? QStringLiteral("NULL") : value.toString());
+                lines << fields.join('|');
+            }
+        return lines;
+    };
+    const QStringList original = dump(path);
+    EXPECT_GT(original.size(), 100);
+    EXPECT_EQ(dump(file), original);
+    EXPECT_EQ(dump(back.Name()), original);
+    // The copy takes new writes where the source stopped.
+    auto db = quillon::WorkspaceDatabase::Open(back.Name(), false);
+    db->Audit("quillon", "AfterCopy", 1, 1);
+    // A destination that exists is never overwritten.
+    const ToolRun again = Tool({"copy", path, file});
+    EXPECT_EQ(again.code, 2);
+    EXPECT_TRUE(again.err.contains("already exists")) << again.err.toStdString();
+}
+
 TEST(Tool, EveryCommandHasHelp) {
-    for (const char* command : {"create", "list", "show", "cases", "diagrams", "check"}) {
+    for (const char* command : {"create", "list", "show", "cases", "diagrams", "check", "copy"}) {
         const ToolRun run = Tool({command, "--help"});
         EXPECT_EQ(run.code, 0);
         EXPECT_TRUE(run.out.startsWith(QString("usage: quillon ") + command));

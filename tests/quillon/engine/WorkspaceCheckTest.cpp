@@ -13,7 +13,8 @@ class WorkspaceCheckTest : public EngineTest, public ::testing::WithParamInterfa
 TEST_P(WorkspaceCheckTest, EachBrokenRuleIsReported) {
     ExpectClean();
     // Damage made behind the engine's back, as another tool might.
-    Db().Execute("PRAGMA foreign_keys=OFF");
+    Db().Execute(TestOnServer() ? "SET session_replication_role = replica"
+                                : "PRAGMA foreign_keys=OFF");
     for (const char* statement : GetParam().statements) Db().Execute(statement);
     const QStringList faults = quillon::CheckWorkspace(Db());
     EXPECT_FALSE(faults.isEmpty());

@@ -54,9 +54,10 @@ TEST(WorkspaceFile, AnOlderFileIsUpgradedWhenOpenedForWritingOnly) {
     TempDir dir;
     const QString path = dir.File("old.qws");
     quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
-    const QStringList indexes = [] {
+    const QStringList indexes = [&] {
         QStringList names;
-        for (const QString& statement : quillon::SchemaStepStatements(2))
+        const auto dialect = quillon::DialectFor(path);
+        for (const QString& statement : quillon::SchemaStepStatements(*dialect, 2))
             names << statement.section(' ', 5, 5);
         return names;
     }();

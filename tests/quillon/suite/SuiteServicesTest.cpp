@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -79,6 +80,42 @@ TEST_F(SuiteTest, CommandLineFailuresNameTheFile) {
         EXPECT_TRUE(connection.WorkspacePath().isEmpty());
     }
     EXPECT_TRUE(quillon::RecentWorkspaces().isEmpty());
+}
+
+TEST_F(SuiteTest, AServerWorkspaceIsRememberedByItsUriAndAPasswordNeverIs) {
+    const QString uri = "postgresql://alice@db.example:5433/plant";
+    quillon::RememberWorkspace(uri);
+    EXPECT_EQ(quillon::RecentWorkspaces().value(0), uri);
+    quillon::QuillonConnection connection;
+    try {
+        suite.OpenWorkspaceFromCommandLine(connection,
+                                           "postgresql://alice:s3cret@db.example/plant");
+        FAIL() << "a password in the URI was taken";
+    } catch (const Failure& f) {
+        EXPECT_TRUE(f.Description().contains("password")) << f.Description().toStdString();
+        EXPECT_FALSE(f.Description().contains("s3cret")) << f.Description().toStdString();
+    }
+    EXPECT_TRUE(connection.WorkspacePath().isEmpty());
+    EXPECT_EQ(quillon::RecentWorkspaces(), QStringList{uri});
+}
+
+TEST_F(SuiteTest, ChooserTakesAServerWorkspacesUri) {
+    ScopedScriptedModal modal;
+    const QString uri = "postgresql://alice@db.example/plant";
+    modal->dialogScripts.push_back([&](QDialog& dialog) {
+        auto* server = dialog.findChild<QLineEdit*>("txtServer");
+        auto* open = dialog.findChild<QPushButton*>("btnOpen");
+        EXPECT_TRUE(server && open);
+        if (!server || !open) return int(QDialog::Rejected);
+        EXPECT_FALSE(open->isEnabled());
+        server->setText("  " + uri + " ");
+        EXPECT_TRUE(open->isEnabled());
+        open->click();
+        return dialog.result();
+    });
+    quillon::QuillonConnection connection;
+    EXPECT_TRUE(suite.ChooseWorkspace(connection, nullptr));
+    EXPECT_EQ(connection.WorkspacePath(), uri);
 }
 
 TEST_F(SuiteTest, ChooserBrowsesForAWorkspaceOrIsCancelled) {

@@ -1,0 +1,145 @@
+#include "mapping/MapList.h"
+#include "mapping/MapTable.h"
+#include "mapping/NameOrder.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+std::vector<QString> RandomNames(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> letter(0, 5), number(0, 120), shape(0, 3);
+    std::vector<QString> names;
+    for (int i = 0; i < count; ++i) {
+        const QString prefix = QString(QChar(u'A' + letter(random)));
+        switch (shape(random)) {
+            case 0:
+                names.push_back(prefix + QStringLiteral("-%1").arg(number(random)));
+                break;
+            case 1:
+                names.push_back(prefix.toLower() + QString::number(number(random)));
+                break;
+            case 2:
+                names.push_back(QString::number(number(random)) + prefix);
+                break;
+            default:
+                names.push_back(prefix + QStringLiteral("%1.%2").arg(number(random)).arg(i));
+                break;
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(MapListTest, SortingAfterAFewReturnedEntriesGivesTheOrderOfAWholeSort) {
+    for (int returned : {1, 5, 32, 33, 200}) {
+        MapList list;
+        QAbstractItemModelTester tester(&list,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        std::vector<QString> names = RandomNames(600, 7u + static_cast<unsigned>(returned));
+        std::vector<QString> sorted(names.begin(), names.end() - returned);
+        SortStrings(sorted);
+        list.SetEntries(sorted);
+        std::vector<QString> back(names.end() - returned, names.end());
+        list.Append(back);
+        list.Sort();
+        std::vector<QString> expected = names;
+        SortStrings(expected);
+        EXPECT_EQ(list.Entries(), QStringList(expected.begin(), expected.end())) << returned;
+    }
+}
+
+TEST(MapListTest, RemovalKeepsTheSelectionOfTheOtherEntries) {
+    for (int step : {1, 3}) {  // few ranges are signalled one by one, many as a reset
+        MapList list;
+        QAbstractItemModelTester tester(&list,
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+        std::vector<QString> names;
+        for (int i = 0; i < 100; ++i) names.push_back(QStringLiteral("N%1").arg(i));
+        list.SetEntries(names);
+        list.SelectRows({10, 11, 50, 99});
+        std::vector<int> removed;
+        for (int i = 0; i < (step == 1 ? 5 : 60); i += step) removed.push_back(i);
+        removed.erase(std::remove_if(removed.begin(), removed.end(),
+                                     [](int r) { return r == 10 || r == 11 || r == 50; }),
+                      removed.end());
+        list.RemoveRows(removed);
+        QStringList selected;
+        for (int row : list.SelectedRows()) selected << list.ListText(row);
+        EXPECT_EQ(selected, (QStringList{"N10", "N11", "N50", "N99"})) << step;
+        EXPECT_EQ(list.ListCount(), 100 - static_cast<int>(removed.size()));
+        EXPECT_EQ(list.FindText("N53"), list.FindText("N52") + 1);
+        EXPECT_EQ(list.FindText("N0"), -1);
+    }
+}
+
+TEST(MapListTest, SelectAllCountsEveryEntryOnce) {
+    MapList list;
+    std::vector<QString> names(50000);
+    for (int i = 0; i < 50000; ++i) names[static_cast<size_t>(i)] = QString::number(i);
+    list.SetEntries(names);
+    int changes = 0;
+    QObject::connect(&list.Selection(), &QItemSelectionModel::selectionChanged, [&] { ++changes; });
+    list.SelectAll();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(list.SelCount(), 50000);
+}
+
+TEST(MapTableTest, RowsKeysAndCellsThroughManyEdits) {
+    MapTable table;
+    QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(table.Rows(), 1);
+    EXPECT_TRUE(table.IsBlankRow(1));
+    EXPECT_EQ(table.Cell(0, 0), "Source");
+    EXPECT_EQ(table.Cell(0, 1), "Target");
+    table.SetRow(1, "K1", "I1", 0);
+    for (int i = 2; i <= 300; ++i) {
+        MapTable::Change change(table);
+        EXPECT_EQ(table.AppendRow(QStringLiteral("K%1").arg(i), "I", i % 2), i);
+    }
+    {
+        // Many removals in one change: one reset.
+        MapTable::Change change(table);
+        for (int row = 299; row >= 2; row -= 2) table.RemoveRow(row);
+    }
+    EXPECT_EQ(table.Rows(), 151);
+    EXPECT_EQ(table.FindKeyRow("K1", 0), 1);
+    EXPECT_EQ(table.FindKeyRow("K2", 0), 2);
+    EXPECT_EQ(table.FindKeyRow("K3", 1), 0);
+    EXPECT_EQ(table.FindKeyRow("K4", 0), 3);
+    EXPECT_EQ(table.FindKeyRow("K4", 1), 0);
+    EXPECT_EQ(table.FindKeyRow("k4", 0), 0);  // exact text
+    EXPECT_EQ(table.Cell(151, 0), "K300");
+    // Remove almost all, one by one, so that the slots are compacted.
+    while (table.Rows() > 3) table.RemoveRow(2);
+    EXPECT_EQ(table.Rows(), 3);
+    EXPECT_EQ(table.FindKeyRow("K298", 0), 2);
+    EXPECT_EQ(table.FindKeyRow("K300", 0), 3);
+    table.Clear();
+    EXPECT_EQ(table.Rows(), 1);
+    EXPECT_TRUE(table.IsBlankRow(1));
+    EXPECT_EQ(table.FindKeyRow("K300", 0), 0);
+}
+
+TEST(MapTableTest, EachChangedCellIsMeasuredOnce) {
+    MapTable table;
+    int measured = 0;
+    table.SetTextMeasure([&](const QString& text) {
+        ++measured;
+        return static_cast<int>(text.size()) * 100;
+    });
+    table.SetRow(1, "K", "abc", 0);
+    EXPECT_EQ(table.TextWidth(1, 1), 300);
+    EXPECT_EQ(table.TextWidth(1, 1), 300);
+    EXPECT_EQ(table.TextWidth(1, 0), 100);
+    EXPECT_EQ(measured, 2);
+    table.AppendToCell(1, 1, "; d");
+    EXPECT_EQ(table.TextWidth(1, 1), 600);
+    EXPECT_EQ(table.TextWidth(1, 0), 100);
+    EXPECT_EQ(measured, 3);
+}
