@@ -189,6 +189,8 @@ void frmReport::resizeEvent(QResizeEvent* event) {
 }
 
 bool frmReport::LoadXMLErrors(const QString& strXML, bool bCheckXML) {
+    SaveButton->setEnabled(true);
+    Label1->setText(QStringLiteral("Simulation results transferred"));
     m_Document = QDomDocument();
     QDomDocument parsed;
     bool built = false;
@@ -220,6 +222,8 @@ bool frmReport::LoadXMLErrors(const QString& strXML, bool bCheckXML) {
 void frmReport::LoadPreview(const std::vector<ImportPreview::Group>& groups) {
     m_Document = QDomDocument();
     tvwObjects->clear();
+    // A preview is no error document: there is nothing to save.
+    SaveButton->setEnabled(false);
     Label1->setText(groups.empty() ? QStringLiteral("The import would change nothing")
                                    : QStringLiteral("Changes the import would make"));
     QList<QTreeWidgetItem*> items;
