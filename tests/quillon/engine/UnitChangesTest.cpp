@@ -9,7 +9,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         design = CaseOid("Design");
-        feed = WriteSim("Stream", "Stream", "FEED", {{"TEMP", "300", ""}, {"PRES", "5", ""}}, design);
+        feed =
+            WriteSim("Stream", "Stream", "FEED", {{"TEMP", "300", ""}, {"PRES", "5", ""}}, design);
         connection->BeginBatch();
         try {
             connection->RecordBatchChanges();
