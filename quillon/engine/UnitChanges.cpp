@@ -238,6 +238,12 @@ WorkspaceChanges UnitChanges::Collect(WorkspaceDatabase& db) {
 
     std::sort(changes.Objects.begin(), changes.Objects.end(),
               [](const ChangedObject& a, const ChangedObject& b) { return a.OID < b.OID; });
+    for (ChangedObject& object : changes.Objects)
+        std::sort(object.Values.begin(), object.Values.end(),
+                  [](const ChangedValue& a, const ChangedValue& b) {
+                      return std::tie(a.Attribute, a.Component, a.CaseName) <
+                             std::tie(b.Attribute, b.Component, b.CaseName);
+                  });
     // Objects that only had their bookkeeping touched (modified_at) are no change.
     std::erase_if(changes.Objects, [](const ChangedObject& object) {
         return !object.Created && object.Values.empty();
