@@ -25,26 +25,32 @@ public:
         m_Open = false;
         ++m_Ws->closes;
     }
-    // Units of work only when the test asks for them; they are recorded.
+    // Units of work are counted, not kept: the fake's writes land at once.
     void BeginBatch() override {
-        if (!m_Ws->unitsOfWork) WorkspaceConnection::BeginBatch();
-        m_Ws->calls << QStringLiteral("BeginBatch");
+        if (m_Ws->batchFailure) throw Failure(*m_Ws->batchFailure);
+        if (m_Ws->noUnitsOfWork) WorkspaceConnection::BeginBatch();
+        if (m_Ws->recordUnitsOfWork) m_Ws->calls << QStringLiteral("BeginBatch");
         m_InBatch = true;
+        ++m_Ws->batchesBegun;
     }
     void CommitBatch() override {
-        m_Ws->calls << QStringLiteral("CommitBatch");
+        if (m_Ws->recordUnitsOfWork) m_Ws->calls << QStringLiteral("CommitBatch");
         m_InBatch = false;
+        ++m_Ws->batchesCommitted;
     }
     void RollbackBatch() override {
-        m_Ws->calls << QStringLiteral("RollbackBatch");
+        if (m_Ws->recordUnitsOfWork) m_Ws->calls << QStringLiteral("RollbackBatch");
+        if (m_InBatch) ++m_Ws->batchesRolledBack;
         m_InBatch = false;
     }
     bool InBatch() const override { return m_InBatch; }
+    void RecordBatchChanges() override {}
+    WorkspaceChanges BatchChanges() override { return m_Ws->batchChanges; }
 
 private:
-    bool m_InBatch = false;
     WorkspacePtr m_Ws;
     bool m_Open = false;
+    bool m_InBatch = false;
 };
 
 class FakeData : public DataService {
@@ -86,6 +92,11 @@ public:
         if (m_Ws->failWriteNames.contains(key)) {
             m_Ws->writes.push_back(write);
             throw Failure(QStringLiteral("disk full while writing ") + key);
+        }
+        if (m_Ws->storageFailNames.contains(key)) {
+            m_Ws->writes.push_back(write);
+            throw StorageFailure(QStringLiteral("<KelvoError Desc=\"database or disk is full\"/>"),
+                                 StorageFailure::Cause::Full);
         }
         write.oidAnswered = oid == -1 ? m_Ws->nextOid++ : oid;
         m_Ws->writes.push_back(write);

@@ -49,7 +49,7 @@ protected:
         services.Data = data.get();
         services.Objects = objects.get();
         services.ProcessCaseID = 2;
-        world->unitsOfWork = true;
+        world->recordUnitsOfWork = true;
         mapper.SetOptions(2 | 4 | 8);
     }
 
@@ -313,7 +313,7 @@ TEST_F(ResultsTransferTest, AnIncompleteTabIsPassedOverAndNothingIsDeleted) {
 }
 
 TEST_F(ResultsTransferTest, WithoutUnitsOfWorkTheRowsAreWrittenCallByCall) {
-    world->unitsOfWork = false;
+    world->noUnitsOfWork = true;
     TabModel& tab = Tab(TabKind::Stream, Set({Obj(10, "S1")}), Set({Obj(20, "P1")}));
     MappingActions::AddPair(tab, "S1", "P1", 0);
     mapper.SetOptions(2);
