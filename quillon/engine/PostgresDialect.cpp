@@ -49,6 +49,8 @@ StatementError ErrorOf(PGconn* conn, PGresult* result) {
         // serialization_failure, deadlock_detected
         const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
         error.Retryable = state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
+        // lock_not_available: the lock timeout ran out
+        error.LockWait = state && qstrcmp(state, "55P03") == 0;
     }
     return error;
 }

@@ -24,6 +24,8 @@ struct StatementError {
     QString Message;
     std::optional<StorageFailure::Cause> Storage;
     bool Retryable = false;
+    // Another writer held the workspace for longer than a statement waits.
+    bool LockWait = false;
 };
 
 // A statement prepared once on the connection's own handle and run again and

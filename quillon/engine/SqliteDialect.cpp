@@ -212,9 +212,11 @@ bool RunPlain(QSqlDatabase& db, const QString& statement, StatementError* error)
         const QByteArray text = statement.toUtf8();
         if (sqlite3_exec(handle, text.constData(), nullptr, nullptr, nullptr) == SQLITE_OK)
             return true;
-        if (error)
-            *error = {QString::fromUtf8(sqlite3_errmsg(handle)),
-                      StorageCauseOf(sqlite3_extended_errcode(handle))};
+        if (error) {
+            const int code = sqlite3_extended_errcode(handle);
+            *error = {QString::fromUtf8(sqlite3_errmsg(handle)), StorageCauseOf(code)};
+            error->LockWait = (code & 0xff) == SQLITE_BUSY;
+        }
         return false;
     }
     QSqlQuery query(db);
@@ -316,7 +318,10 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
 
 void DirectStatement::Fail(int code, StatementError* error) {
     // The step's own code names the cause; the connection's message says more.
-    if (error) *error = {ErrorText(m_Db), StorageCauseOf(code)};
+    if (error) {
+        *error = {ErrorText(m_Db), StorageCauseOf(code)};
+        error->LockWait = (code & 0xff) == SQLITE_BUSY;
+    }
     sqlite3_reset(m_Statement);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QAtomicInteger>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -21,6 +22,9 @@
 namespace quillon {
 
 namespace {
+// How long a unit of work waits in all for another writer to finish.
+constexpr qint64 kUnitLockWaitMs = 10 * 60 * 1000;
+
 QString UniqueConnectionName() {
     static QAtomicInteger<quint64> counter;
     return QStringLiteral("quillon-%1-%2")
@@ -236,11 +240,20 @@ void WorkspaceDatabase::BeginUnit() {
             KelvoError(QStringLiteral("A unit of work is already open on %1").arg(m_Path)));
     if (m_CallDepth > 0)
         throw Failure(KelvoError(QStringLiteral("A unit of work cannot begin inside a call")));
+    // A unit may wait for another writer's whole unit (an import of a large
+    // plant), far longer than one call's lock wait: begin again until the
+    // unit wait runs out.
+    QElapsedTimer waited;
+    waited.start();
     StatementError error;
-    if (!RunControl(m_Dialect->BeginWriteStatement(), &error)) {
+    while (!RunControl(m_Dialect->BeginWriteStatement(), &error)) {
+        if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
+        if (error.LockWait && waited.elapsed() < kUnitLockWaitMs) {
+            error = {};
+            continue;
+        }
         const QString message =
             QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
-        if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
         if (error.Storage || error.Retryable) Raise(message, error);
         throw Failure(KelvoError(message));
     }
