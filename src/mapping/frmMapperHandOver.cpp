@@ -7,6 +7,7 @@
 #include "external/Failure.h"
 #include "external/SettingsKey.h"
 #include "import/DbConnection.h"
+#include "mapping/MapperFlowsheet.h"
 #include "mapping/frmMapper.h"
 #include "transfer/MappingDataLoad.h"
 
@@ -31,6 +32,7 @@ MapperStartup MapperStartupFrom(frmMain& main) {
     startup.DisconnectWorkspace = [&session] {
         if (DbConnection::IsWorkspaceOpen(session)) DbConnection::DisconnectWorkspace(session);
     };
+    startup.ReadDiagrams = [&session] { return ReadSimCaseDiagrams(session); };
     startup.LoadDatabaseObjects = [&session](frmMapper& window) {
         MapperLoadSource source;
         if (DbConnection::IsWorkspaceOpen(session)) {
