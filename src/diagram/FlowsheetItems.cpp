@@ -45,20 +45,28 @@ qint32 ObjectOf(const QGraphicsItem& item) {
 
 QColor MarkInk(MapMark mark) {
     switch (mark) {
-    case MapMark::Mapped: return {20, 120, 50};
-    case MapMark::Unmapped: return {215, 95, 0};
-    case MapMark::Outside: return {150, 150, 150};
-    case MapMark::None: break;
+        case MapMark::Mapped:
+            return {20, 120, 50};
+        case MapMark::Unmapped:
+            return {215, 95, 0};
+        case MapMark::Outside:
+            return {150, 150, 150};
+        case MapMark::None:
+            break;
     }
     return kInk;
 }
 
 QColor MarkFill(MapMark mark) {
     switch (mark) {
-    case MapMark::Mapped: return {200, 236, 205};
-    case MapMark::Unmapped: return {255, 222, 180};
-    case MapMark::Outside: return {238, 238, 238};
-    case MapMark::None: break;
+        case MapMark::Mapped:
+            return {200, 236, 205};
+        case MapMark::Unmapped:
+            return {255, 222, 180};
+        case MapMark::Outside:
+            return {238, 238, 238};
+        case MapMark::None:
+            break;
     }
     return Qt::white;
 }
@@ -140,12 +148,11 @@ void ConnectorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     // streams would cost most of a frame otherwise.
     painter->setRenderHint(QPainter::Antialiasing,
                            m_HitWidth * PixelsPerUnit(option, painter) > kSmoothFromPixels);
-    const QColor colour = selected                 ? kSelected
+    const QColor colour = selected                  ? kSelected
                           : m_Mark == MapMark::None ? kStream
                                                     : MarkInk(m_Mark);
     // A marked line is drawn a little heavier, so its colour shows from far.
-    painter->setPen(
-        Cosmetic(colour, selected ? 2.5 : (m_Mark == MapMark::None ? 1.0 : 1.6)));
+    painter->setPen(Cosmetic(colour, selected ? 2.5 : (m_Mark == MapMark::None ? 1.0 : 1.6)));
     painter->setBrush(Qt::NoBrush);
     // Only the segments that cross the part being painted: a long line
     // across the plant mostly lies outside a zoomed-in view.

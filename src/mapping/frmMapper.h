@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mapping/MapperLayout.h"
 #include "external/WorkspaceRecords.h"
+#include "mapping/MapperLayout.h"
 #include "mapping/MapperModel.h"
 #include "model/CSimCase.h"
 

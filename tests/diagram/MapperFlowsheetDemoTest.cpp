@@ -122,14 +122,15 @@ TEST_F(MapperFlowsheetDemoTest, TheViewShowsTheCaseDiagramsAsStored) {
         for (const FlowsheetConnector& c : expected.Connectors) {
             const ConnectorItem* item = ItemFor<ConnectorItem>(scene, c.ObjectOID);
             ASSERT_TRUE(item) << c.Name.toStdString();
-            EXPECT_EQ(item->Line().size(), qsizetype(std::count_if(
-                                               c.Points.begin(), c.Points.end(),
-                                               [](const auto& p) { return p.has_value(); })));
+            EXPECT_EQ(item->Line().size(),
+                      qsizetype(std::count_if(c.Points.begin(), c.Points.end(),
+                                              [](const auto& p) { return p.has_value(); })));
         }
     }
     MapByName(TabKind::Block, QStringLiteral("V-100"));
     window->Panel().ShowSheet(QStringLiteral("Main"));
-    const qint32 drum = mapper->SourceObject(QStringLiteral("V-100"), QStringLiteral("Block"))->OID();
+    const qint32 drum =
+        mapper->SourceObject(QStringLiteral("V-100"), QStringLiteral("Block"))->OID();
     EXPECT_EQ(ItemFor<SymbolItem>(window->Panel().Scene(), drum)->Mark(), MapMark::Mapped);
 }
 
@@ -137,7 +138,8 @@ TEST_F(MapperFlowsheetDemoTest, TheViewShowsTheCaseDiagramsAsStored) {
 TEST_F(MapperFlowsheetDemoTest, GrabWhenAsked) {
     const QString folder = qEnvironmentVariable("SIMIMPORT_GRAB_DIR");
     if (folder.isEmpty()) GTEST_SKIP() << "set SIMIMPORT_GRAB_DIR to save pictures";
-    for (const char* name : {"V-100", "T-100"}) MapByName(TabKind::Block, QString::fromLatin1(name));
+    for (const char* name : {"V-100", "T-100"})
+        MapByName(TabKind::Block, QString::fromLatin1(name));
     for (const char* name : {"FEED", "GAS1", "OIL1", "BTMS"})
         MapByName(TabKind::Stream, QString::fromLatin1(name));
     mapper->TabControl().setCurrentIndex(1);

@@ -152,9 +152,9 @@ TEST_F(EngineTest, GetDiagramsAnswersTheCaseMembersWithTheirDrawing) {
     data->CreateSymbolGraphic(*connection, main, drum, 0.25, 0.125, 1.5, 90, 7, "DRUM3", 0.3, 0.2);
     data->CreateSymbolGraphic(*connection, main, pump, 0.05, 0.125, 1, 0, 0, "PUMP", 0.05, 0.1);
     data->CreateSymbolGraphic(*connection, other, pump, 0, 0, 1, 0, 0, "PUMP", 0, 0);
-    data->CreateConnectorGraphic(*connection, main, feed, 0.15, 0.25,
-                                 {ConnectorPoint{0.1f, 0.2f}, std::nullopt,
-                                  ConnectorPoint{0.3f, 0.4f}});
+    data->CreateConnectorGraphic(
+        *connection, main, feed, 0.15, 0.25,
+        {ConnectorPoint{0.1f, 0.2f}, std::nullopt, ConnectorPoint{0.3f, 0.4f}});
     data->SetConnectivity(*connection, feed, pump, drum, "OUT", "IN");
     const qint32 simCase =
         data->SaveSimulationCase(*connection, -1, "Base", {drum, pump, feed, h1, main});
