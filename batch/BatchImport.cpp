@@ -6,6 +6,7 @@
 #include "external/SettingsKey.h"
 #include "import/DbConnection.h"
 #include "import/FailureText.h"
+#include "import/ImportPreview.h"
 #include "import/OpenSequence.h"
 #include "quillon/engine/ServerAddress.h"
 
@@ -25,13 +26,19 @@ void Tell(const QString& line) {
     std::fprintf(stderr, "simimport-batch: %s\n", line.toLocal8Bit().constData());
 }
 
-bool WriteReport(const QString& path, const QString& xml) {
+// Writes the whole file or, when it cannot (a full disk), leaves none and
+// says why: a half-written file is never left behind.
+bool WriteWholeFile(const QString& what, const QString& path, const QByteArray& bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(xml.toUtf8()) < 0 || !file.commit()) {
-        Tell(QStringLiteral("cannot write the report %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        Tell(QStringLiteral("cannot write the %1 %2: %3").arg(what, path, file.errorString()));
         return false;
     }
     return true;
+}
+
+bool WriteReport(const QString& path, const QString& xml) {
+    return WriteWholeFile(QStringLiteral("report"), path, xml.toUtf8());
 }
 
 // Why a file the run is to write (what: "--report") cannot be written, or
@@ -128,7 +135,8 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int ter
     // Nothing is written before both outputs are known to be writable.
     const QStringList inputs{options.workspace, options.results};
     for (const auto& [what, path] : {std::pair{QStringLiteral("--echo"), options.echo},
-                                     std::pair{QStringLiteral("--report"), options.report}}) {
+                                     std::pair{QStringLiteral("--report"), options.report},
+                                     std::pair{QStringLiteral("--diff"), options.diff}}) {
         if (path.isEmpty()) continue;
         if (const auto problem = OutputPathProblem(what, path, inputs)) {
             Tell(*problem);
@@ -173,6 +181,7 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int ter
                      [&](const ImportReport& handed) { report = handed; });
 
     // The cases by name, as Open takes them from the boxes.
+    ImportOutcome outcome = ImportOutcome::Stopped;
     qint32 processCaseId = -1;
     try {
         CaseEntries simCases;
@@ -183,43 +192,63 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int ter
         if (SimCaseSet* cases = session.SimCases())
             if (const SimCasePtr* found = cases->Find(options.simCase)) simCase = *found;
         processCaseId = DbConnection::CaseIdOfText(processCases, options.processCase);
-        if (processCaseId == -1)
-            processCaseId = DbConnection::AddProcessCase(session, options.processCase);
         session.SetChosenCases(options.simCase, simCaseId, options.processCase, processCaseId);
-        if (processCaseId != -1) {
-            const EchoFileChooser echoFile = [&echo](const QString&) -> std::optional<QString> {
-                if (echo.isEmpty()) return std::nullopt;
-                return echo;
-            };
-            ImportResultsFile(session, results, diagram, processCaseId, simCase, simCaseId,
-                              options.simCase, echoFile);
-        }
+        const EchoFileChooser echoFile = [&echo](const QString&) -> std::optional<QString> {
+            if (echo.isEmpty()) return std::nullopt;
+            return echo;
+        };
+        // A case not listed is found or created by name inside the import's unit of work.
+        outcome = ImportResultsFile(
+            session, results, diagram,
+            {processCaseId, options.processCase, simCase, simCaseId, options.simCase}, echoFile,
+            options.dryRun);
     } catch (const std::exception& failure) {
         session.Reports().ShowFailure(FailureText(failure));
     }
-    const QString summary = report ? Summary(options, *report, session, processCaseId) : QString();
+    const QString summary =
+        report ? Summary(options, *report, session, session.ImportCaseID()) : QString();
     session.ReleaseImportState();
     if (!report) progress.Interrupt();
     try {
         DbConnection::DisconnectWorkspace(session);
     } catch (const std::exception&) {
     }
+    if (outcome == ImportOutcome::RolledBack) return kBatchCouldNotRun;  // already told in one line
     if (!report) {
         Tell(QStringLiteral("the import did not run"));
         return kBatchCouldNotRun;
     }
     progress.Finish();
 
-    std::fprintf(stdout, "%s\n", summary.toLocal8Bit().constData());
-    std::fflush(stdout);
-    bool reportWritten = true;
-    if (!options.report.isEmpty()) reportWritten = WriteReport(options.report, report->ErrorXml);
+    bool filesWritten = true;
+    if (!report->EchoProblem.isEmpty())
+        Tell(QStringLiteral("the echo file %1 is incomplete: %2").arg(echo, report->EchoProblem));
+    if (!report->Preview) {
+        std::fprintf(stdout, "%s\n", summary.toLocal8Bit().constData());
+        std::fflush(stdout);
+    } else {
+        const auto refused = ImportPreview::RefusedValues(report->ErrorXml);
+        const WorkspaceChanges changes = report->Changes.value_or(WorkspaceChanges{});
+        const QString text = QStringLiteral("Dry run of %1: nothing was written.\n")
+                                 .arg(QFileInfo(options.results).fileName()) +
+                             ImportPreview::Text(changes, refused);
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        std::fflush(stdout);
+        if (!options.diff.isEmpty())
+            filesWritten = WriteWholeFile(QStringLiteral("diff"), options.diff,
+                                          ImportPreview::Json(changes, refused).toJson()) &&
+                           filesWritten;
+    }
+    if (!options.report.isEmpty())
+        filesWritten = WriteReport(options.report, report->ErrorXml) && filesWritten;
     if (report->ErrorCount != 0 || reporter.ErrorsTold() > errorsBefore) {
-        Tell(QStringLiteral("imported with %1 error(s) recorded%2")
+        Tell(QStringLiteral("%1 with %2 error(s) recorded%3")
+                 .arg(report->Preview ? QStringLiteral("dry run") : QStringLiteral("imported"))
                  .arg(report->ErrorCount)
-                 .arg(options.report.isEmpty() ? QString()
-                                               : QStringLiteral("; see ") + options.report));
+                 .arg(options.report.isEmpty() || !filesWritten
+                          ? QString()
+                          : QStringLiteral("; see ") + options.report));
         return kBatchRecordedErrors;
     }
-    return reportWritten ? kBatchOk : kBatchRecordedErrors;
+    return filesWritten ? kBatchOk : kBatchRecordedErrors;
 }

@@ -6,7 +6,7 @@ QString BatchUsage() {
     return QStringLiteral(
         "Usage: simimport-batch import --workspace W --results F --sim-case NAME\n"
         "                              --process-case NAME [--diagram] [--echo FILE]\n"
-        "                              [--report FILE]\n"
+        "                              [--report FILE] [--dry-run] [--diff FILE]\n"
         "\n"
         "Imports a simulation results file into a Quillon workspace without windows:\n"
         "run data and components, every stream and block with its results,\n"
@@ -21,12 +21,19 @@ QString BatchUsage() {
         "  --diagram            also import the simulation diagram (Corvane, Brantel)\n"
         "  --echo FILE          trace every write into FILE (overwritten)\n"
         "  --report FILE        write the run's error document (XML) to FILE\n"
+        "  --dry-run            run the import and roll it back: nothing is written;\n"
+        "                       print the objects it would create, the values that\n"
+        "                       would change (old -> new, with units), the objects\n"
+        "                       that would leave the case and the values refused\n"
+        "  --diff FILE          write the same as JSON to FILE (implies --dry-run)\n"
         "  --help               show this text\n"
         "  --version            show the program's version\n"
         "\n"
         "Messages go to stderr; a progress bar is drawn there when it is a terminal.\n"
+        "The import lands whole or not at all: when the workspace cannot be written\n"
+        "(read-only, full, damaged) or the run is killed, nothing of it is kept.\n"
         "Exit codes: 0 imported, 1 imported but the report holds errors,\n"
-        "2 the import could not run.\n"
+        "2 the import could not run or was rolled back.\n"
         "\n"
         "simimport-batch automap --help tells how the mapper's tabs are auto-mapped.\n");
 }
@@ -67,7 +74,8 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
                                           {QStringLiteral("--sim-case"), &options.simCase},
                                           {QStringLiteral("--process-case"), &options.processCase},
                                           {QStringLiteral("--echo"), &options.echo},
-                                          {QStringLiteral("--report"), &options.report}};
+                                          {QStringLiteral("--report"), &options.report},
+                                          {QStringLiteral("--diff"), &options.diff}};
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         QString name = arguments[i];
         std::optional<QString> inlineValue;
@@ -78,6 +86,10 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
         }
         if (name == QLatin1String("--diagram") && !inlineValue) {
             options.diagram = true;
+            continue;
+        }
+        if (name == QLatin1String("--dry-run") && !inlineValue) {
+            options.dryRun = true;
             continue;
         }
         const auto it = valued.constFind(name);
@@ -103,6 +115,7 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
         command.problem = QStringLiteral("Missing %1.").arg(missing.join(QStringLiteral(", ")));
         return command;
     }
+    if (!options.diff.isEmpty()) options.dryRun = true;
     command.options = options;
     return command;
 }

@@ -14,6 +14,9 @@ struct BatchOptions {
     bool diagram = false;
     QString echo;    // empty: no echo file
     QString report;  // empty: the report is not written
+    // The import runs and is rolled back; what it would change is printed.
+    bool dryRun = false;
+    QString diff;  // the same as JSON; implies a dry run
 };
 
 // The outcome of reading the arguments: options to run with, or the help or

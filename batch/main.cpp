@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -25,6 +26,9 @@ int TerminalColumns() {
 
 int main(int argc, char** argv) {
     // No windows: the import runs on a run session alone.
+    // A file size limit is a failure of the write that meets it, which the
+    // import handles (rolling back), not a signal that kills the run.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Simulation Importer"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tarnwell"));

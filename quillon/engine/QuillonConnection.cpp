@@ -59,6 +59,14 @@ bool QuillonConnection::InBatch() const {
     return m_Database && m_Database->InUnit();
 }
 
+void QuillonConnection::RecordBatchChanges() {
+    Database().RecordUnitChanges();
+}
+
+WorkspaceChanges QuillonConnection::BatchChanges() {
+    return Database().UnitChangesSoFar();
+}
+
 WorkspaceDatabase& QuillonConnection::Database() {
     if (!m_Database) throw Failure(KelvoError(QStringLiteral("No workspace is open")));
     return *m_Database;

@@ -37,6 +37,8 @@ public:
     void CommitBatch() override;
     void RollbackBatch() override;
     bool InBatch() const override;
+    void RecordBatchChanges() override;
+    WorkspaceChanges BatchChanges() override;
 
     // The open database; raises Failure when the workspace is not open.
     WorkspaceDatabase& Database();

@@ -198,6 +198,10 @@ void RequireDriverLibrary(QSqlDatabase& db) {
     if (*verdict) throw Failure(KelvoError(**verdict));
 }
 
+sqlite3* RawHandle(QSqlDatabase& db) {
+    return HandleOf(db);
+}
+
 bool InTransaction(QSqlDatabase& db) {
     sqlite3* handle = HandleOf(db);
     return !handle || sqlite3_get_autocommit(handle) == 0;

@@ -34,6 +34,8 @@ bool IsMissingTable(const QSqlError& error);
 // True while the connection is inside a transaction (the database may end
 // one on its own after a disk failure).
 bool InTransaction(QSqlDatabase& db);
+// The open connection's own SQLite handle; nullptr when there is none.
+sqlite3* RawHandle(QSqlDatabase& db);
 
 // Qt SQL driver name and connect options (busy timeout in milliseconds).
 QString DriverName();

@@ -3,7 +3,9 @@
 #include "external/Failure.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/TransferMemo.h"
+#include "quillon/engine/UnitChanges.h"
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -46,6 +48,7 @@ WorkspaceDatabase::WorkspaceDatabase(QString path, QString connectionName)
 WorkspaceDatabase::~WorkspaceDatabase() {
     // An open unit of work is rolled back: nothing of it is kept.
     if (m_Unit) RollbackUnit();
+    m_Changes.reset();
     if (m_HeldSnapshot) RunControl(QStringLiteral("ROLLBACK"), nullptr);
     m_Direct.clear();
     m_Statements.clear();
@@ -265,11 +268,36 @@ void WorkspaceDatabase::CommitUnit() {
     m_Unit = false;
     m_UnitFault.reset();
     m_Transfer.reset();
+    m_Changes.reset();
+}
+
+void WorkspaceDatabase::RecordUnitChanges() {
+    if (!m_Unit) throw Failure(KelvoError(QStringLiteral("No unit of work is open")));
+    // SQLite's session extension keeps the account; a server workspace has none.
+    if (!m_Changes) {
+        sqlite3* handle = sqlite::RawHandle(m_Db);
+        if (!handle)
+            throw Failure(KelvoError(
+                QStringLiteral(
+                    "The workspace %1 cannot list the changes of a unit of work (a preview needs a "
+                    "workspace file)")
+                    .arg(m_Path)));
+        m_Changes = std::make_unique<UnitChanges>(handle);
+    }
+}
+
+WorkspaceChanges WorkspaceDatabase::UnitChangesSoFar() {
+    if (!m_Unit || !m_Changes)
+        throw Failure(
+            KelvoError(QStringLiteral("The unit of work keeps no account of its changes")));
+    RequireSoundUnit();
+    return m_Changes->Collect(*this);
 }
 
 void WorkspaceDatabase::RollbackUnit() {
     if (!m_Unit) return;
     m_ProcessCases.clear();
+    m_Changes.reset();
     if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
     m_Unit = false;
     m_UnitFault.reset();

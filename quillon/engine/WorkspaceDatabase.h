@@ -1,6 +1,7 @@
 #pragma once
 
 #include "external/Failure.h"
+#include "external/WorkspaceRecords.h"
 #include "quillon/engine/ClassCatalog.h"
 #include "quillon/engine/SqlDialect.h"
 
@@ -19,6 +20,7 @@ class QSqlQuery;
 namespace quillon {
 
 struct TransferMemo;
+class UnitChanges;
 
 // One open workspace (a file, or a database on a server): its own database
 // handle under a unique connection name, statements prepared once and
@@ -69,6 +71,10 @@ public:
     void CommitUnit();
     void RollbackUnit();
     bool InUnit() const { return m_Unit; }
+    // Right after BeginUnit: the unit keeps account of its changes, which
+    // UnitChangesSoFar tells until the unit ends (for previews).
+    void RecordUnitChanges();
+    WorkspaceChanges UnitChangesSoFar();
 
     // The memory of the current transfer: the open unit of work's, or the
     // current call's until EndTransfer.
@@ -120,6 +126,7 @@ private:
     // The storage failure that spoiled the open unit.
     std::optional<StorageFailure> m_UnitFault;
     std::unique_ptr<TransferMemo> m_Transfer;
+    std::unique_ptr<UnitChanges> m_Changes;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;
 };

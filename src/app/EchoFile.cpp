@@ -67,6 +67,7 @@ bool EchoFile::OpenForOutput(const QString& path, Reporter& reporter) {
         return false;
     }
     m_File = std::move(file);
+    m_Problem.clear();
     m_LastNumber = static_cast<qint16>(m_LastNumber == 32767 ? 1 : m_LastNumber + 1);
     m_OpenNumber = m_LastNumber;
     m_Number = m_LastNumber;
@@ -75,9 +76,8 @@ bool EchoFile::OpenForOutput(const QString& path, Reporter& reporter) {
 
 void EchoFile::WriteLine(const QString& text) {
     if (!IsOpen()) throw Failure(QStringLiteral("Echo file number %1 is not open").arg(m_Number));
+    if (!m_Problem.isEmpty()) return;
     const QByteArray bytes = text.toUtf8() + "\r\n";
     // Flushed line by line: the trace matters most when the run goes wrong.
-    if (m_File->write(bytes) != bytes.size() || !m_File->flush())
-        throw Failure(QStringLiteral("Cannot write to the echo file %1: %2")
-                          .arg(m_File->fileName(), m_File->errorString()));
+    if (m_File->write(bytes) != bytes.size() || !m_File->flush()) m_Problem = m_File->errorString();
 }

@@ -49,8 +49,12 @@ public:
     QString Path() const { return m_File ? m_File->fileName() : QString(); }
 
     // Writes text and CR LF to the open file; raises Failure when the file
-    // numbered Number() is not open or the write fails.
+    // numbered Number() is not open. A file that stops taking lines (a full
+    // disk) never stops the run: the first failed write is kept as
+    // Problem() and every later line is left out.
     void WriteLine(const QString& text);
+    // Why the open (or last) echo file is incomplete; empty while it is whole.
+    const QString& Problem() const { return m_Problem; }
 
     // The folder the dialog starts in when "EchoFilePath" is empty: TEMP,
     // else TMPDIR, else /tmp.
@@ -64,4 +68,5 @@ private:
     qint16 m_OpenNumber = 0;  // number the open file was given
     qint16 m_LastNumber = 0;  // last number handed out
     std::unique_ptr<QFile> m_File;
+    QString m_Problem;
 };

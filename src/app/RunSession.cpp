@@ -99,5 +99,6 @@ bool RunSession::OpenEchoFile(const EchoFileChooser& choose) {
 
 void RunSession::HandOverReport(const ImportReport& report) {
     emit importReported(report);
-    if (m_ShowReportDialog) emit reportDialogWanted(report);
+    // A preview is for looking at, so it is always shown.
+    if (m_ShowReportDialog || report.Preview) emit reportDialogWanted(report);
 }

@@ -5,12 +5,14 @@
 #include "app/ImportState.h"
 #include "app/Reporter.h"
 #include "app/SimulatorRegistry.h"
+#include "external/WorkspaceRecords.h"
 #include "model/CSimCase.h"
 
 #include <QObject>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class DataService;
 class ObjectService;
@@ -45,6 +47,12 @@ struct ImportReport {
     int ObjectsUpdated = 0;
     QString ResultsFile;
     QString ReportFolder;
+    // Why the echo file of the run is incomplete; empty when it is whole.
+    QString EchoProblem;
+    // A preview: the run was rolled back; Changes is what it would have
+    // changed (none when the workspace cannot tell).
+    bool Preview = false;
+    std::optional<WorkspaceChanges> Changes;
 };
 
 // One run of the program, without any window: the workspace connection,

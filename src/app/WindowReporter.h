@@ -15,18 +15,22 @@
 // application.
 class WindowReporter : public Reporter {
 public:
-    WindowReporter(QWidget* parent, std::function<void(const QString&)> status)
-        : m_Parent(parent), m_Status(std::move(status)) {}
+    WindowReporter(QWidget* parent, std::function<void(const QString&)> status,
+                   std::function<void(qint64, qint64)> progress = {})
+        : m_Parent(parent), m_Status(std::move(status)), m_Progress(std::move(progress)) {}
 
     Answer Message(Kind kind, const QString& text, const QString& title, Buttons buttons) override;
     void ShowFailure(const QString& description) override;
     void Status(const QString& text) override;
-    void Progress(qint64, qint64) override {}
+    void Progress(qint64 done, qint64 total) override {
+        if (m_Progress) m_Progress(done, total);
+    }
     void Busy(bool on) override;
 
 private:
     QPointer<QWidget> m_Parent;
     std::function<void(const QString&)> m_Status;
+    std::function<void(qint64, qint64)> m_Progress;
 };
 
 // The echo file's save dialog (a save dialog, so that the user may name a

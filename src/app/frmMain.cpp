@@ -10,6 +10,7 @@
 #include "external/SettingsKey.h"
 #include "external/SuiteServices.h"
 #include "import/DbConnection.h"
+#include "import/ImportPreview.h"
 #include "import/OpenSequence.h"
 #include "import/SimDataSource.h"
 #include "ui/ComboItems.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace {
@@ -51,7 +53,9 @@ std::vector<int> PanelPixels() {
 frmMain::frmMain(RunSession& session, QWidget* parent)
     : QMainWindow(parent),
       m_Session(session),
-      m_Reporter(this, [this](const QString& text) { SetStatusMessage(text); }) {
+      m_Reporter(
+          this, [this](const QString& text) { SetStatusMessage(text); },
+          [this](qint64 done, qint64 total) { SetProgress(done, total); }) {
     setObjectName(QStringLiteral("frmMain"));
     setFont(ProgramFont());
     BuildControls();
@@ -127,18 +131,31 @@ void frmMain::BuildControls() {
     btnOpen->setDefault(true);
     PlaceTwips(*btnOpen, 2468, 2580, 1215, 375);
 
+    // Beside Open: the same import, rolled back, with its changes shown.
+    btnPreview = new QPushButton(QStringLiteral("&Preview"), client);
+    btnPreview->setObjectName(QStringLiteral("btnPreview"));
+    btnPreview->setToolTip(
+        QStringLiteral("Show what the import would change, without writing anything"));
+    PlaceTwips(*btnPreview, 788, 2580, 1215, 375);
+
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), client);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     PlaceTwips(*btnCancel, 4148, 2580, 1215, 375);
 
-    for (QWidget* w : std::initializer_list<QWidget*>{txtSimFileName, btnBrowse, cmbSimCase,
-                                                      cmbImportCase, btnOpen, btnCancel})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             txtSimFileName, btnBrowse, cmbSimCase, cmbImportCase, btnOpen, btnPreview, btnCancel})
         w->raise();
     client->setMinimumSize(TwipsToPixels(7830), TwipsToPixels(3240));
 
     m_StatusBar = new StatusPanels(PanelPixels(), this);
     m_StatusBar->setObjectName(QStringLiteral("StatusBar"));
     setStatusBar(m_StatusBar);
+    m_Progress = new QProgressBar(m_StatusBar);
+    m_Progress->setObjectName(QStringLiteral("ImportProgress"));
+    m_Progress->setMaximumWidth(TwipsToPixels(1500));
+    m_Progress->setTextVisible(false);
+    m_Progress->setVisible(false);
+    m_StatusBar->addPermanentWidget(m_Progress);
     m_StatusBar->SetPanelToolTip(2, kFileNameTip);
     m_StatusBar->SetPanelToolTip(3, QStringLiteral("Simulation case"));
     m_StatusBar->SetPanelToolTip(4, QStringLiteral("Process case"));
@@ -146,6 +163,7 @@ void frmMain::BuildControls() {
 
     connect(btnBrowse, &QPushButton::clicked, this, &frmMain::BrowseCommand);
     connect(btnOpen, &QPushButton::clicked, this, &frmMain::OpenCommand);
+    connect(btnPreview, &QPushButton::clicked, this, &frmMain::PreviewCommand);
     connect(btnCancel, &QPushButton::clicked, this, &frmMain::ShutDown);
     connect(txtSimFileName, &QLineEdit::textChanged, this, [this] {
         UpdateOpenButton();
@@ -300,6 +318,8 @@ void frmMain::UpdateOpenButton() {
     if (m_Session.IsWorkspaceOpen() && !cmbSimCase->currentText().trimmed().isEmpty() &&
         !cmbImportCase->currentText().trimmed().isEmpty())
         btnOpen->setEnabled(true);
+    // A preview needs a results file to import.
+    btnPreview->setEnabled(btnOpen->isEnabled() && !txtSimFileName->text().isEmpty());
 }
 
 void frmMain::UpdateDiagramOption() {
@@ -384,6 +404,14 @@ void frmMain::ShowStatusFileName(const QString& path) {
 }
 
 void frmMain::OpenCommand() {
+    RunOpen(false);
+}
+
+void frmMain::PreviewCommand() {
+    RunOpen(true);
+}
+
+void frmMain::RunOpen(bool preview) {
     try {
         SyncChosenCases();
         const qint32 simCaseId = SimCaseID();
@@ -392,20 +420,34 @@ void frmMain::OpenCommand() {
         if (SimCaseSet* cases = m_Session.SimCases()) {
             if (const SimCasePtr* found = cases->Find(simCaseName)) simCase = *found;
         }
-        if (ImportCaseID() == -1) {
-            const QString typed = cmbImportCase->currentText();
+        const QString fileName = txtSimFileName->text();
+        const QString typed = cmbImportCase->currentText();
+        const bool typedCase = ImportCaseID() == -1;
+        // Without an import the typed process case is made at once; with one
+        // it is made inside the import's unit of work.
+        if (typedCase && fileName.isEmpty()) {
             const qint32 created = DbConnection::AddProcessCase(m_Session, typed);
             AppendComboItem(*cmbImportCase, typed, created);
             cmbImportCase->setCurrentText(typed);
             SyncChosenCases();
             if (created == -1) return;
         }
-        const QString fileName = txtSimFileName->text();
         if (!fileName.isEmpty()) {
             const bool diagram = chkGraphics->checkState() != Qt::Unchecked;
-            if (!ImportResultsFile(m_Session, fileName, diagram, ImportCaseID(), simCase, simCaseId,
-                                   simCaseName, EchoFileDialog(this)))
-                return;
+            const ImportCases cases{ImportCaseID(), typed, simCase, simCaseId, simCaseName};
+            const ImportOutcome outcome = ImportResultsFile(m_Session, fileName, diagram, cases,
+                                                            EchoFileDialog(this), preview);
+            SetProgress(0, 0);
+            if (typedCase &&
+                (outcome == ImportOutcome::Imported ||
+                 (outcome == ImportOutcome::Stopped && m_Session.ImportCaseID() == -1))) {
+                AppendComboItem(*cmbImportCase, typed,
+                                outcome == ImportOutcome::Imported ? m_Session.ImportCaseID() : -1);
+                cmbImportCase->setCurrentText(typed);
+            }
+            SyncChosenCases();
+            // A preview, or an import the workspace kept nothing of, leaves the window open.
+            if (outcome != ImportOutcome::Imported) return;
             if (simCaseId == -1) ListCreatedSimCase(simCaseName);
         }
         ReleaseImportState();
@@ -492,6 +534,27 @@ QString frmMain::WorkspaceName() const {
 void frmMain::SetStatusMessage(const QString& strText) {
     m_StatusBar->SetPanelText(1, strText);
     emit statusMessageChanged(strText);
+    KeepStatusBarMoving();
+}
+
+void frmMain::SetProgress(qint64 done, qint64 total) {
+    if (total <= 0) {
+        m_Progress->setVisible(false);
+        m_Progress->reset();
+        return;
+    }
+    m_Progress->setRange(0, 1000);
+    m_Progress->setValue(static_cast<int>(std::min(done, total) * 1000 / total));
+    m_Progress->setVisible(true);
+    KeepStatusBarMoving();
+}
+
+void frmMain::KeepStatusBarMoving() {
+    // An import holds the user-interface thread; painting the status bar
+    // now and then keeps it moving without letting any command start.
+    if (m_PaintClock.isValid() && m_PaintClock.elapsed() < 100) return;
+    m_PaintClock.start();
+    if (m_StatusBar->isVisible()) m_StatusBar->repaint();
 }
 
 frmReport& frmMain::ReportDialog() {
@@ -505,6 +568,13 @@ void frmMain::ShowReport(const ImportReport& report) {
     dialog.SetReportDirectory(report.ReportFolder);
     // One dialog serves the whole program run; each caller sets its own title.
     dialog.setWindowTitle(QStringLiteral("Report"));
+    if (report.Preview) {
+        dialog.setWindowTitle(QStringLiteral("Preview"));
+        dialog.LoadPreview(ImportPreview::Groups(report.Changes.value_or(WorkspaceChanges{}),
+                                                 ImportPreview::RefusedValues(report.ErrorXml)));
+        Modal().Exec(dialog);
+        return;
+    }
     if (dialog.LoadXMLErrors(report.ErrorXml, report.NewSimCase)) Modal().Exec(dialog);
 }
 

@@ -4,6 +4,7 @@
 #include "app/WindowReporter.h"
 #include "model/CSimCase.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -14,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class SettingsKey;
 class StatusPanels;
@@ -58,6 +60,8 @@ public:
     void SetStatusWorkspace(const QString& strWorkspaceName);
     QString WorkspaceName() const;
     void SetStatusMessage(const QString& strText);
+    // The import's progress beside the panels; a total of 0 hides it.
+    void SetProgress(qint64 done, qint64 total);
     bool ReaderConnected() const { return m_Session.ReaderConnected(); }
     void AddXMLErrorText(const QString& strXML) { m_Session.AddXMLErrorText(strXML); }
     void FormatXMLError(const QString& strServerXML, const QString& errDescription,
@@ -94,6 +98,8 @@ public:
     void CloseWorkspaceCommand();
     void BrowseCommand();
     void OpenCommand();
+    // Runs Open's import as a preview: rolled back, its changes shown in the report.
+    void PreviewCommand();
     void ShutDown();
 
     // The file name panel's tool tip for a path.
@@ -128,6 +134,8 @@ private:
     // Lists the simulation case an import created under the typed name.
     void ListCreatedSimCase(const QString& name);
     void ShowReport(const ImportReport& report);
+    void RunOpen(bool preview);
+    void KeepStatusBarMoving();
 
     RunSession& m_Session;
     WindowReporter m_Reporter;
@@ -140,8 +148,11 @@ private:
     QComboBox* cmbImportCase = nullptr;
     QCheckBox* chkGraphics = nullptr;
     QPushButton* btnOpen = nullptr;
+    QPushButton* btnPreview = nullptr;
     QPushButton* btnCancel = nullptr;
     StatusPanels* m_StatusBar = nullptr;
+    QProgressBar* m_Progress = nullptr;
+    QElapsedTimer m_PaintClock;
     QAction* mnuFileWgOpen = nullptr;
     QAction* mnuFileWgClose = nullptr;
     QAction* mnuFileExit = nullptr;

@@ -189,6 +189,8 @@ void frmReport::resizeEvent(QResizeEvent* event) {
 }
 
 bool frmReport::LoadXMLErrors(const QString& strXML, bool bCheckXML) {
+    SaveButton->setEnabled(true);
+    Label1->setText(QStringLiteral("Simulation results transferred"));
     m_Document = QDomDocument();
     QDomDocument parsed;
     bool built = false;
@@ -215,6 +217,28 @@ bool frmReport::LoadXMLErrors(const QString& strXML, bool bCheckXML) {
         Modal().MessageBox(parentWidget(), DisplayFailureMessage(), QStringLiteral("Error"),
                            MsgButtons::Ok, MsgIcon::Error);
     return built;
+}
+
+void frmReport::LoadPreview(const std::vector<ImportPreview::Group>& groups) {
+    m_Document = QDomDocument();
+    tvwObjects->clear();
+    // A preview is no error document: there is nothing to save.
+    SaveButton->setEnabled(false);
+    Label1->setText(groups.empty() ? QStringLiteral("The import would change nothing")
+                                   : QStringLiteral("Changes the import would make"));
+    QList<QTreeWidgetItem*> items;
+    for (const ImportPreview::Group& group : groups) {
+        auto* item = new QTreeWidgetItem(QStringList{group.Title});
+        SetPicture(*item, QStringLiteral("Object"));
+        for (const QString& line : group.Lines) {
+            auto* change = new QTreeWidgetItem(item, QStringList{line});
+            SetPicture(*change, line.contains(QLatin1String(" refused: "))
+                                    ? QStringLiteral("KelvoError")
+                                    : QStringLiteral("String"));
+        }
+        items.append(item);
+    }
+    tvwObjects->addTopLevelItems(items);
 }
 
 void frmReport::RegroupDiagramRecords(bool bCheckXML) {

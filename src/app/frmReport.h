@@ -8,7 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include "import/ImportPreview.h"
+
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +39,9 @@ public:
     // Loads and regroups the document and builds the tree; true when the
     // dialog may be shown. On false the user has been told.
     bool LoadXMLErrors(const QString& strXML, bool bCheckXML);
+    // Shows what a previewed import would change, one node per object (or
+    // case) with its changes below; the document is left empty.
+    void LoadPreview(const std::vector<ImportPreview::Group>& groups);
 
     // The document as loaded and regrouped.
     const QDomDocument& Document() const { return m_Document; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "external/Failure.h"
+#include "external/WorkspaceRecords.h"
 
 #include <QString>
 
@@ -36,6 +37,15 @@ public:
     }
     virtual void RollbackBatch() {}
     virtual bool InBatch() const { return false; }
+    // Right after BeginBatch: the unit keeps account of what it changes, so
+    // BatchChanges can tell it before the unit commits or rolls back (a
+    // preview). A connection that cannot raises Failure.
+    virtual void RecordBatchChanges() {
+        throw Failure(
+            QStringLiteral("This workspace connection cannot list the changes of a "
+                           "unit of work"));
+    }
+    virtual WorkspaceChanges BatchChanges() { return {}; }
 };
 
 // A unit of work held by a scope: rolled back when left without Commit

@@ -127,3 +127,43 @@ struct DiagramRecord {
     std::vector<DiagramSymbolRecord> Symbols;
     std::vector<DiagramConnectorRecord> Connectors;
 };
+
+// What an open unit of work has changed so far, measured against the
+// workspace as it was when the unit began (a value set and then set back is
+// no change).
+struct ChangedValue {
+    QString Attribute;  // as stored: without the component suffix
+    int Component = 0;  // 0: no component
+    QString CaseName;   // the process case the value belongs to
+    std::optional<QString> Old;
+    std::optional<QString> New;
+    QString Unit;
+};
+
+struct ChangedObject {
+    qint32 OID = -1;
+    QString Name;
+    QString Kind;  // the usage ("Stream", "Block", "RunData", "Component"...) or "Diagram"
+    QString ClassName;
+    bool Created = false;
+    std::vector<ChangedValue> Values;
+};
+
+// An object that joins or leaves a simulation case.
+struct CaseMemberChange {
+    QString CaseName;
+    qint32 MemberOID = -1;
+    QString MemberName;
+};
+
+struct WorkspaceChanges {
+    std::vector<ChangedObject> Objects;  // created ones and ones whose values change
+    std::vector<QString> ProcessCasesCreated;
+    std::vector<QString> SimulationCasesCreated;
+    std::vector<CaseMemberChange> MembersLeaving;
+    std::vector<CaseMemberChange> MembersJoining;
+    // Rows of connectivity, links, symbols and connectors that change.
+    int ConnectivityRows = 0;
+    int StreamLinkRows = 0;
+    int GraphicRows = 0;
+};

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <vector>
 
+class ImportUnit;
 class RunSession;
 
 // The import of one results file into the workspace: run data with the
@@ -23,9 +25,25 @@ namespace ImportPipeline {
 // ties it to the simulation.
 using ComponentObjects = DbObjectSet;
 
-// The whole import of the reader that the run session holds open.
-void RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& objSimCase, qint32 nSimCaseID,
-               const QString& strSimCaseName);
+// How an import run ended.
+enum class ImportOutcome {
+    Stopped,     // a step before the import stopped it (and said why); nothing written
+    Imported,    // the import ran to its end and its unit committed
+    Previewed,   // the import ran to its end and its unit was rolled back
+    RolledBack,  // the workspace could not be written or the commit failed: nothing kept
+};
+
+// The whole import of the reader that the run session holds open. With a
+// unit of work, the import lands whole at its end or not at all: a failure
+// of the workspace's storage stops the run, rolls everything back and is
+// told in one line; a preview unit is rolled back and its changes go to the
+// report. Without one, each write commits on its own.
+ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& objSimCase,
+                        qint32 nSimCaseID, const QString& strSimCaseName,
+                        ImportUnit* unit = nullptr);
+
+// The one line told when an import was rolled back.
+QString RolledBackText(const std::exception& failure);
 
 // Fills SimStreams, SimBlocks and SimComponents from the workspace; a
 // failure reaches the caller.

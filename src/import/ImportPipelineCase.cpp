@@ -44,6 +44,8 @@ bool SaveAssociations(RunSession& session, qint32& nSimCaseID, const QString& st
         if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
         nSimCaseID = data->SaveSimulationCase(*connection, nSimCaseID, strName, oids);
         return true;
+    } catch (const StorageFailure&) {
+        throw;
     } catch (const std::exception& failure) {
         session.FormatXMLError(QString(), FailureText(failure), QStringLiteral("Association"),
                                QString::number(nSimCaseID), strName,

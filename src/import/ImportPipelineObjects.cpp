@@ -1,6 +1,7 @@
 #include "import/ImportPipelineObjects.h"
 
 #include "app/RunSession.h"
+#include "external/Failure.h"
 #include "external/ResultsReader.h"
 #include "import/ImportPipelineAttributes.h"
 #include "import/ImportPipelineWrite.h"
@@ -81,6 +82,8 @@ void TransferObjects(RunSession& session, qint32 nCaseID, const QString& strSimu
                 RecordTransferredObject(*existing, oid, name, name);
                 caseOids.push_back(oid);
             }
+        } catch (const StorageFailure&) {
+            throw;  // the workspace cannot be written: the run ends
         } catch (const std::exception&) {
             // A stream or block the reader cannot give is passed over.
         }

@@ -67,6 +67,8 @@ qint32 WriteObjectResults(RunSession& session, qint32 nOID, const QString& strSi
         if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
         oid = data->WriteView(*connection, strSimulator, strUsage, strAppClass, nOID, nCaseID,
                               table, reply);
+    } catch (const StorageFailure&) {
+        throw;  // the workspace cannot be written: the run ends
     } catch (const Failure& failure) {
         failureText = failure.Description();
     } catch (const std::exception& failure) {
@@ -87,6 +89,8 @@ qint32 WriteObjectResults(RunSession& session, qint32 nOID, const QString& strSi
                 if (WorkspaceConnection* connection = session.Connection())
                     objects->RunObjectMethod(*connection, QStringLiteral("CopyLiqToLiq1"), oid,
                                              session.WindowHandle(), nCaseID, 0, QStringList());
+        } catch (const StorageFailure&) {
+            throw;
         } catch (const std::exception&) {
         }
     }

@@ -16,6 +16,22 @@ QString BinaryFile(const QString& relative) {
     return QDir(qEnvironmentVariable("SIMIMPORT_BINARY_DIR")).filePath(relative);
 }
 
+QProcessEnvironment BatchEnvironment(const QString& userSettings) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QUILLON_USER_SETTINGS"), userSettings);
+    env.insert(QStringLiteral("QUILLON_MACHINE_SETTINGS"),
+               BinaryFile(QStringLiteral("share/simimport/machine.ini")));
+    // The batch runs where there is no display and no platform plugin is chosen.
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+        env.remove(QString::fromLatin1(name));
+    return env;
+}
+
+QStringList BatchImportArguments(const QString& workspace, const QStringList& arguments) {
+    return QStringList{QStringLiteral("import"), QStringLiteral("--workspace"), workspace} +
+           arguments;
+}
+
 DemoWorkspace::DemoWorkspace() : m_Path(m_Scratch.Name()) {
     quillon::CreateWorkspaceFromSeed(SourceFile(QStringLiteral("examples/plant/seed.json")),
                                      m_Path);
@@ -36,14 +52,7 @@ BatchRun DemoWorkspace::Run(const QString& command, const QStringList& arguments
         m_Connection.reset();
     }
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QUILLON_USER_SETTINGS"), m_Dir.File(QStringLiteral("user.ini")));
-    env.insert(QStringLiteral("QUILLON_MACHINE_SETTINGS"),
-               BinaryFile(QStringLiteral("share/simimport/machine.ini")));
-    // The batch runs where there is no display and no platform plugin is chosen.
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
-        env.remove(QString::fromLatin1(name));
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(BatchEnvironment(m_Dir.File(QStringLiteral("user.ini"))));
     QStringList args{command, QStringLiteral("--workspace"), m_Path};
     args << arguments;
     process.start(BinaryFile(QStringLiteral("bin/simimport-batch")), args);

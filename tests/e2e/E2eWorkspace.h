@@ -5,6 +5,7 @@
 #include "external/WorkspaceConnection.h"
 #include "support/TempDir.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -64,3 +65,9 @@ private:
 
 QString SourceFile(const QString& relative);
 QString BinaryFile(const QString& relative);
+
+// The environment the batch runs in: its own user settings file, the
+// installed machine settings, no display.
+QProcessEnvironment BatchEnvironment(const QString& userSettings);
+// The arguments of `simimport-batch import` on a workspace.
+QStringList BatchImportArguments(const QString& workspace, const QStringList& arguments);

@@ -25,10 +25,28 @@ public:
         m_Open = false;
         ++m_Ws->closes;
     }
+    // Units of work are counted, not kept: the fake's writes land at once.
+    void BeginBatch() override {
+        if (m_Ws->batchFailure) throw Failure(*m_Ws->batchFailure);
+        m_InBatch = true;
+        ++m_Ws->batchesBegun;
+    }
+    void CommitBatch() override {
+        m_InBatch = false;
+        ++m_Ws->batchesCommitted;
+    }
+    void RollbackBatch() override {
+        if (m_InBatch) ++m_Ws->batchesRolledBack;
+        m_InBatch = false;
+    }
+    bool InBatch() const override { return m_InBatch; }
+    void RecordBatchChanges() override {}
+    WorkspaceChanges BatchChanges() override { return m_Ws->batchChanges; }
 
 private:
     WorkspacePtr m_Ws;
     bool m_Open = false;
+    bool m_InBatch = false;
 };
 
 class FakeData : public DataService {
@@ -70,6 +88,11 @@ public:
         if (m_Ws->failWriteNames.contains(key)) {
             m_Ws->writes.push_back(write);
             throw Failure(QStringLiteral("disk full while writing ") + key);
+        }
+        if (m_Ws->storageFailNames.contains(key)) {
+            m_Ws->writes.push_back(write);
+            throw StorageFailure(QStringLiteral("<KelvoError Desc=\"database or disk is full\"/>"),
+                                 StorageFailure::Cause::Full);
         }
         write.oidAnswered = oid == -1 ? m_Ws->nextOid++ : oid;
         m_Ws->writes.push_back(write);

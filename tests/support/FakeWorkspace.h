@@ -32,6 +32,12 @@ struct FakeWorkspace {
     bool titleFails = false;
     std::optional<QString> chooseAnswer;        // nullopt: the user cancels
     std::optional<QString> commandLineFailure;  // raised by OpenWorkspaceFromCommandLine
+    // Units of work: what BeginBatch raises, and how many were begun, committed, rolled back.
+    std::optional<QString> batchFailure;
+    int batchesBegun = 0;
+    int batchesCommitted = 0;
+    int batchesRolledBack = 0;
+    WorkspaceChanges batchChanges;  // what a preview's unit answers
     struct ErrorShown {
         QString text, message, title;
     };
@@ -75,7 +81,8 @@ struct FakeWorkspace {
         QStringList Names() const;
     };
     std::vector<Write> writes;
-    QSet<QString> failWriteNames;  // by DbName (new objects) or by "#oid"
+    QSet<QString> failWriteNames;    // by DbName (new objects) or by "#oid"
+    QSet<QString> storageFailNames;  // the same, raising a StorageFailure (a full disk)
     // Writes of one usage, in order.
     std::vector<Write> WritesOf(const QString& usage) const;
 
