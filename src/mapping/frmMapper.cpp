@@ -84,7 +84,10 @@ frmMapper::frmMapper(MapperStartup startup, Reporter* reporter, QWidget* parent)
     BuildMenus();
 }
 
-frmMapper::~frmMapper() = default;
+frmMapper::~frmMapper() {
+    // Before the tabs it watches go.
+    delete m_Flowsheet.data();
+}
 
 void frmMapper::BuildControls() {
     m_Client = new QWidget(this);
