@@ -2,6 +2,7 @@
 
 #include "BatchOptions.h"
 #include "BatchReporter.h"
+#include "BatchTransfer.h"
 #include "app/ErrorDocument.h"
 #include "app/RunSession.h"
 #include "external/DataService.h"
@@ -12,6 +13,7 @@
 #include "mapping/MapperModel.h"
 #include "quillon/engine/ServerAddress.h"
 #include "transfer/MappingDataLoad.h"
+#include "transfer/ResultsTransfer.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -141,7 +143,7 @@ QString AutoMapUsage() {
     return QStringLiteral(
         "Usage: simimport-batch automap --workspace W --sim-case NAME --process-case NAME\n"
         "                               [--tabs streams,equipment,ports] [--json]\n"
-        "                               [--report FILE]\n"
+        "                               [--transfer] [--report FILE]\n"
         "\n"
         "Loads the mapper's three tabs from the workspace as the mapper window does\n"
         "(stored mappings become rows), maps every source of the chosen tabs onto the\n"
@@ -153,6 +155,9 @@ QString AutoMapUsage() {
         "  --process-case NAME  the process case whose objects are the targets\n"
         "  --tabs LIST          the tabs to auto-map (default: all three)\n"
         "  --json               print the outcome as JSON instead of a table\n"
+        "  --transfer           then transfer the mappings as simimport-batch transfer\n"
+        "                       does, with the stored transfer options (EquipmentFlags);\n"
+        "                       the report is then the transfer's\n"
         "  --report FILE        write the run's error document (XML) to FILE\n"
         "  --help               show this text\n"
         "\n"
@@ -183,6 +188,10 @@ BatchAutoMapCommand ParseAutoMapArguments(const QStringList& arguments) {
         }
         if (name == QLatin1String("--json") && !inlineValue) {
             options.json = true;
+            continue;
+        }
+        if (name == QLatin1String("--transfer") && !inlineValue) {
+            options.transfer = true;
             continue;
         }
         const auto it = valued.constFind(name);
@@ -311,9 +320,23 @@ int RunBatchAutoMap(const BatchAutoMapOptions& options) {
         if (chosen[i]) AutoMap(tab);
         outcomes.push_back(Outcome(tab, chosen[i], rowsBefore, blankBefore));
     }
+    std::optional<TransferReport> transferred;
+    if (options.transfer)
+        transferred =
+            TransferOnSession(session, mapper, processCaseId,
+                              StoredTransferFlags(session) == 0 ? TransferOptions::kDefault
+                                                                : StoredTransferFlags(session));
     disconnect();
 
     Print(options.json ? JsonText(outcomes) : TextTable(outcomes));
+    if (transferred) {
+        PrintTransferSummary(*transferred);
+        bool written = true;
+        if (!options.report.isEmpty()) written = WriteReport(options.report, transferred->ErrorXml);
+        if (!written) return kBatchCouldNotRun;
+        const bool failed = reporter.ErrorsTold() > errorsBefore || transferred->ErrorCount != 0;
+        return failed ? kBatchRecordedErrors : kBatchOk;
+    }
 
     const bool errors = reporter.ErrorsTold() > errorsBefore;
     bool reportWritten = true;

@@ -15,6 +15,8 @@ struct BatchAutoMapOptions {
     bool ports = true;
     QString report;  // empty: the report is not written
     bool json = false;
+    // Then transfer the mappings as `transfer` does, with the stored options.
+    bool transfer = false;
 };
 
 struct BatchAutoMapCommand {

@@ -35,7 +35,9 @@ QString BatchUsage() {
         "Exit codes: 0 imported, 1 imported but the report holds errors,\n"
         "2 the import could not run or was rolled back.\n"
         "\n"
-        "simimport-batch automap --help tells how the mapper's tabs are auto-mapped.\n");
+        "simimport-batch automap --help tells how the mapper's tabs are auto-mapped,\n"
+        "simimport-batch transfer --help how the mappings are transferred,\n"
+        "simimport-batch create --help how equipment is created for unit operations.\n");
 }
 
 QString BatchVersion() {
@@ -62,9 +64,10 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
         return command;
     }
     if (arguments.first() != QLatin1String("import")) {
-        command.problem =
-            QStringLiteral("Unknown command \"%1\"; the commands are \"import\" and \"automap\".")
-                .arg(arguments.first());
+        command.problem = QStringLiteral(
+                              "Unknown command \"%1\"; the commands are \"import\", \"automap\", "
+                              "\"transfer\" and \"create\".")
+                              .arg(arguments.first());
         return command;
     }
 

@@ -1,6 +1,8 @@
 #include "BatchAutoMap.h"
+#include "BatchCreate.h"
 #include "BatchImport.h"
 #include "BatchOptions.h"
+#include "BatchTransfer.h"
 #include "external/ExternalFactory.h"
 #include "services/QuillonCoreFactory.h"
 #include "settings/SettingsStore.h"
@@ -53,6 +55,46 @@ int main(int argc, char** argv) {
         InstallExternalFactory(nullptr);
         return code;
     }
+    // The mapper's jobs, each parsed by its own file.
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("create")) {
+        const QStringList rest = arguments.mid(1);
+        if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+            std::fputs(CreateUsage().toLocal8Bit().constData(), stdout);
+            return kBatchOk;
+        }
+        const CreateBatchCommand create = ParseCreateArguments(rest);
+        if (!create.options) {
+            std::fprintf(stderr, "simimport-batch: %s See simimport-batch create --help.\n",
+                         create.problem.toLocal8Bit().constData());
+            return kBatchCouldNotRun;
+        }
+        InstallExternalFactory(quillon::CreateQuillonCoreFactory());
+        for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
+            std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
+        const int code = RunBatchCreate(*create.options);
+        InstallExternalFactory(nullptr);
+        return code;
+    }
+    if (!arguments.isEmpty() && arguments.first() == QLatin1String("transfer")) {
+        const QStringList rest = arguments.mid(1);
+        if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+            std::fputs(TransferUsage().toLocal8Bit().constData(), stdout);
+            return kBatchOk;
+        }
+        const TransferBatchCommand transfer = ParseTransferArguments(rest);
+        if (!transfer.options) {
+            std::fprintf(stderr, "simimport-batch: %s See simimport-batch transfer --help.\n",
+                         transfer.problem.toLocal8Bit().constData());
+            return kBatchCouldNotRun;
+        }
+        InstallExternalFactory(quillon::CreateQuillonCoreFactory());
+        for (const QString& problem : quillon::DefaultSettingsStore()->Problems())
+            std::fprintf(stderr, "simimport-batch: %s\n", problem.toLocal8Bit().constData());
+        const int code = RunBatchTransfer(*transfer.options, isatty(fileno(stderr)) != 0);
+        InstallExternalFactory(nullptr);
+        return code;
+    }
+
     const BatchCommand command = ParseBatchArguments(arguments);
     if (!command.help.isEmpty()) {
         std::fputs(command.help.toLocal8Bit().constData(), stdout);

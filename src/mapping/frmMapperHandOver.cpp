@@ -10,8 +10,27 @@
 #include "mapping/MapperFlowsheet.h"
 #include "mapping/frmMapper.h"
 #include "transfer/MappingDataLoad.h"
+#include "transfer/WindowTransferCommands.h"
 
 #include <QScreen>
+
+namespace {
+
+// The session's workspace and cases as the mapper reads them; the simulation
+// case is the session's (it outlives the mapper window).
+MapperLoadSource LoadSourceOf(RunSession& session) {
+    MapperLoadSource source;
+    if (DbConnection::IsWorkspaceOpen(session)) {
+        source.Connection = session.Connection();
+        source.Data = session.Data();
+    }
+    source.SimCase = session.ActiveSimCase().get();
+    source.SimCaseName = session.SimCaseName();
+    source.ProcessCaseID = session.ImportCaseID();
+    return source;
+}
+
+}  // namespace
 
 MapperStartup MapperStartupFrom(frmMain& main) {
     RunSession& session = main.Session();
@@ -34,16 +53,7 @@ MapperStartup MapperStartupFrom(frmMain& main) {
     };
     startup.ReadDiagrams = [&session] { return ReadSimCaseDiagrams(session); };
     startup.LoadDatabaseObjects = [&session](frmMapper& window) {
-        MapperLoadSource source;
-        if (DbConnection::IsWorkspaceOpen(session)) {
-            source.Connection = session.Connection();
-            source.Data = session.Data();
-        }
-        const SimCasePtr simCase = session.ActiveSimCase();
-        source.SimCase = simCase.get();
-        source.SimCaseName = session.SimCaseName();
-        source.ProcessCaseID = session.ImportCaseID();
-        LoadDatabaseObjects(window.Model(), source);
+        LoadDatabaseObjects(window.Model(), LoadSourceOf(session));
     };
     return startup;
 }
@@ -61,6 +71,21 @@ frmMapper* ShowMapperWindow(frmMain& main) {
         session.SetReporter(previous);
         session.SetWindowHandle(previousWindow);
     });
+    ConnectResultsCommands(
+        *mapper,
+        [&session] {
+            TransferServices services;
+            if (DbConnection::IsWorkspaceOpen(session)) {
+                services.Connection = session.Connection();
+                services.Data = session.Data();
+                services.Objects = session.Objects();
+            }
+            services.Window = session.WindowHandle();
+            services.ProcessCaseID = session.ImportCaseID();
+            return services;
+        },
+        [&session] { return LoadSourceOf(session); },
+        [&main]() -> frmReport& { return main.ReportDialog(); });
     main.hide();
     mapper->Load();
     if (const QScreen* screen = main.screen()) {

@@ -168,8 +168,8 @@ DbObjectSet SortObjects(const DbObjectSet& objSet, QStringList names) {
 
 void ClearUntransferred(WorkspaceConnection& connection, DataService& data, DbObjectSet& objSet,
                         const QString& strView, const QString& strKind,
-                        const QString& strAssociation, qint32 nCaseID,
-                        QStringList* propertyWrites) {
+                        const QString& strAssociation, qint32 nCaseID, QStringList* propertyWrites,
+                        const QSet<qint32>* keptOids) {
     const bool runData = strKind == kRunData;
 
     // Positions this pass wrote a component to: clearing one of them again
@@ -195,9 +195,21 @@ void ClearUntransferred(WorkspaceConnection& connection, DataService& data, DbOb
                     positionsDone.insert(position);
                 }
                 object->setSimulatorReference(nullptr);
-            } else if (!object->References().IsEmpty()) {
-                oidsToClear.push_back(object->OID());
-                object->ClearReferences();
+            } else if (object->CanEdit() && !object->References().IsEmpty()) {
+                // Locked objects are never unmapped; mappings onto them stay.
+                std::vector<qint32> kept;
+                bool clears = false;
+                object->References().ForEach([&](qint32 oid) {
+                    if (keptOids && keptOids->contains(oid))
+                        kept.push_back(oid);
+                    else
+                        clears = true;
+                });
+                if (clears) {
+                    oidsToClear.push_back(object->OID());
+                    object->ClearReferences();
+                    for (qint32 oid : kept) object->AddReference(oid);
+                }
             }
         }
         object->setTransferred(false);

@@ -2,6 +2,7 @@
 
 #include "model/CDbObject.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -45,13 +46,17 @@ DbObjectSet SortObjects(const DbObjectSet& objSet, QStringList names);
 // Ends one side of a pass. Objects not marked Transferred lose what the
 // pass no longer vouches for: a run-data component ("RunData" with a
 // simulator reference) gets an empty "RefName(position)" pair appended to
-// propertyWrites (when given) and loses its reference; any other object
-// with stored mappings has them cleared here and in the workspace. Every
-// Transferred mark is cleared. Failures of single calls are passed over.
+// propertyWrites (when given) and loses its reference; any other editable
+// object with stored mappings has them cleared here and in the workspace,
+// except its mappings onto keptOids (the other side's locked objects, whose
+// mappings the workspace keeps). Objects that may not be edited are left as
+// they are. Every Transferred mark is cleared. Failures of single calls are
+// passed over.
 void ClearUntransferred(WorkspaceConnection& connection, DataService& data, DbObjectSet& objSet,
                         const QString& strView, const QString& strKind,
                         const QString& strAssociation, qint32 nCaseID,
-                        QStringList* propertyWrites = nullptr);
+                        QStringList* propertyWrites = nullptr,
+                        const QSet<qint32>* keptOids = nullptr);
 
 // ClearObjectMappings for the OIDs; a failure is passed over.
 void ClearMappings(WorkspaceConnection& connection, DataService& data, const QString& strView,

@@ -28,14 +28,18 @@ public:
     // Units of work are counted, not kept: the fake's writes land at once.
     void BeginBatch() override {
         if (m_Ws->batchFailure) throw Failure(*m_Ws->batchFailure);
+        if (m_Ws->noUnitsOfWork) WorkspaceConnection::BeginBatch();
+        if (m_Ws->recordUnitsOfWork) m_Ws->calls << QStringLiteral("BeginBatch");
         m_InBatch = true;
         ++m_Ws->batchesBegun;
     }
     void CommitBatch() override {
+        if (m_Ws->recordUnitsOfWork) m_Ws->calls << QStringLiteral("CommitBatch");
         m_InBatch = false;
         ++m_Ws->batchesCommitted;
     }
     void RollbackBatch() override {
+        if (m_Ws->recordUnitsOfWork) m_Ws->calls << QStringLiteral("RollbackBatch");
         if (m_InBatch) ++m_Ws->batchesRolledBack;
         m_InBatch = false;
     }
@@ -153,6 +157,10 @@ public:
         Call("TransferObjectResults");
         m_Ws->transfers.push_back(
             {view, kind, association, sourceCase, targetCase, sources, targets});
+        if (!targets.empty() && m_Ws->failTransferTargets.contains(targets.front()))
+            throw Failure(QStringLiteral("<KelvoError Desc=\"transfer refused\"/>"));
+        if (m_Ws->transferStorageFailure)
+            throw StorageFailure(QStringLiteral("disk full"), StorageFailure::Cause::Full);
         return m_Ws->transferReply;
     }
     qint32 CreateDiagram(WorkspaceConnection&, const QString& name, qint32 caseOid, int size,
@@ -217,16 +225,19 @@ public:
                                  const QString& name) override {
         m_Ws->calls << QStringLiteral("CreateWorkspaceObject");
         m_Ws->createdObjects.emplace_back(className, name);
+        if (m_Ws->failCreateNames.contains(name)) throw Failure(QStringLiteral("not created"));
         return m_Ws->nextOid++;
     }
     void DeleteWorkspaceObjects(WorkspaceConnection&, const std::vector<qint32>& oids) override {
         m_Ws->calls << QStringLiteral("DeleteWorkspaceObjects");
         m_Ws->deletions.push_back(oids);
+        if (m_Ws->deleteFailure) throw Failure(*m_Ws->deleteFailure);
     }
     QString RunObjectMethod(WorkspaceConnection&, const QString& method, qint32 oid, QWidget*,
-                            qint32, qint32, const QStringList&) override {
+                            qint32 caseOid, qint32, const QStringList&) override {
         m_Ws->calls << QStringLiteral("RunObjectMethod");
         m_Ws->methods.emplace_back(method, oid);
+        m_Ws->methodCases.push_back(caseOid);
         return {};
     }
 
@@ -445,5 +456,6 @@ WorkspaceObjectRecord ObjectRow(qint32 oid, const QString& name, const QString& 
     row.Name = name;
     row.SimulatorNames = WorkspaceList<QString>({simName.isEmpty() ? name : simName});
     row.Parent = 0;
+    row.CanEdit = true;  // what an import wrote is editable
     return row;
 }

@@ -123,6 +123,12 @@ struct FakeWorkspace {
     };
     std::vector<Transfer> transfers;
     QString transferReply;
+    QSet<qint32> failTransferTargets;  // by first target OID
+    bool transferStorageFailure = false;
+    // BeginBatch, CommitBatch and RollbackBatch are recorded in calls; or
+    // BeginBatch refuses, as a connection without units of work does.
+    bool recordUnitsOfWork = false;
+    bool noUnitsOfWork = false;
 
     // Diagrams and connectivity.
     struct Diagram {
@@ -164,8 +170,11 @@ struct FakeWorkspace {
 
     // The object service.
     std::vector<std::pair<QString, qint32>> methods;          // RunObjectMethod: method, OID
+    std::vector<qint32> methodCases;                          // RunObjectMethod: case
     std::vector<std::pair<QString, QString>> createdObjects;  // class, name
+    QSet<QString> failCreateNames;
     std::vector<std::vector<qint32>> deletions;
+    std::optional<QString> deleteFailure;
 
     // Readers by server name (upper case); a missing one raises.
     std::function<std::unique_ptr<ResultsReader>(const QString&)> makeReader;

@@ -281,6 +281,7 @@ TEST_F(WorkspaceObjectSets, AFailingClearIsPassedOver) {
         GetStreams(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer");
     auto other = std::make_shared<CDbObject>();
     other->setOID(44);
+    other->setCanEdit(true);
     other->AddReference(104);
     targets.Add(other, "X");
     ws->clearMappingsFailure = "locked";
