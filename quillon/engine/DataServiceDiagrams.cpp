@@ -6,6 +6,8 @@
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
+#include <QHash>
+
 #include <cmath>
 
 namespace quillon {
@@ -30,6 +32,71 @@ void RequireDiagramAndObject(WorkspaceDatabase& db, qint32 diagramOid, qint32 ob
     if (!row || row->at(0).isNull())
         throw Failure(KelvoError(QStringLiteral("Diagram %1 does not exist").arg(diagramOid)));
     if (row->at(1).isNull()) throw Failure(MissingObject(objectOid));
+}
+
+double Number(const QVariant& value, double otherwise = 0) {
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok ? number : otherwise;
+}
+
+// The symbols, the connectors with their points and connectivity, and the
+// simulator of the objects drawn.
+void ReadDrawing(WorkspaceDatabase& db, DiagramRecord& diagram) {
+    for (const auto& row : db.Rows(
+             QStringLiteral("SELECT s.oid, s.object_oid, o.name, o.application_class, s.x, s.y,"
+                            " s.scale, s.rotate, s.flags, s.symbol, s.label_x, s.label_y,"
+                            " o.application FROM diagram_symbols s LEFT JOIN objects o ON o.oid ="
+                            " s.object_oid WHERE s.diagram_oid = ? ORDER BY s.oid"),
+             {diagram.OID})) {
+        DiagramSymbolRecord symbol;
+        symbol.OID = row[0].toInt();
+        symbol.ObjectOID = row[1].toInt();
+        symbol.ObjectName = row[2].toString();
+        symbol.ApplicationClass = row[3].toString();
+        symbol.X = Number(row[4]);
+        symbol.Y = Number(row[5]);
+        symbol.Scale = Number(row[6], 1);
+        symbol.Rotate = Number(row[7]);
+        symbol.Flags = row[8].toInt();
+        symbol.Symbol = row[9].toString();
+        symbol.LabelX = Number(row[10]);
+        symbol.LabelY = Number(row[11]);
+        if (diagram.Application.isEmpty()) diagram.Application = row[12].toString();
+        diagram.Symbols.push_back(std::move(symbol));
+    }
+    QHash<qint32, size_t> connectorAt;
+    for (const auto& row : db.Rows(
+             QStringLiteral("SELECT k.oid, k.object_oid, o.name, k.label_x, k.label_y, c.from_oid,"
+                            " c.to_oid, o.application FROM diagram_connectors k LEFT JOIN objects"
+                            " o ON o.oid = k.object_oid LEFT JOIN stream_connectivity c ON"
+                            " c.stream_oid = k.object_oid WHERE k.diagram_oid = ? ORDER BY k.oid"),
+             {diagram.OID})) {
+        DiagramConnectorRecord connector;
+        connector.OID = row[0].toInt();
+        connector.ObjectOID = row[1].toInt();
+        connector.ObjectName = row[2].toString();
+        connector.LabelX = Number(row[3]);
+        connector.LabelY = Number(row[4]);
+        connector.FromOID = row[5].toInt();
+        connector.ToOID = row[6].toInt();
+        if (diagram.Application.isEmpty()) diagram.Application = row[7].toString();
+        connectorAt.insert(connector.OID, diagram.Connectors.size());
+        diagram.Connectors.push_back(std::move(connector));
+    }
+    for (const auto& row :
+         db.Rows(QStringLiteral("SELECT p.connector_oid, p.x, p.y FROM connector_points p JOIN"
+                                " diagram_connectors k ON k.oid = p.connector_oid WHERE"
+                                " k.diagram_oid = ? ORDER BY p.connector_oid, p.position"),
+                 {diagram.OID})) {
+        const auto at = connectorAt.constFind(row[0].toInt());
+        if (at == connectorAt.constEnd()) continue;
+        auto& points = diagram.Connectors[*at].Points;
+        if (row[1].isNull() || row[2].isNull())
+            points.emplace_back(std::nullopt);
+        else
+            points.emplace_back(DiagramPoint{Number(row[1]), Number(row[2])});
+    }
 }
 
 QVariant BlockOrNull(qint32 oid) {
@@ -103,6 +170,37 @@ qint32 QuillonDataService::CreateConnectorGraphic(WorkspaceConnection& connectio
              m_WriteMode);
     transaction.Commit();
     return oid;
+}
+
+WorkspaceList<DiagramRecord> QuillonDataService::GetDiagrams(WorkspaceConnection& connection,
+                                                             qint32 simCaseOid) {
+    WorkspaceDatabase& db = AsQuillon(connection).Database();
+    const ReadSnapshot snapshot(db);
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM simulation_cases WHERE oid = ?"), {simCaseOid})
+             .isValid())
+        throw Failure(
+            KelvoError(QStringLiteral("Simulation case %1 does not exist").arg(simCaseOid)));
+    WorkspaceList<DiagramRecord> diagrams;
+    for (const auto& row : db.Rows(
+             QStringLiteral("SELECT d.oid, d.name, d.case_oid, p.name, d.sheet_size,"
+                            " d.diagram_value, (SELECT r.value FROM results r WHERE r.oid = 1 AND"
+                            " r.case_oid = d.case_oid AND r.attribute = 'RunDescription' AND"
+                            " r.component_index = 0) FROM simulation_case_members m JOIN diagrams"
+                            " d ON d.oid = m.member_oid LEFT JOIN process_cases p ON p.oid ="
+                            " d.case_oid WHERE m.case_oid = ? ORDER BY m.position"),
+             {simCaseOid})) {
+        DiagramRecord diagram;
+        diagram.OID = row[0].toInt();
+        diagram.Name = row[1].toString();
+        diagram.CaseOID = row[2].isNull() ? -1 : row[2].toInt();
+        diagram.CaseName = row[3].toString();
+        diagram.SheetSizeCode = row[4].toInt();
+        diagram.Value = Number(row[5]);
+        diagram.RunDescription = row[6].toString();
+        ReadDrawing(db, diagram);
+        diagrams.Add(std::move(diagram));
+    }
+    return diagrams;
 }
 
 void QuillonDataService::SetConnectivity(WorkspaceConnection& connection, qint32 streamOid,

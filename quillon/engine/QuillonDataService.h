@@ -58,6 +58,8 @@ public:
     qint32 CreateConnectorGraphic(WorkspaceConnection& connection, qint32 diagramOid,
                                   qint32 objectOid, double labelX, double labelY,
                                   const ConnectorPoints& points) override;
+    WorkspaceList<DiagramRecord> GetDiagrams(WorkspaceConnection& connection,
+                                             qint32 simCaseOid) override;
     void SetConnectivity(WorkspaceConnection& connection, qint32 streamOid, qint32 fromBlockOid,
                          qint32 toBlockOid, const QString& fromPort,
                          const QString& toPort) override;
@@ -111,6 +113,8 @@ public:
     qint32 CreateConnectorGraphic(WorkspaceConnection& connection, qint32 diagramOid,
                                   qint32 objectOid, double labelX, double labelY,
                                   const ConnectorPoints& points) override;
+    WorkspaceList<DiagramRecord> GetDiagrams(WorkspaceConnection& connection,
+                                             qint32 simCaseOid) override;
     void SetConnectivity(WorkspaceConnection& connection, qint32 streamOid, qint32 fromBlockOid,
                          qint32 toBlockOid, const QString& fromPort,
                          const QString& toPort) override;

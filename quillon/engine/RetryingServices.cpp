@@ -106,6 +106,11 @@ qint32 RetryingDataService::CreateConnectorGraphic(WorkspaceConnection& c, qint3
     });
 }
 
+WorkspaceList<DiagramRecord> RetryingDataService::GetDiagrams(WorkspaceConnection& c,
+                                                              qint32 simCaseOid) {
+    return RunWithRetry(c, [&] { return Base::GetDiagrams(c, simCaseOid); });
+}
+
 void RetryingDataService::SetConnectivity(WorkspaceConnection& c, qint32 streamOid,
                                           qint32 fromBlockOid, qint32 toBlockOid,
                                           const QString& fromPort, const QString& toPort) {

@@ -43,12 +43,46 @@ qint32 ObjectOf(const QGraphicsItem& item) {
     return item.data(kObjectKey).toInt();
 }
 
+QColor MarkInk(MapMark mark) {
+    switch (mark) {
+        case MapMark::Mapped:
+            return {20, 120, 50};
+        case MapMark::Unmapped:
+            return {215, 95, 0};
+        case MapMark::Outside:
+            return {150, 150, 150};
+        case MapMark::None:
+            break;
+    }
+    return kInk;
+}
+
+QColor MarkFill(MapMark mark) {
+    switch (mark) {
+        case MapMark::Mapped:
+            return {200, 236, 205};
+        case MapMark::Unmapped:
+            return {255, 222, 180};
+        case MapMark::Outside:
+            return {238, 238, 238};
+        case MapMark::None:
+            break;
+    }
+    return Qt::white;
+}
+
 SymbolItem::SymbolItem(qint32 objectOid, SymbolGroup group, double size)
     : m_Group(group), m_Shape(SymbolShapeOf(group, size)) {
     m_Bounds = m_Shape.Outline.boundingRect().united(m_Shape.Detail.boundingRect());
     setData(kObjectKey, objectOid);
     setFlag(ItemIsSelectable);
     setZValue(1);
+}
+
+void SymbolItem::SetMark(MapMark mark) {
+    if (mark == m_Mark) return;
+    m_Mark = mark;
+    update();
 }
 
 QPainterPath SymbolItem::SceneOutline() const {
@@ -68,8 +102,8 @@ void SymbolItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option
     painter->setRenderHint(
         QPainter::Antialiasing,
         m_Bounds.height() * PixelsPerUnit(option, painter) > 4 * kSmoothFromPixels);
-    painter->setPen(Cosmetic(selected ? kSelected : kInk, selected ? 2.5 : 1.2));
-    painter->setBrush(Qt::white);
+    painter->setPen(Cosmetic(selected ? kSelected : MarkInk(m_Mark), selected ? 2.5 : 1.2));
+    painter->setBrush(MarkFill(m_Mark));
     painter->drawPath(m_Shape.Outline);
     if (!m_Shape.Detail.isEmpty() && m_Bounds.height() * PixelsPerUnit(option, painter) > 8) {
         painter->setBrush(Qt::NoBrush);
@@ -83,6 +117,12 @@ ConnectorItem::ConnectorItem(qint32 objectOid, QPolygonF line, QPolygonF arrowHe
     setData(kObjectKey, objectOid);
     setFlags(ItemIsSelectable | ItemUsesExtendedStyleOption);
     setZValue(0);
+}
+
+void ConnectorItem::SetMark(MapMark mark) {
+    if (mark == m_Mark) return;
+    m_Mark = mark;
+    update();
 }
 
 QRectF ConnectorItem::boundingRect() const {
@@ -108,8 +148,11 @@ void ConnectorItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     // streams would cost most of a frame otherwise.
     painter->setRenderHint(QPainter::Antialiasing,
                            m_HitWidth * PixelsPerUnit(option, painter) > kSmoothFromPixels);
-    const QColor colour = selected ? kSelected : kStream;
-    painter->setPen(Cosmetic(colour, selected ? 2.5 : 1.0));
+    const QColor colour = selected                  ? kSelected
+                          : m_Mark == MapMark::None ? kStream
+                                                    : MarkInk(m_Mark);
+    // A marked line is drawn a little heavier, so its colour shows from far.
+    painter->setPen(Cosmetic(colour, selected ? 2.5 : (m_Mark == MapMark::None ? 1.0 : 1.6)));
     painter->setBrush(Qt::NoBrush);
     // Only the segments that cross the part being painted: a long line
     // across the plant mostly lies outside a zoomed-in view.

@@ -18,14 +18,30 @@ QPointF SceneFromSheet(double x, double y, bool yDown = false);
 constexpr int kObjectKey = 0;
 qint32 ObjectOf(const QGraphicsItem& item);
 
+// How the mapper sees the object a symbol or a line draws: None is the
+// plain drawing; the others are coloured so that what is left to map shows.
+enum class MapMark { None, Mapped, Unmapped, Outside };
+QColor MarkInk(MapMark mark);
+QColor MarkFill(MapMark mark);
+
+// The mark shared by symbols and lines.
+class Markable {
+public:
+    MapMark Mark() const { return m_Mark; }
+
+protected:
+    MapMark m_Mark = MapMark::None;
+};
+
 // A block: its group's outline at the symbol's place, scaled and rotated.
-class SymbolItem : public QGraphicsItem {
+class SymbolItem : public QGraphicsItem, public Markable {
 public:
     enum { Type = UserType + 1 };
     SymbolItem(qint32 objectOid, SymbolGroup group, double size);
 
     int type() const override { return Type; }
     SymbolGroup Group() const { return m_Group; }
+    void SetMark(MapMark mark);
     // The outline where the scene has it: what an arrow stops at.
     QPainterPath SceneOutline() const;
 
@@ -41,7 +57,7 @@ private:
 
 // A stream: its line through the given points and an arrow head where it
 // ends (where it enters the symbol it runs into, when it does).
-class ConnectorItem : public QGraphicsItem {
+class ConnectorItem : public QGraphicsItem, public Markable {
 public:
     enum { Type = UserType + 2 };
     ConnectorItem(qint32 objectOid, QPolygonF line, QPolygonF arrowHead, double hitWidth);
@@ -49,6 +65,7 @@ public:
     int type() const override { return Type; }
     const QPolygonF& Line() const { return m_Line; }
     const QPolygonF& ArrowHead() const { return m_ArrowHead; }
+    void SetMark(MapMark mark);
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;

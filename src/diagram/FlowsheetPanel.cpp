@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace flowsheet {
 
 namespace {
@@ -89,6 +91,7 @@ QString FlowsheetPanel::CurrentSheet() const {
 
 void FlowsheetPanel::ShowDiagram(int index) {
     const QSignalBlocker quiet(m_Scene);
+    m_Drawings.clear();
     if (index < 0 || size_t(index) >= m_Diagrams.size()) {
         m_Scene->clear();
         m_Title->clear();
@@ -96,24 +99,62 @@ void FlowsheetPanel::ShowDiagram(int index) {
     }
     const FlowsheetDiagram& diagram = m_Diagrams[size_t(index)];
     BuildScene(*m_Scene, diagram);
+    for (QGraphicsItem* item : m_Scene->items())
+        if (Draws(*item)) m_Drawings.insert(ObjectOf(*item), item);
+    ApplyMarks();
     m_Title->setText(diagram.Name);
     m_View->FitToWindow();
 }
 
 bool FlowsheetPanel::SelectObject(qint32 oid) {
-    QGraphicsItem* found = nullptr;
-    if (oid > 0) {
-        for (QGraphicsItem* item : m_Scene->items())
-            if (Draws(*item) && ObjectOf(*item) == oid) found = item;
-    }
+    return SelectObjects(oid > 0 ? std::vector<qint32>{oid} : std::vector<qint32>{}) > 0;
+}
+
+int FlowsheetPanel::SelectObjects(const std::vector<qint32>& oids) {
     m_Selecting = true;
     m_Scene->clearSelection();
-    if (found) {
-        found->setSelected(true);
-        m_View->ensureVisible(found);
+    int found = 0;
+    QRectF shown;
+    for (qint32 oid : oids) {
+        for (auto it = m_Drawings.constFind(oid); it != m_Drawings.constEnd() && it.key() == oid;
+             ++it) {
+            (*it)->setSelected(true);
+            shown = shown.united((*it)->sceneBoundingRect());
+            ++found;
+        }
     }
+    if (found > 0) m_View->ensureVisible(shown);
     m_Selecting = false;
-    return found != nullptr;
+    return found;
+}
+
+std::vector<qint32> FlowsheetPanel::SelectedObjects() const {
+    std::vector<qint32> oids;
+    for (const QGraphicsItem* item : m_Scene->selectedItems())
+        if (Draws(*item)) oids.push_back(ObjectOf(*item));
+    std::sort(oids.begin(), oids.end());
+    oids.erase(std::unique(oids.begin(), oids.end()), oids.end());
+    return oids;
+}
+
+void FlowsheetPanel::SetMarks(QHash<qint32, MapMark> marks, MapMark otherwise) {
+    m_Marks = std::move(marks);
+    m_OtherMark = otherwise;
+    ApplyMarks();
+}
+
+MapMark FlowsheetPanel::MarkOf(qint32 oid) const {
+    return m_Marks.value(oid, m_OtherMark);
+}
+
+void FlowsheetPanel::ApplyMarks() {
+    for (auto it = m_Drawings.constBegin(); it != m_Drawings.constEnd(); ++it) {
+        const MapMark mark = MarkOf(it.key());
+        if ((*it)->type() == SymbolItem::Type)
+            static_cast<SymbolItem*>(*it)->SetMark(mark);
+        else
+            static_cast<ConnectorItem*>(*it)->SetMark(mark);
+    }
 }
 
 qint32 FlowsheetPanel::SelectedObject() const {

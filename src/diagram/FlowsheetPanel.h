@@ -1,7 +1,9 @@
 #pragma once
 
 #include "diagram/FlowsheetDiagram.h"
+#include "diagram/FlowsheetItems.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <vector>
@@ -36,6 +38,16 @@ public:
     bool SelectObject(qint32 oid);
     // The object whose drawing is selected, -1 for none.
     qint32 SelectedObject() const;
+    // Selects the drawings of the objects on the sheet shown (and only
+    // them), brought into view; answers how many it found.
+    int SelectObjects(const std::vector<qint32>& oids);
+    // The objects whose drawings are selected, in OID order.
+    std::vector<qint32> SelectedObjects() const;
+
+    // Colours the symbols and lines by the mapper's marks, on every sheet
+    // shown from now on; objects without a mark get otherwise.
+    void SetMarks(QHash<qint32, MapMark> marks, MapMark otherwise);
+    MapMark MarkOf(qint32 oid) const;
 
 signals:
     void ObjectSelected(qint32 oid);
@@ -43,6 +55,7 @@ signals:
 private:
     void ShowDiagram(int index);
     void OnSelectionChanged();
+    void ApplyMarks();
 
     std::vector<FlowsheetDiagram> m_Diagrams;
     QComboBox* m_Sheet;
@@ -50,6 +63,10 @@ private:
     FlowsheetView* m_View;
     QGraphicsScene* m_Scene;
     bool m_Selecting = false;
+    // The symbols and lines of the sheet shown, by the object they draw.
+    QMultiHash<qint32, QGraphicsItem*> m_Drawings;
+    QHash<qint32, MapMark> m_Marks;
+    MapMark m_OtherMark = MapMark::None;
 };
 
 }  // namespace flowsheet

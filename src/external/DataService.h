@@ -91,6 +91,10 @@ public:
     virtual qint32 CreateConnectorGraphic(WorkspaceConnection& connection, qint32 diagramOid,
                                           qint32 objectOid, double labelX, double labelY,
                                           const ConnectorPoints& points) = 0;
+    // The diagrams the simulation case holds as members, in member order,
+    // each with its symbols and connectors in the order they were stored.
+    virtual WorkspaceList<DiagramRecord> GetDiagrams(WorkspaceConnection& connection,
+                                                     qint32 simCaseOid) = 0;
     // Block OIDs of 0 or less mean no block on that side.
     virtual void SetConnectivity(WorkspaceConnection& connection, qint32 streamOid,
                                  qint32 fromBlockOid, qint32 toBlockOid, const QString& fromPort,

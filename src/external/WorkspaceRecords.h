@@ -76,6 +76,58 @@ struct ConnectorPoint {
 };
 using ConnectorPoints = std::vector<std::optional<ConnectorPoint>>;
 
+// One block symbol of a stored diagram, with the object it draws.
+struct DiagramSymbolRecord {
+    qint32 OID = -1;
+    qint32 ObjectOID = -1;
+    QString ObjectName;        // "" when the object is gone
+    QString ApplicationClass;  // the object's model code
+    double X = 0;
+    double Y = 0;
+    double Scale = 1;
+    double Rotate = 0;
+    qint32 Flags = 0;
+    QString Symbol;
+    double LabelX = 0;
+    double LabelY = 0;
+};
+
+// A point of a stored connector line, at the precision stored.
+struct DiagramPoint {
+    double X = 0;
+    double Y = 0;
+};
+
+// One stream line of a stored diagram, with the stream's connectivity.
+struct DiagramConnectorRecord {
+    qint32 OID = -1;
+    qint32 ObjectOID = -1;
+    QString ObjectName;
+    double LabelX = 0;
+    double LabelY = 0;
+    // In line order; a point stored without coordinates is nullopt.
+    std::vector<std::optional<DiagramPoint>> Points;
+    qint32 FromOID = 0;  // the block the stream leaves; 0 for none
+    qint32 ToOID = 0;    // the block it enters; 0 for none
+};
+
+// One stored diagram with its drawing, as GetDiagrams answers it.
+struct DiagramRecord {
+    qint32 OID = -1;
+    QString Name;
+    qint32 CaseOID = -1;  // the process case; -1 for none
+    QString CaseName;
+    int SheetSizeCode = 4;  // 0..4 = A0..A4
+    double Value = 0;
+    // The description of the run the process case holds the results of:
+    // the import names its diagrams after it.
+    QString RunDescription;
+    // The simulator that wrote the objects drawn ("" when none says).
+    QString Application;
+    std::vector<DiagramSymbolRecord> Symbols;
+    std::vector<DiagramConnectorRecord> Connectors;
+};
+
 // What an open unit of work has changed so far, measured against the
 // workspace as it was when the unit began (a value set and then set back is
 // no change).

@@ -10,6 +10,7 @@
 #include "external/SettingsKey.h"
 #include "mapping/AutoMap.h"
 #include "mapping/MappingActions.h"
+#include "mapping/frmMapperFlowsheet.h"
 #include "ui/MapGrid.h"
 #include "ui/ModalUi.h"
 #include "ui/ProgramFont.h"
@@ -83,7 +84,10 @@ frmMapper::frmMapper(MapperStartup startup, Reporter* reporter, QWidget* parent)
     BuildMenus();
 }
 
-frmMapper::~frmMapper() = default;
+frmMapper::~frmMapper() {
+    // Before the tabs it watches go.
+    delete m_Flowsheet.data();
+}
 
 void frmMapper::BuildControls() {
     m_Client = new QWidget(this);
@@ -219,6 +223,11 @@ void frmMapper::BuildMenus() {
     file->addSeparator();
     mnuFileExit = action(file, QStringLiteral("E&xit"), "mnuFileExit");
 
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    mnuViewFlowsheet = action(view, QStringLiteral("&Flowsheet"), "mnuViewFlowsheet");
+    connect(mnuViewFlowsheet, &QAction::triggered, this, &frmMapper::FlowsheetCommand);
+
     QMenu* results = menuBar()->addMenu(QStringLiteral("&Results"));
     results->setObjectName(QStringLiteral("mnuResults"));
     mnuResultsTransfer = action(results, QStringLiteral("&Transfer"), "mnuResultsTransfer");
@@ -258,6 +267,22 @@ void frmMapper::OptionsCommand() {
     } catch (const std::exception& e) {
         Report(e);
     }
+}
+
+void frmMapper::FlowsheetCommand() {
+    try {
+        if (!m_Flowsheet) m_Flowsheet = new frmMapperFlowsheet(*this);
+        m_Flowsheet->Reload();
+        m_Flowsheet->show();
+        m_Flowsheet->raise();
+        m_Flowsheet->activateWindow();
+    } catch (const std::exception& e) {
+        Report(e);
+    }
+}
+
+frmMapperFlowsheet* frmMapper::FlowsheetWindow() const {
+    return m_Flowsheet.data();
 }
 
 void frmMapper::Load() {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "external/WorkspaceRecords.h"
 #include "mapping/MapperLayout.h"
 #include "mapping/MapperModel.h"
 #include "model/CSimCase.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -21,6 +23,7 @@ class QTabWidget;
 class Reporter;
 class SettingsKey;
 class StatusPanels;
+class frmMapperFlowsheet;
 
 // What the mapper window is handed when it takes over from the main window.
 struct MapperStartup {
@@ -37,6 +40,8 @@ struct MapperStartup {
     // Fills the tabs from the workspace; a failure it raises is shown once.
     std::function<void(class frmMapper&)> LoadDatabaseObjects;
     std::function<void()> DisconnectWorkspace;
+    // The simulation case's diagrams, for View > Flowsheet; may raise.
+    std::function<WorkspaceList<DiagramRecord>()> ReadDiagrams;
     // Ends the program; QApplication::quit when not given.
     std::function<void()> EndProgram;
 };
@@ -88,6 +93,10 @@ public:
     void ShutDown();
     // Results > Options...: the transfer options dialog, modal.
     void OptionsCommand();
+    // View > Flowsheet: the flowsheet view, modeless, read afresh.
+    void FlowsheetCommand();
+    // nullptr until View > Flowsheet first opens it.
+    frmMapperFlowsheet* FlowsheetWindow() const;
 
     // The grid operations, on the grid of a tab.
     MapGrid& Grid(TabKind kind) const { return *m_Tabs[static_cast<size_t>(kind)].Grid; }
@@ -151,6 +160,8 @@ private:
     QAction* mnuResultsTransfer = nullptr;
     QAction* mnuResultsCreate = nullptr;
     QAction* mnuResultsOptions = nullptr;
+    QAction* mnuViewFlowsheet = nullptr;
+    QPointer<frmMapperFlowsheet> m_Flowsheet;
     MapperLayout m_Start;
     MapperLayoutMetrics m_Metrics;
     int m_ItemHeight = 0;

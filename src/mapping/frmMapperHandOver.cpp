@@ -7,6 +7,7 @@
 #include "external/Failure.h"
 #include "external/SettingsKey.h"
 #include "import/DbConnection.h"
+#include "mapping/MapperFlowsheet.h"
 #include "mapping/frmMapper.h"
 #include "transfer/MappingDataLoad.h"
 #include "transfer/WindowTransferCommands.h"
@@ -50,6 +51,7 @@ MapperStartup MapperStartupFrom(frmMain& main) {
     startup.DisconnectWorkspace = [&session] {
         if (DbConnection::IsWorkspaceOpen(session)) DbConnection::DisconnectWorkspace(session);
     };
+    startup.ReadDiagrams = [&session] { return ReadSimCaseDiagrams(session); };
     startup.LoadDatabaseObjects = [&session](frmMapper& window) {
         LoadDatabaseObjects(window.Model(), LoadSourceOf(session));
     };

@@ -189,6 +189,14 @@ public:
         m_Ws->connectors.push_back({diagram, object, points});
         return m_Ws->nextOid++;
     }
+    WorkspaceList<DiagramRecord> GetDiagrams(WorkspaceConnection&, qint32 simCaseOid) override {
+        Call("GetDiagrams");
+        m_Ws->diagramReads.push_back(simCaseOid);
+        if (m_Ws->diagramsFailure) throw Failure(*m_Ws->diagramsFailure);
+        const auto it = m_Ws->caseDiagrams.find(simCaseOid);
+        return it == m_Ws->caseDiagrams.end() ? WorkspaceList<DiagramRecord>()
+                                              : WorkspaceList<DiagramRecord>(it->second);
+    }
     void SetConnectivity(WorkspaceConnection&, qint32 stream, qint32 from, qint32 to,
                          const QString& fromPort, const QString& toPort) override {
         Call("SetConnectivity");

@@ -151,6 +151,10 @@ struct FakeWorkspace {
     };
     std::vector<Connector> connectors;
     QSet<qint32> failGraphicObjects;
+    // GetDiagrams: the stored diagrams of each simulation case.
+    std::map<qint32, std::vector<DiagramRecord>> caseDiagrams;
+    std::vector<qint32> diagramReads;  // the case OID of each call
+    std::optional<QString> diagramsFailure;
     struct Connection {
         qint32 stream = 0, from = 0, to = 0;
         QString fromPort, toPort;

@@ -133,3 +133,82 @@ TEST_F(EngineTest, MissingDiagramStreamOrBlockIsNamedInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A case's diagrams come back in member order with their whole drawing, the
+// objects' names, model codes and connectivity, and the run's description.
+TEST_F(EngineTest, GetDiagramsAnswersTheCaseMembersWithTheirDrawing) {
+    const qint32 design = CaseOid("Design");
+    QString reply;
+    data->WriteView(*connection, "Corvane", "RunData", "Global", 1, design,
+                    {{"RunDescription", "Run 5", ""}}, reply);
+    const qint32 drum = WriteSim("Block", "DRUM3", "V-100", {{"DUTY", "0", ""}}, design);
+    const qint32 pump = WriteSim("Block", "CENTPUMP", "P-1", {{"DUTY", "0", ""}}, design);
+    const qint32 feed = WriteSim("Stream", "Stream", "FEED", {{"TEMP", "1", ""}}, design);
+    const qint32 main = data->CreateDiagram(*connection, "Run 5 -12:00", design, 2, 1.5);
+    const qint32 h1 = data->CreateDiagram(*connection, "Run 5.H1 -12:01", design, 4, 0);
+    const qint32 other = data->CreateDiagram(*connection, "Elsewhere -12:02", design, 4, 0);
+    data->CreateSymbolGraphic(*connection, main, drum, 0.25, 0.125, 1.5, 90, 7, "DRUM3", 0.3, 0.2);
+    data->CreateSymbolGraphic(*connection, main, pump, 0.05, 0.125, 1, 0, 0, "PUMP", 0.05, 0.1);
+    data->CreateSymbolGraphic(*connection, other, pump, 0, 0, 1, 0, 0, "PUMP", 0, 0);
+    data->CreateConnectorGraphic(
+        *connection, main, feed, 0.15, 0.25,
+        {ConnectorPoint{0.1f, 0.2f}, std::nullopt, ConnectorPoint{0.3f, 0.4f}});
+    data->SetConnectivity(*connection, feed, pump, drum, "OUT", "IN");
+    const qint32 simCase =
+        data->SaveSimulationCase(*connection, -1, "Base", {drum, pump, feed, h1, main});
+
+    const auto diagrams = data->GetDiagrams(*connection, simCase);
+    ASSERT_EQ(diagrams.Count(), 2);
+    const DiagramRecord& first = diagrams.Item(1);
+    EXPECT_EQ(first.OID, h1);
+    EXPECT_TRUE(first.Symbols.empty());
+    const DiagramRecord& d = diagrams.Item(2);
+    EXPECT_EQ(d.OID, main);
+    EXPECT_EQ(d.Name, "Run 5 -12:00");
+    EXPECT_EQ(d.CaseOID, design);
+    EXPECT_EQ(d.CaseName, "Design");
+    EXPECT_EQ(d.SheetSizeCode, 2);
+    EXPECT_DOUBLE_EQ(d.Value, 1.5);
+    EXPECT_EQ(d.RunDescription, "Run 5");
+    EXPECT_EQ(d.Application, "Corvane");
+    ASSERT_EQ(d.Symbols.size(), 2u);
+    const DiagramSymbolRecord& s = d.Symbols[0];
+    EXPECT_EQ(s.ObjectOID, drum);
+    EXPECT_EQ(s.ObjectName, "V-100");
+    EXPECT_EQ(s.ApplicationClass, "DRUM3");
+    EXPECT_EQ(s.Symbol, "DRUM3");
+    EXPECT_DOUBLE_EQ(s.X, 0.25);
+    EXPECT_DOUBLE_EQ(s.Y, 0.125);
+    EXPECT_DOUBLE_EQ(s.Scale, 1.5);
+    EXPECT_DOUBLE_EQ(s.Rotate, 90);
+    EXPECT_EQ(s.Flags, 7);
+    EXPECT_DOUBLE_EQ(s.LabelX, 0.3);
+    EXPECT_DOUBLE_EQ(s.LabelY, 0.2);
+    EXPECT_EQ(d.Symbols[1].ObjectName, "P-1");
+    ASSERT_EQ(d.Connectors.size(), 1u);
+    const DiagramConnectorRecord& c = d.Connectors[0];
+    EXPECT_EQ(c.ObjectOID, feed);
+    EXPECT_EQ(c.ObjectName, "FEED");
+    EXPECT_DOUBLE_EQ(c.LabelX, 0.15);
+    EXPECT_EQ(c.FromOID, pump);
+    EXPECT_EQ(c.ToOID, drum);
+    ASSERT_EQ(c.Points.size(), 3u);
+    ASSERT_TRUE(c.Points[0]);
+    EXPECT_FLOAT_EQ(float(c.Points[0]->X), 0.1f);
+    EXPECT_FALSE(c.Points[1]);
+    EXPECT_FLOAT_EQ(float(c.Points[2]->Y), 0.4f);
+}
+
+TEST_F(EngineTest, GetDiagramsOfACaseWithoutDiagramsIsEmptyAndOfNoCaseAFailure) {
+    const qint32 design = CaseOid("Design");
+    const qint32 drum = WriteSim("Block", "DRUM3", "V-100", {{"DUTY", "0", ""}}, design);
+    const qint32 simCase = data->SaveSimulationCase(*connection, -1, "Base", {drum});
+    EXPECT_TRUE(data->GetDiagrams(*connection, simCase).IsEmpty());
+    const QString failure = FailureOf([&] { data->GetDiagrams(*connection, 424242); });
+    EXPECT_TRUE(failure.startsWith("<KelvoError")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains("424242"));
+}
+
+}  // namespace
