@@ -6,6 +6,8 @@
 #include "external/WorkspaceRecords.h"
 #include "import/EchoTrace.h"
 
+#include <QStringBuilder>
+
 namespace ImportPipeline {
 
 void AddAttribute(QStringList& list, const QString& strName, const QString& strValue) {
@@ -27,7 +29,7 @@ void AddResultAttributes(const std::vector<SimResult>& results,
         if (!component || !*component) continue;
         const CDbObject& object = **component;
         const QString name =
-            result.Name + QLatin1Char('(') + QString::number(object.DbIndex()) + QLatin1Char(')');
+            result.Name % QLatin1Char('(') % QString::number(object.DbIndex()) % QLatin1Char(')');
         const QString value =
             result.Unit == QLatin1String("!DbName") ? object.DatabaseName() : result.Value;
         AddAttribute(list, name, value);
