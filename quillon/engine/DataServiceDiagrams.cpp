@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillon {
@@ -159,12 +160,23 @@ qint32 QuillonDataService::CreateConnectorGraphic(WorkspaceConnection& connectio
     db.Execute(QStringLiteral("INSERT INTO diagram_connectors (oid, diagram_oid, object_oid,"
                               " label_x, label_y) VALUES (?, ?, ?, ?, ?)"),
                {oid, diagramOid, objectOid, labelX, labelY});
-    int position = 0;
-    for (const auto& point : points) {
-        db.Execute(QStringLiteral("INSERT INTO connector_points (connector_oid, position, x, y)"
-                                  " VALUES (?, ?, ?, ?)"),
-                   {oid, position++, point ? QVariant(double(point->X)) : QVariant(),
-                    point ? QVariant(double(point->Y)) : QVariant()});
+    // Points go in groups of up to 32 rows per statement; the text depends
+    // only on the group's size, every value is bound.
+    constexpr size_t kGroup = 32;
+    for (size_t first = 0; first < points.size(); first += kGroup) {
+        const size_t count = std::min(kGroup, points.size() - first);
+        QString sql =
+            QStringLiteral("INSERT INTO connector_points (connector_oid, position, x, y) VALUES ");
+        SqlRow values;
+        values.reserve(count * 4);
+        for (size_t i = first; i < first + count; ++i) {
+            sql += i == first ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
+            const auto& point = points[i];
+            values.insert(values.end(), {oid, static_cast<int>(i),
+                                         point ? QVariant(double(point->X)) : QVariant(),
+                                         point ? QVariant(double(point->Y)) : QVariant()});
+        }
+        db.Execute(sql, values);
     }
     db.Audit(quillon.ApplicationName(), QStringLiteral("CreateConnectorGraphic"), objectOid,
              m_WriteMode);

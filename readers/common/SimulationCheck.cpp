@@ -17,9 +17,11 @@ struct Caseless {
         return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
     }
     friend size_t qHash(Caseless key, size_t seed = 0) {
-        size_t hash = seed;
+        size_t hash = 0;
         for (const QChar c : key.text) hash = hash * 31 + c.toCaseFolded().unicode();
-        return hash;
+        // Mixed: the table uses the low bits, and names that differ only in
+        // their last digits would otherwise crowd neighbouring buckets.
+        return qHash(hash, seed);
     }
 };
 

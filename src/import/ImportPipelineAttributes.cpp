@@ -6,13 +6,25 @@
 #include "external/WorkspaceRecords.h"
 #include "import/EchoTrace.h"
 
+#include <QStringBuilder>
+
 namespace ImportPipeline {
+
+namespace {
+// strName.contains("Name"), spelled out: it runs for every value of an
+// import, and Qt's general search costs more than the short names need.
+bool ContainsName(QStringView name) {
+    for (qsizetype i = 0; i + 4 <= name.size(); ++i)
+        if (name[i] == u'N' && name[i + 1] == u'a' && name[i + 2] == u'm' && name[i + 3] == u'e')
+            return true;
+    return false;
+}
+}  // namespace
 
 void AddAttribute(QStringList& list, const QString& strName, const QString& strValue) {
     if (strName.isEmpty()) return;
     QString value = strValue;
-    if (strName.contains(QLatin1String("Name")) && !value.isEmpty())
-        value = ErrorToXML(value, false);
+    if (ContainsName(strName) && !value.isEmpty()) value = ErrorToXML(value, false);
     list << strName << value;
 }
 
@@ -27,7 +39,7 @@ void AddResultAttributes(const std::vector<SimResult>& results,
         if (!component || !*component) continue;
         const CDbObject& object = **component;
         const QString name =
-            result.Name + QLatin1Char('(') + QString::number(object.DbIndex()) + QLatin1Char(')');
+            result.Name % QLatin1Char('(') % QString::number(object.DbIndex()) % QLatin1Char(')');
         const QString value =
             result.Unit == QLatin1String("!DbName") ? object.DatabaseName() : result.Value;
         AddAttribute(list, name, value);

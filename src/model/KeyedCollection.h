@@ -19,14 +19,23 @@
 // forms meet). ASCII keys, the common case, take a fast path.
 inline QString FoldKey(const QString& key) {
     bool ascii = true;
+    bool upper = false;
     for (QChar c : key) {
-        if (c.unicode() >= 0x80) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
             ascii = false;
             break;
         }
+        upper = upper || (u >= u'A' && u <= u'Z');
     }
-    if (ascii) return key.toLower();
-    return key.normalized(QString::NormalizationForm_D).toUpper().toCaseFolded();
+    if (!ascii) return key.normalized(QString::NormalizationForm_D).toUpper().toCaseFolded();
+    // Looked up once per value of an import: a key already in lower case is
+    // shared as it is, others are lowered in place of one copy.
+    if (!upper) return key;
+    QString folded = key;
+    for (QChar& c : folded)
+        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+    return folded;
 }
 
 template <typename T>
