@@ -3,6 +3,7 @@
 #include "BatchOptions.h"
 #include "BatchReporter.h"
 #include "BatchTransfer.h"
+#include "OptionScanner.h"
 #include "app/ErrorDocument.h"
 #include "app/RunSession.h"
 #include "external/DataService.h"
@@ -178,35 +179,21 @@ BatchAutoMapCommand ParseAutoMapArguments(const QStringList& arguments) {
                                           {QStringLiteral("--process-case"), &options.processCase},
                                           {QStringLiteral("--tabs"), &tabs},
                                           {QStringLiteral("--report"), &options.report}};
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (const qsizetype eq = name.indexOf(QLatin1Char('='));
-            name.startsWith(QLatin1String("--")) && eq > 0) {
-            inlineValue = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        if (name == QLatin1String("--json") && !inlineValue) {
+    OptionScanner scan(arguments);
+    while (scan.Next()) {
+        if (scan.IsSwitch(QLatin1String("--json"))) {
             options.json = true;
-            continue;
-        }
-        if (name == QLatin1String("--transfer") && !inlineValue) {
+        } else if (scan.IsSwitch(QLatin1String("--transfer"))) {
             options.transfer = true;
-            continue;
-        }
-        const auto it = valued.constFind(name);
-        if (it == valued.constEnd()) {
-            command.problem = QStringLiteral("Unknown option \"%1\".").arg(arguments[i]);
-            return command;
-        }
-        if (inlineValue) {
-            **it = *inlineValue;
-        } else if (i + 1 < arguments.size()) {
-            **it = arguments[++i];
+        } else if (const auto it = valued.constFind(scan.Name()); it == valued.constEnd()) {
+            scan.Unknown();
         } else {
-            command.problem = QStringLiteral("Option %1 needs a value.").arg(name);
-            return command;
+            scan.TakeValue(**it);
         }
+    }
+    if (!scan.Problem().isEmpty()) {
+        command.problem = scan.Problem();
+        return command;
     }
     if (!tabs.isNull()) {
         options.streams = options.equipment = options.ports = false;

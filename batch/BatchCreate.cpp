@@ -3,6 +3,7 @@
 #include "BatchOptions.h"
 #include "BatchReporter.h"
 #include "BatchTransfer.h"
+#include "OptionScanner.h"
 #include "app/EquipmentFlags.h"
 #include "app/ErrorDocument.h"
 #include "app/RunSession.h"
@@ -70,15 +71,10 @@ CreateBatchCommand ParseCreateArguments(const QStringList& arguments) {
                                           {QStringLiteral("--sim-case"), &options.simCase},
                                           {QStringLiteral("--process-case"), &options.processCase},
                                           {QStringLiteral("--report"), &options.report}};
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (const qsizetype eq = name.indexOf(QLatin1Char('='));
-            name.startsWith(QLatin1String("--")) && eq > 0) {
-            inlineValue = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        if (name == QLatin1String("--all") && !inlineValue) {
+    OptionScanner scan(arguments);
+    while (scan.Next()) {
+        const QString& name = scan.Name();
+        if (scan.IsSwitch(QLatin1String("--all"))) {
             options.all = true;
             continue;
         }
@@ -86,17 +82,10 @@ CreateBatchCommand ParseCreateArguments(const QStringList& arguments) {
         QString* target = valued.value(name, nullptr);
         if (name == QLatin1String("--class-of")) target = &value;
         if (!target) {
-            command.problem = QStringLiteral("Unknown option \"%1\".").arg(arguments[i]);
-            return command;
+            scan.Unknown();
+            break;
         }
-        if (inlineValue) {
-            *target = *inlineValue;
-        } else if (i + 1 < arguments.size()) {
-            *target = arguments[++i];
-        } else {
-            command.problem = QStringLiteral("Option %1 needs a value.").arg(name);
-            return command;
-        }
+        if (!scan.TakeValue(*target)) break;
         if (name == QLatin1String("--class-of")) {
             const qsizetype eq = value.indexOf(QLatin1Char('='));
             if (eq <= 0 || eq == value.size() - 1) {
@@ -105,6 +94,10 @@ CreateBatchCommand ParseCreateArguments(const QStringList& arguments) {
             }
             options.classOf.emplace_back(value.left(eq).trimmed(), value.mid(eq + 1).trimmed());
         }
+    }
+    if (!scan.Problem().isEmpty()) {
+        command.problem = scan.Problem();
+        return command;
     }
     QStringList missing;
     if (options.workspace.isEmpty()) missing << QStringLiteral("--workspace");

@@ -1,4 +1,5 @@
 #include "BatchOptions.h"
+#include "OptionScanner.h"
 
 #include <QHash>
 
@@ -79,35 +80,21 @@ BatchCommand ParseBatchArguments(const QStringList& arguments) {
                                           {QStringLiteral("--echo"), &options.echo},
                                           {QStringLiteral("--report"), &options.report},
                                           {QStringLiteral("--diff"), &options.diff}};
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (const qsizetype eq = name.indexOf(QLatin1Char('='));
-            name.startsWith(QLatin1String("--")) && eq > 0) {
-            inlineValue = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        if (name == QLatin1String("--diagram") && !inlineValue) {
+    OptionScanner scan(arguments, 1);
+    while (scan.Next()) {
+        if (scan.IsSwitch(QLatin1String("--diagram"))) {
             options.diagram = true;
-            continue;
-        }
-        if (name == QLatin1String("--dry-run") && !inlineValue) {
+        } else if (scan.IsSwitch(QLatin1String("--dry-run"))) {
             options.dryRun = true;
-            continue;
-        }
-        const auto it = valued.constFind(name);
-        if (it == valued.constEnd()) {
-            command.problem = QStringLiteral("Unknown option \"%1\".").arg(arguments[i]);
-            return command;
-        }
-        if (inlineValue) {
-            **it = *inlineValue;
-        } else if (i + 1 < arguments.size()) {
-            **it = arguments[++i];
+        } else if (const auto it = valued.constFind(scan.Name()); it == valued.constEnd()) {
+            scan.Unknown();
         } else {
-            command.problem = QStringLiteral("Option %1 needs a value.").arg(name);
-            return command;
+            scan.TakeValue(**it);
         }
+    }
+    if (!scan.Problem().isEmpty()) {
+        command.problem = scan.Problem();
+        return command;
     }
     QStringList missing;
     if (options.workspace.isEmpty()) missing << QStringLiteral("--workspace");

@@ -3,6 +3,7 @@
 #include "BatchOptions.h"
 #include "BatchProgress.h"
 #include "BatchReporter.h"
+#include "OptionScanner.h"
 #include "app/EquipmentFlags.h"
 #include "app/RunSession.h"
 #include "app/SimulatorRegistry.h"
@@ -78,19 +79,14 @@ TransferBatchCommand ParseTransferArguments(const QStringList& arguments) {
                                           {QStringLiteral("--report"), &options.report}};
     QString flagsText;
     bool flagsGiven = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments[i];
-        std::optional<QString> inlineValue;
-        if (const qsizetype eq = name.indexOf(QLatin1Char('='));
-            name.startsWith(QLatin1String("--")) && eq > 0) {
-            inlineValue = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        if (!inlineValue && SwitchBits().contains(name)) {
+    OptionScanner scan(arguments);
+    while (scan.Next()) {
+        const QString& name = scan.Name();
+        if (scan.IsSwitch() && SwitchBits().contains(name)) {
             options.flagsOff |= SwitchBits().value(name);
             continue;
         }
-        if (!inlineValue && name == QLatin1String("--delete")) {
+        if (scan.IsSwitch(QLatin1String("--delete"))) {
             options.flagsOn |= kDeleteUnmappedBit;
             continue;
         }
@@ -99,18 +95,14 @@ TransferBatchCommand ParseTransferArguments(const QStringList& arguments) {
             target = &flagsText;
             flagsGiven = true;
         }
-        if (!target) {
-            command.problem = QStringLiteral("Unknown option \"%1\".").arg(arguments[i]);
-            return command;
-        }
-        if (inlineValue) {
-            *target = *inlineValue;
-        } else if (i + 1 < arguments.size()) {
-            *target = arguments[++i];
-        } else {
-            command.problem = QStringLiteral("Option %1 needs a value.").arg(name);
-            return command;
-        }
+        if (!target)
+            scan.Unknown();
+        else
+            scan.TakeValue(*target);
+    }
+    if (!scan.Problem().isEmpty()) {
+        command.problem = scan.Problem();
+        return command;
     }
     if (flagsGiven) {
         bool ok = false;
