@@ -2,6 +2,7 @@
 
 #include "app/Reporter.h"
 #include "mapping/MapList.h"
+#include "mapping/MapTable.h"
 #include "mapping/MapperModel.h"
 #include "mapping/MappingActions.h"
 #include "mapping/MappingModel.h"
@@ -70,11 +71,24 @@ void AutoMap(TabModel& tab) {
             *it = next < 0 ? 0 : next + 1;
         }
         std::vector<int> sourceRows, targetRows;
-        for (const Pair& pair : pairs) {
-            MappingActions::AddPair(tab, sources.ListText(pair.source),
-                                    targets.ListText(pair.target), 0);
-            sourceRows.push_back(pair.source);
-            targetRows.push_back(pair.target);
+        sourceRows.reserve(pairs.size());
+        targetRows.reserve(pairs.size());
+        if (!pairs.empty()) {
+            // The pairs as MappingActions::AddPair files them, with the tab's
+            // set looked up once.
+            CGridMapping& set = MappingSetOf(tab.Mapper().GridMappings, tab.GridName());
+            MapTable& table = tab.Table();
+            for (const Pair& pair : pairs) {
+                const QString& key = sources.ListText(pair.source);
+                const QString& item = targets.ListText(pair.target);
+                set.Add(key, item, 0);
+                if (table.IsBlankRow(1))
+                    table.SetRow(1, key, item, 0);
+                else
+                    table.AddToKeyRow(key, item, 0);
+                sourceRows.push_back(pair.source);
+                targetRows.push_back(pair.target);
+            }
         }
         if (!pairs.empty()) {
             std::sort(sourceRows.begin(), sourceRows.end());

@@ -7,15 +7,19 @@ bool IsMappingKey(const QString& strText, const CGridMapping* objSet, int nKeyCo
     return objSet && objSet->Contains(strText, nKeyColumn);
 }
 
-void RecordMapping(std::unique_ptr<GridMappingSet>& mappings, const QString& strKey,
-                   const QString& strItem, const QString& strSetName, int nKeyColumn) {
+CGridMapping& MappingSetOf(std::unique_ptr<GridMappingSet>& mappings, const QString& strSetName) {
     if (!mappings) mappings = std::make_unique<GridMappingSet>();
     GridMappingPtr* found = mappings->Find(strSetName);
     if (!found) {
         mappings->Add(std::make_shared<CGridMapping>(strSetName), strSetName);
         found = mappings->Find(strSetName);
     }
-    (*found)->Add(strKey, strItem, nKeyColumn);
+    return **found;
+}
+
+void RecordMapping(std::unique_ptr<GridMappingSet>& mappings, const QString& strKey,
+                   const QString& strItem, const QString& strSetName, int nKeyColumn) {
+    MappingSetOf(mappings, strSetName).Add(strKey, strItem, nKeyColumn);
 }
 
 void RestoreItems(GridMappingSet* mappings, const QString& strSetName, const QString& strKey,

@@ -19,6 +19,9 @@ inline const QString kListCellMarker = QStringLiteral("... ...");
 // True when the set files the text as a key of that side; false without a set.
 bool IsMappingKey(const QString& strText, const CGridMapping* objSet, int nKeyColumn);
 
+// The set of that name, creating the collection and the set when they are absent.
+CGridMapping& MappingSetOf(std::unique_ptr<GridMappingSet>& mappings, const QString& strSetName);
+
 // Files the pair under the key in the set of that name, creating the
 // collection and the set when they are absent.
 void RecordMapping(std::unique_ptr<GridMappingSet>& mappings, const QString& strKey,

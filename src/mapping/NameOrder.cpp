@@ -68,6 +68,27 @@ bool ReadPlainInteger(QStringView name, Number& number) {
     return true;
 }
 
+// The value and text length of a plain digit run of up to 15 significant
+// digits, without writing its text: two such runs have the same text exactly
+// when their values are equal. False for anything else.
+bool ReadPlainValue(QStringView name, std::int64_t& value, int& length) {
+    qsizetype i = 0;
+    value = 0;
+    int significant = 0;
+    for (; i < name.size() && IsDigit(name[i]); ++i) {
+        const int digit = name[i].unicode() - u'0';
+        if (significant == 0 && digit == 0) continue;
+        if (++significant > 15) return false;
+        value = value * 10 + digit;
+    }
+    if (i < name.size()) {
+        const QChar next = name[i];
+        if (next == u'.' || IsBlank(next) || IsExponentMark(next)) return false;
+    }
+    length = std::max(significant, 1);
+    return true;
+}
+
 Number ReadNumber(QStringView name) {
     Number number;
     if (ReadPlainInteger(name, number)) return number;
@@ -150,6 +171,14 @@ bool NameGreater(QStringView x, QStringView y) {
         const bool xNumeric = IsDigit(x.front());
         const bool yNumeric = IsDigit(y.front());
         if (xNumeric && yNumeric) {
+            std::int64_t vx = 0, vy = 0;
+            int lx = 0, ly = 0;
+            if (ReadPlainValue(x, vx, lx) && ReadPlainValue(y, vy, ly)) {
+                if (vx != vy) return vx > vy;
+                x = x.mid(std::min<qsizetype>(lx, x.size()));
+                y = y.mid(std::min<qsizetype>(ly, y.size()));
+                continue;
+            }
             const Number nx = ReadNumber(x);
             const Number ny = ReadNumber(y);
             if (!nx.SameText(ny)) return nx.value > ny.value;
