@@ -1,5 +1,6 @@
 #include "BatchAutoMap.h"
 
+#include "BatchCases.h"
 #include "BatchOptions.h"
 #include "BatchReporter.h"
 #include "BatchTransfer.h"
@@ -264,29 +265,20 @@ int RunBatchAutoMap(const BatchAutoMapOptions& options) {
         }
     };
 
-    // The cases by name, as the main window's boxes take them.
-    SimCasePtr simCase;
-    qint32 processCaseId = -1;
-    try {
-        CaseEntries simCases;
-        session.setSimCases(DbConnection::LoadSimulationCases(session, simCases));
-        if (SimCaseSet* cases = session.SimCases())
-            if (const SimCasePtr* found = cases->Find(options.simCase)) simCase = *found;
-        processCaseId = DbConnection::CaseIdOfText(DbConnection::LoadProcessCases(session),
-                                                   options.processCase);
-    } catch (const std::exception& failure) {
-        reporter.ShowFailure(FailureText(failure));
-    }
-    if (!simCase || processCaseId == -1) {
+    const NamedCases cases =
+        ChooseNamedCases(session, reporter, options.simCase, options.processCase);
+    if (!cases.Missing.isEmpty()) {
+        // automap's own wording of the missing case
         Tell(
-            !simCase
+            !cases.SimCase
                 ? QStringLiteral("the workspace has no simulation case \"%1\"").arg(options.simCase)
                 : QStringLiteral("the workspace has no process case \"%1\"")
                       .arg(options.processCase));
         disconnect();
         return kBatchCouldNotRun;
     }
-    session.SetChosenCases(options.simCase, simCase->OID(), options.processCase, processCaseId);
+    const SimCasePtr& simCase = cases.SimCase;
+    const qint32 processCaseId = cases.ProcessCaseId;
 
     const int errorsBefore = reporter.ErrorsTold();
     MapperModel mapper(reporter, [&session](const QString& className, const QString& base) {

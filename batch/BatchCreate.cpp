@@ -1,5 +1,6 @@
 #include "BatchCreate.h"
 
+#include "BatchCases.h"
 #include "BatchOptions.h"
 #include "BatchReporter.h"
 #include "BatchTransfer.h"
@@ -136,27 +137,15 @@ int RunBatchCreate(const CreateBatchOptions& options) {
         } catch (const std::exception&) {
         }
     };
-    SimCasePtr simCase;
-    qint32 processCaseId = -1;
-    try {
-        CaseEntries listed;
-        session.setSimCases(DbConnection::LoadSimulationCases(session, listed));
-        if (SimCaseSet* cases = session.SimCases())
-            if (const SimCasePtr* found = cases->Find(options.simCase)) simCase = *found;
-        processCaseId = DbConnection::CaseIdOfText(DbConnection::LoadProcessCases(session),
-                                                   options.processCase);
-    } catch (const std::exception& failure) {
-        reporter.ShowFailure(FailureText(failure));
-    }
-    if (!simCase || processCaseId == -1) {
-        Tell(simCase ? QStringLiteral("the workspace has no process case named \"%1\"")
-                           .arg(options.processCase)
-                     : QStringLiteral("the workspace has no simulation case named \"%1\"")
-                           .arg(options.simCase));
+    const NamedCases cases =
+        ChooseNamedCases(session, reporter, options.simCase, options.processCase);
+    if (!cases.Missing.isEmpty()) {
+        Tell(cases.Missing);
         disconnect();
         return kBatchCouldNotRun;
     }
-    session.SetChosenCases(options.simCase, simCase->OID(), options.processCase, processCaseId);
+    const SimCasePtr& simCase = cases.SimCase;
+    const qint32 processCaseId = cases.ProcessCaseId;
 
     const int errorsBefore = reporter.ErrorsTold();
     MapperModel mapper(reporter, [&session](const QString& className, const QString& base) {

@@ -1,5 +1,6 @@
 #include "BatchTransfer.h"
 
+#include "BatchCases.h"
 #include "BatchOptions.h"
 #include "BatchProgress.h"
 #include "BatchReporter.h"
@@ -166,27 +167,15 @@ int RunBatchTransfer(const TransferBatchOptions& options, bool progressOnTermina
 
     const int flags = EffectiveTransferFlags(options, StoredTransferFlags(session));
 
-    SimCasePtr simCase;
-    qint32 processCaseId = -1;
-    try {
-        CaseEntries listed;
-        session.setSimCases(DbConnection::LoadSimulationCases(session, listed));
-        if (SimCaseSet* cases = session.SimCases())
-            if (const SimCasePtr* found = cases->Find(options.simCase)) simCase = *found;
-        processCaseId = DbConnection::CaseIdOfText(DbConnection::LoadProcessCases(session),
-                                                   options.processCase);
-    } catch (const std::exception& failure) {
-        session.Reports().ShowFailure(FailureText(failure));
-    }
-    if (!simCase || processCaseId == -1) {
-        Tell(simCase ? QStringLiteral("the workspace has no process case named \"%1\"")
-                           .arg(options.processCase)
-                     : QStringLiteral("the workspace has no simulation case named \"%1\"")
-                           .arg(options.simCase));
+    const NamedCases cases =
+        ChooseNamedCases(session, reporter, options.simCase, options.processCase);
+    if (!cases.Missing.isEmpty()) {
+        Tell(cases.Missing);
         disconnect();
         return kBatchCouldNotRun;
     }
-    session.SetChosenCases(options.simCase, simCase->OID(), options.processCase, processCaseId);
+    const SimCasePtr& simCase = cases.SimCase;
+    const qint32 processCaseId = cases.ProcessCaseId;
     session.setActiveSimCase(simCase);
 
     // What start-up told stays on stderr; the run's errors are counted from here.
