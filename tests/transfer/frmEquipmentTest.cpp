@@ -150,3 +150,10 @@ TEST_F(frmEquipmentTest, AClassThatIsNotOfferedKeepsTheDialogOpen) {
 }
 
 }  // namespace
+
+TEST_F(frmEquipmentTest, GrabWhenAsked) {
+    const QString folder = qEnvironmentVariable("SIMIMPORT_GRAB_DIR");
+    if (folder.isEmpty()) GTEST_SKIP() << "set SIMIMPORT_GRAB_DIR to save a picture";
+    dialog.show();
+    EXPECT_TRUE(dialog.grab().save(folder + "/frmEquipment.png"));
+}
