@@ -135,7 +135,8 @@ double WriteRaw(const QString& path, const Rows& rows) {
     if (!Ok(sqlite3_open(path.toUtf8().constData(), &db), db, "open")) return -1;
     bool ok = Ok(sqlite3_exec(db,
                               "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                              " PRAGMA wal_autocheckpoint=8000; PRAGMA foreign_keys=ON",
+                              " PRAGMA wal_autocheckpoint=8000; PRAGMA temp_store=MEMORY;"
+                              " PRAGMA foreign_keys=ON",
                               nullptr, nullptr, nullptr),
                  db, "pragmas");
     sqlite3_stmt* object = nullptr;

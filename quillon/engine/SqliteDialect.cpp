@@ -64,6 +64,9 @@ void ConfigureConnection(QSqlDatabase& db, bool readOnly) {
     // Calls rewrite the same few pages; checkpointing less often copies
     // each of them back once instead of many times.
     Pragma(db, QStringLiteral("PRAGMA wal_autocheckpoint=8000"));
+    // Each call inside a unit of work is a savepoint whose pages SQLite
+    // keeps a copy of; in memory that copy costs no file writes.
+    Pragma(db, QStringLiteral("PRAGMA temp_store=MEMORY"));
     Pragma(db, QStringLiteral("PRAGMA foreign_keys=ON"));
 }
 
@@ -280,11 +283,14 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
     for (int i = 0; i < count && rc == SQLITE_OK; ++i) {
         const QVariant& value = values[static_cast<size_t>(i)];
         const int at = i + 1;
-        if (!value.isValid() || value.isNull()) {
+        // For the value types below isNull() is this flag; it is read
+        // inline since this runs for every value of every write.
+        const int type = value.typeId();
+        if (type == QMetaType::UnknownType || value.data_ptr().is_null) {
             rc = sqlite3_bind_null(m_Statement, at);
             continue;
         }
-        switch (value.typeId()) {
+        switch (type) {
             case QMetaType::Int:
                 rc = sqlite3_bind_int64(m_Statement, at,
                                         *static_cast<const int*>(value.constData()));
@@ -309,7 +315,8 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
                 break;
             }
             default: {
-                rc = bindUtf8(at, value.toString().toUtf8());
+                rc = value.isNull() ? sqlite3_bind_null(m_Statement, at)
+                                    : bindUtf8(at, value.toString().toUtf8());
             }
         }
     }
