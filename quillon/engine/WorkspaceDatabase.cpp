@@ -54,6 +54,7 @@ WorkspaceDatabase::~WorkspaceDatabase() {
     if (m_Unit) RollbackUnit();
     m_Changes.reset();
     if (m_HeldSnapshot) RunControl(QStringLiteral("ROLLBACK"), nullptr);
+    m_ByAddress.clear();
     m_Direct.clear();
     m_Statements.clear();
     if (m_Db.isOpen()) m_Db.close();
@@ -172,9 +173,10 @@ void WorkspaceDatabase::BeginCall() {
     RequireSoundUnit();
     StatementError error;
     const bool nested = InTransaction();
-    const QString statement = nested       ? m_Dialect->SavepointStatement(m_CallDepth + 1)
-                              : m_Creating ? QStringLiteral("BEGIN")
-                                           : m_Dialect->BeginWriteStatement();
+    static const QString begin = QStringLiteral("BEGIN");
+    const QString& statement = nested       ? SavepointText(0, m_CallDepth + 1)
+                               : m_Creating ? begin
+                                            : m_Dialect->BeginWriteStatement();
     if (!RunControl(statement, &error)) {
         const QString message =
             QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
@@ -186,19 +188,40 @@ void WorkspaceDatabase::BeginCall() {
         throw Failure(KelvoError(message));
     }
     ++m_CallDepth;
+    if (m_Unit) {
+        m_NextOidAtCall.resize(static_cast<size_t>(m_CallDepth) + 1);
+        m_NextOidAtCall[static_cast<size_t>(m_CallDepth)] = m_NextOid;
+    }
 }
 
 void WorkspaceDatabase::CommitCall() {
     StatementError error;
     const bool nested = m_Unit || m_CallDepth > 1;
-    const QString statement =
-        nested ? m_Dialect->ReleaseStatement(m_CallDepth) : QStringLiteral("COMMIT");
+    static const QString commit = QStringLiteral("COMMIT");
+    const QString& statement = nested ? SavepointText(1, m_CallDepth) : commit;
     if (!RunControl(statement, &error)) {
         const QString message =
             QStringLiteral("The workspace could not save the change: %1").arg(error.Message);
         RollbackCall();
         if (error.Storage || error.Retryable) Raise(message, error);
         throw Failure(KelvoError(message));
+    }
+    if (m_Unit) {
+        // What the call kept now belongs to the one around it. Rows are
+        // kept in call order, so the deepest calls' rows are the last ones.
+        const int depth = m_CallDepth;
+        for (auto row = m_KeptAudit.rbegin(); row != m_KeptAudit.rend() && row->Depth >= depth;
+             ++row)
+            row->Depth = depth - 1;
+        const auto at = static_cast<size_t>(depth);
+        if (at < m_WrittenAudit.size()) {
+            if (depth > 1)
+                for (KeptAudit& row : m_WrittenAudit[at]) {
+                    if (row.Depth == depth) row.Depth = depth - 1;
+                    m_WrittenAudit[at - 1].push_back(std::move(row));
+                }
+            m_WrittenAudit[at].clear();
+        }
     }
     --m_CallDepth;
 }
@@ -208,10 +231,29 @@ void WorkspaceDatabase::RollbackCall() noexcept {
     // Cases found in what is undone must be looked up again.
     m_ProcessCases.clear();
     if (m_Unit || m_CallDepth > 1) {
-        RunControl(m_Dialect->RollbackToStatement(m_CallDepth), nullptr);
-        RunControl(m_Dialect->ReleaseStatement(m_CallDepth), nullptr);
+        RunControl(SavepointText(2, m_CallDepth), nullptr);
+        RunControl(SavepointText(1, m_CallDepth), nullptr);
     } else {
         RunControl(QStringLiteral("ROLLBACK"), nullptr);
+    }
+    if (m_Unit) {
+        // The call's own audit rows go; rows of earlier calls that were
+        // written inside it were undone with it and are kept again.
+        const int depth = m_CallDepth;
+        while (!m_KeptAudit.empty() && m_KeptAudit.back().Depth >= depth) m_KeptAudit.pop_back();
+        const auto at = static_cast<size_t>(depth);
+        if (at < m_WrittenAudit.size()) {
+            std::vector<KeptAudit> again;
+            for (KeptAudit& row : m_WrittenAudit[at])
+                if (row.Depth < depth) again.push_back(std::move(row));
+            m_WrittenAudit[at].clear();
+            m_KeptAudit.insert(m_KeptAudit.begin(), std::make_move_iterator(again.begin()),
+                               std::make_move_iterator(again.end()));
+        }
+        if (at < m_NextOidAtCall.size()) {
+            m_NextOid = m_NextOidAtCall[at];
+            m_NextOidUnwritten = m_NextOid.has_value();
+        }
     }
     --m_CallDepth;
 }
@@ -260,12 +302,14 @@ void WorkspaceDatabase::BeginUnit() {
     m_Unit = true;
     m_UnitFault.reset();
     m_Transfer.reset();
+    ForgetKept();
 }
 
 void WorkspaceDatabase::CommitUnit() {
     if (!m_Unit) throw Failure(KelvoError(QStringLiteral("No unit of work is open")));
     try {
         RequireSoundUnit();
+        WriteKept();
     } catch (...) {
         RollbackUnit();
         throw;
@@ -282,6 +326,7 @@ void WorkspaceDatabase::CommitUnit() {
     m_UnitFault.reset();
     m_Transfer.reset();
     m_Changes.reset();
+    ForgetKept();
 }
 
 void WorkspaceDatabase::RecordUnitChanges() {
@@ -304,6 +349,7 @@ WorkspaceChanges WorkspaceDatabase::UnitChangesSoFar() {
         throw Failure(
             KelvoError(QStringLiteral("The unit of work keeps no account of its changes")));
     RequireSoundUnit();
+    WriteKept();
     return m_Changes->Collect(*this);
 }
 
@@ -315,6 +361,74 @@ void WorkspaceDatabase::RollbackUnit() {
     m_Unit = false;
     m_UnitFault.reset();
     m_Transfer.reset();
+    ForgetKept();
+}
+
+void WorkspaceDatabase::ForgetKept() {
+    m_KeptAudit.clear();
+    m_WrittenAudit.clear();
+    m_NextOid.reset();
+    m_NextOidUnwritten = false;
+    m_NextOidAtCall.clear();
+}
+
+const QString& WorkspaceDatabase::SavepointText(int kind, int depth) {
+    std::vector<QString>& texts = m_SavepointTexts[kind];
+    const auto at = static_cast<size_t>(depth);
+    if (texts.size() <= at) texts.resize(at + 1);
+    QString& text = texts[at];
+    if (text.isNull())
+        text = kind == 0   ? m_Dialect->SavepointStatement(depth)
+               : kind == 1 ? m_Dialect->ReleaseStatement(depth)
+                           : m_Dialect->RollbackToStatement(depth);
+    return text;
+}
+
+void WorkspaceDatabase::WriteKept() {
+    if (m_NextOidUnwritten) {
+        ExecuteNow(QStringLiteral("UPDATE oid_sequence SET next_oid = ?"), {*m_NextOid});
+        m_NextOidUnwritten = false;
+    }
+    if (m_KeptAudit.empty()) return;
+    // Recorded as written first: should a group fail inside a call, that
+    // call's rollback queues them again.
+    std::vector<KeptAudit> rows = std::move(m_KeptAudit);
+    m_KeptAudit.clear();
+    std::vector<KeptAudit>* written = nullptr;
+    if (m_CallDepth > 0) {
+        m_WrittenAudit.resize(
+            std::max(m_WrittenAudit.size(), static_cast<size_t>(m_CallDepth) + 1));
+        written = &m_WrittenAudit[static_cast<size_t>(m_CallDepth)];
+    }
+    // Rows go in groups of up to 64 per statement; the text depends only
+    // on the group's size, every value is bound.
+    constexpr size_t kGroup = 64;
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> all(kGroup + 1);
+        for (size_t count = 1; count <= kGroup; ++count) {
+            QString sql = QStringLiteral(
+                "INSERT INTO audit_log (written_at, application, call_name, oid, write_mode)"
+                " VALUES (?, ?, ?, ?, ?)");
+            for (size_t i = 1; i < count; ++i) sql += QStringLiteral(", (?, ?, ?, ?, ?)");
+            all[count] = sql;
+        }
+        return all;
+    }();
+    std::vector<std::pair<size_t, size_t>> groups;
+    for (size_t first = 0; first < rows.size(); first += kGroup)
+        groups.emplace_back(first, std::min(kGroup, rows.size() - first));
+    SqlRow values;
+    if (written) written->insert(written->end(), rows.begin(), rows.end());
+    for (const auto& [first, count] : groups) {
+        values.clear();
+        values.reserve(count * 5);
+        for (size_t i = first; i < first + count; ++i) {
+            const KeptAudit& row = rows[i];
+            values.insert(values.end(),
+                          {row.WrittenAt, row.Application, row.Call, row.OID, row.WriteMode});
+        }
+        ExecuteNow(texts[count], values);
+    }
 }
 
 QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values) {
@@ -337,10 +451,22 @@ QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values)
     return query;
 }
 
-SqlStatement* WorkspaceDatabase::Direct(const QString& sql) {
+const WorkspaceDatabase::StatementEntry& WorkspaceDatabase::Entry(const QString& sql) {
+    const auto known = m_ByAddress.constFind(sql.constData());
+    if (known != m_ByAddress.constEnd() && known->Text.constData() == sql.constData() &&
+        known->Text.size() == sql.size())
+        return *known;
     auto direct = m_Direct.find(sql);
     if (direct == m_Direct.end()) direct = m_Direct.insert(sql, m_Dialect->Prepare(m_Db, sql));
-    return direct->get();
+    StatementEntry entry;
+    entry.Text = sql;
+    entry.Statement = direct->get();
+    entry.ReadsKept = sql.contains(QLatin1String("audit_log"), Qt::CaseInsensitive) ||
+                      sql.contains(QLatin1String("oid_sequence"), Qt::CaseInsensitive);
+    // Texts built for one run would pile up here; an occasional fresh start
+    // costs one hash lookup per statement.
+    if (m_ByAddress.size() >= 2048) m_ByAddress.clear();
+    return *m_ByAddress.insert(sql.constData(), std::move(entry));
 }
 
 bool WorkspaceDatabase::RunControl(const QString& sql, StatementError* error) {
@@ -357,6 +483,17 @@ bool WorkspaceDatabase::RunControl(const QString& sql, StatementError* error) {
 }
 
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
+    if (Entry(sql).ReadsKept) {
+        WriteKept();
+        ExecuteNow(sql, values);
+        // The statement may have moved the OID counter itself.
+        if (m_Unit) m_NextOid.reset();
+        return;
+    }
+    ExecuteNow(sql, values);
+}
+
+void WorkspaceDatabase::ExecuteNow(const QString& sql, const SqlRow& values) {
     if (SqlStatement* direct = Direct(sql)) {
         StatementError error;
         if (!direct->Run(values, &m_Changed, &error))
@@ -369,7 +506,9 @@ void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
 }
 
 std::vector<SqlRow> WorkspaceDatabase::Rows(const QString& sql, const SqlRow& values) {
-    if (SqlStatement* direct = Direct(sql)) {
+    const StatementEntry& entry = Entry(sql);
+    if (entry.ReadsKept) WriteKept();
+    if (SqlStatement* direct = entry.Statement) {
         std::vector<SqlRow> rows;
         StatementError error;
         if (!direct->Query(values, &rows, &error))
@@ -402,6 +541,15 @@ QVariant WorkspaceDatabase::Scalar(const QString& sql, const SqlRow& values) {
 }
 
 qint32 WorkspaceDatabase::NextOid() {
+    if (m_Unit && m_NextOid) {
+        const qint64 next = *m_NextOid;
+        if (next <= 1 || next >= std::numeric_limits<qint32>::max())
+            throw Failure(KelvoError(
+                QStringLiteral("The workspace %1 has no free object identifier").arg(m_Path)));
+        m_NextOid = next + 1;
+        m_NextOidUnwritten = true;
+        return static_cast<qint32>(next);
+    }
     const QString sql = QStringLiteral("SELECT next_oid FROM oid_sequence");
     qint64 next = 0;
     if (SqlStatement* direct = Direct(sql)) {
@@ -416,15 +564,24 @@ qint32 WorkspaceDatabase::NextOid() {
     if (next <= 1 || next >= std::numeric_limits<qint32>::max())
         throw Failure(KelvoError(
             QStringLiteral("The workspace %1 has no free object identifier").arg(m_Path)));
-    Execute(QStringLiteral("UPDATE oid_sequence SET next_oid = ?"), {next + 1});
+    if (m_Unit) {
+        m_NextOid = next + 1;
+        m_NextOidUnwritten = true;
+        return static_cast<qint32>(next);
+    }
+    ExecuteNow(QStringLiteral("UPDATE oid_sequence SET next_oid = ?"), {next + 1});
     return static_cast<qint32>(next);
 }
 
 void WorkspaceDatabase::Audit(const QString& application, const QString& call, qint32 oid,
                               int writeMode) {
-    Execute(QStringLiteral("INSERT INTO audit_log (written_at, application, call_name, oid,"
-                           " write_mode) VALUES (?, ?, ?, ?, ?)"),
-            {NowIsoUtc(true), application, call, oid, writeMode});
+    if (m_Unit) {
+        m_KeptAudit.push_back({NowIsoUtc(true), application, call, oid, writeMode, m_CallDepth});
+        return;
+    }
+    ExecuteNow(QStringLiteral("INSERT INTO audit_log (written_at, application, call_name, oid,"
+                              " write_mode) VALUES (?, ?, ?, ?, ?)"),
+               {NowIsoUtc(true), application, call, oid, writeMode});
 }
 
 bool WorkspaceDatabase::IsProcessCase(qint32 oid) {

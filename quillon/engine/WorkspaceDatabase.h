@@ -85,8 +85,11 @@ public:
     int ChangedRows() const { return m_Changed; }
 
     // A fresh OID from the workspace's one OID space (inside a transaction).
+    // Inside a unit the counter is kept in memory and written when the unit
+    // commits or a statement reads it.
     qint32 NextOid();
-    // Records who wrote what (inside the call's transaction).
+    // Records who wrote what (inside the call's transaction). Inside a unit
+    // the rows are kept and written together (see NextOid).
     void Audit(const QString& application, const QString& call, qint32 oid, int writeMode);
 
     // The classes, loaded on first use and kept for the connection.
@@ -107,7 +110,21 @@ private:
     // Raises the spoiled unit's failure, or when the database ended the
     // unit's transaction on its own.
     void RequireSoundUnit();
-    SqlStatement* Direct(const QString& sql);
+    // A prepared statement and what running it needs first.
+    struct StatementEntry {
+        QString Text;                       // keeps the text's buffer, so its address stays its own
+        SqlStatement* Statement = nullptr;  // nullptr: through m_Statements
+        bool ReadsKept = false;             // names a table with rows kept in memory
+    };
+    const StatementEntry& Entry(const QString& sql);
+    SqlStatement* Direct(const QString& sql) { return Entry(sql).Statement; }
+    // Writes the kept audit rows and OID counter (see NextOid) before a
+    // statement that reads them, or before the unit commits.
+    void WriteKept();
+    void ForgetKept();
+    void ExecuteNow(const QString& sql, const SqlRow& values);
+    // The savepoint statements of each depth, built once.
+    const QString& SavepointText(int kind, int depth);
 
     QString m_Path;
     QString m_ConnectionName;
@@ -117,6 +134,29 @@ private:
     // Statements run on the engine's own handle;
     // null entries mark statements that go through m_Statements instead.
     QHash<QString, std::shared_ptr<SqlStatement>> m_Direct;
+    // The same statements found by the address of their text: most texts
+    // are literals, so this skips hashing and comparing the whole text.
+    QHash<const QChar*, StatementEntry> m_ByAddress;
+    std::vector<QString> m_SavepointTexts[3];
+    // Inside a unit: audit rows not yet written, each with the call depth
+    // that made it (dropped when that call rolls back), and the rows written
+    // while calls were open, per depth (queued again when that call rolls
+    // back, since the database then undoes them).
+    struct KeptAudit {
+        QString WrittenAt;
+        QString Application;
+        QString Call;
+        qint32 OID = 0;
+        int WriteMode = 0;
+        int Depth = 0;
+    };
+    std::vector<KeptAudit> m_KeptAudit;
+    std::vector<std::vector<KeptAudit>> m_WrittenAudit;
+    // Inside a unit: the next free OID once read, whether the table is
+    // behind it, and its value as each open call began.
+    std::optional<qint64> m_NextOid;
+    bool m_NextOidUnwritten = false;
+    std::vector<std::optional<qint64>> m_NextOidAtCall;
     // While a new workspace's schema is written there is no table to lock.
     bool m_Creating = false;
     int m_Changed = 0;

@@ -1,0 +1,178 @@
+// Inside a unit of work the audit rows and the OID counter are kept in
+// memory and written later. A long random run of calls, failing ones and
+// rolled-back nested calls among them, must leave exactly what the same
+// calls leave when each commits on its own, and every read on the way
+// (of the counter, of the audit log, inside a call too) must see the same.
+#include "EngineFixture.h"
+
+#include <random>
+
+namespace {
+
+using quillon::SqlRow;
+
+class UnitKeptRowsTest : public EngineTest {
+protected:
+    // The calls of one run, with everything they answer or read written
+    // down; the same seed gives the same calls.
+    std::vector<QString> Run(WorkspaceConnection& on, bool inUnit, unsigned seed) {
+        std::mt19937 random(seed);
+        const auto pick = [&](int count) { return static_cast<int>(random() % unsigned(count)); };
+        auto& db = quillon::AsQuillon(on).Database();
+        std::vector<QString> seen;
+        const auto note = [&](const QString& what) { seen.push_back(what); };
+        const auto read = [&](const char* sql) {
+            for (const auto& row : db.Rows(sql)) note(row.front().toString());
+        };
+        const qint32 design = [&] {
+            for (const auto& row : data->GetProcessCases(on))
+                if (row.Name == "Design") return row.OID;
+            return -1;
+        }();
+        const qint32 locked = db.Scalar("SELECT MIN(oid) FROM objects WHERE editable = 0").toInt();
+        std::vector<qint32> streams;
+        std::vector<qint32> blocks;
+        if (inUnit) on.BeginBatch();
+        const qint32 diagram = data->CreateDiagram(on, "Sheet", design, 3, 1.0);
+        const QStringList attributes = {"TEMP", "PRES", "LIQDENS", "LIQVISC", "COMPFLOW(2)"};
+        for (int step = 0; step < 400; ++step) {
+            const int what = pick(11);
+            const QString label = QString::number(step);
+            try {
+                if (what <= 2 || streams.empty() || blocks.empty()) {
+                    // A new stream or block; some values refused.
+                    const bool block = pick(3) == 0;
+                    std::vector<AttributeRow> rows = {{"DbName", "N" + label, ""}};
+                    for (const QString& attribute : attributes)
+                        if (pick(2) == 0)
+                            rows.push_back({attribute, pick(6) == 0 ? "hot" : label + ".5", ""});
+                    QString reply;
+                    const qint32 oid =
+                        data->WriteView(on, "Corvane", block ? "Block" : "Stream",
+                                        block ? "" : "Stream", -1, design, rows, reply);
+                    (block ? blocks : streams).push_back(oid);
+                    note(reply);
+                } else if (what == 3) {
+                    // An update, now and then of a locked object (refused whole).
+                    const qint32 oid =
+                        pick(4) == 0 ? locked : streams[size_t(pick(int(streams.size())))];
+                    QString reply;
+                    data->WriteView(on, "Corvane", "Stream", "Stream", oid, design,
+                                    {{"TEMP", label, ""}, {"RefName", "R" + label, ""}}, reply);
+                    note(reply);
+                } else if (what == 4) {
+                    note(objects->RunObjectMethod(on, "CopyLiqToLiq1",
+                                                  streams[size_t(pick(int(streams.size())))],
+                                                  nullptr, design, 0, {}));
+                } else if (what == 5) {
+                    data->SetConnectivity(on, streams[size_t(pick(int(streams.size())))],
+                                          blocks[size_t(pick(int(blocks.size())))],
+                                          pick(3) == 0 ? 987654 : -1, "OUT", "IN");
+                } else if (what == 6) {
+                    note(QString::number(data->CreateSymbolGraphic(
+                        on, diagram,
+                        pick(5) == 0 ? 987654 : blocks[size_t(pick(int(blocks.size())))], 1, 2, 1,
+                        0, 0, "BOX", 0, 0)));
+                } else if (what == 7) {
+                    // Many members (some twice, the diagram among them); now
+                    // and then one that does not exist fails the call after
+                    // it took an OID.
+                    std::vector<qint32> members = {diagram};
+                    for (int i = 0, count = pick(250); i < count; ++i) {
+                        const auto& from = pick(2) == 0 ? streams : blocks;
+                        members.push_back(from[size_t(pick(int(from.size())))]);
+                    }
+                    if (pick(3) == 0)
+                        members.insert(members.begin() + pick(int(members.size()) + 1), 987654);
+                    note(QString::number(data->SaveSimulationCase(on, -1, "C" + label, members)));
+                } else if (what == 8) {
+                    read("SELECT next_oid FROM oid_sequence");
+                    read("SELECT COUNT(*) FROM audit_log");
+                } else {
+                    // A call of its own that reads the kept tables, takes
+                    // OIDs and audits, with a nested call inside, each rolled
+                    // back or kept at random.
+                    db.BeginCall();
+                    read("SELECT COUNT(*) FROM audit_log");
+                    note(QString::number(db.NextOid()));
+                    db.Audit("quillon_test", "Outer", int(step), 1);
+                    db.BeginCall();
+                    note(QString::number(db.NextOid()));
+                    db.Audit("quillon_test", "Inner", int(step), 1);
+                    if (pick(2) == 0) read("SELECT next_oid FROM oid_sequence");
+                    if (pick(2) == 0)
+                        db.RollbackCall();
+                    else
+                        db.CommitCall();
+                    note(QString::number(db.NextOid()));
+                    if (pick(2) == 0)
+                        db.RollbackCall();
+                    else
+                        db.CommitCall();
+                }
+            } catch (const Failure& failure) {
+                note("failed: " + failure.Description());
+            }
+        }
+        if (inUnit) on.CommitBatch();
+        return seen;
+    }
+
+    static std::vector<SqlRow> DumpOf(quillon::WorkspaceDatabase& db) {
+        std::vector<SqlRow> dump;
+        for (const char* sql :
+             {"SELECT oid, class_name, name, parent_oid, editable, ref_name FROM objects"
+              " ORDER BY oid",
+              "SELECT oid, case_oid, attribute, component_index, value FROM results"
+              " ORDER BY oid, case_oid, attribute, component_index",
+              "SELECT application, call_name, oid, write_mode FROM audit_log ORDER BY entry",
+              "SELECT next_oid FROM oid_sequence",
+              "SELECT stream_oid, from_oid, to_oid FROM stream_connectivity ORDER BY 1",
+              "SELECT oid, diagram_oid, object_oid FROM diagram_symbols ORDER BY oid",
+              "SELECT oid, name FROM simulation_cases ORDER BY oid",
+              "SELECT case_oid, position, member_oid FROM simulation_case_members ORDER BY 1, 2"})
+            for (auto& row : db.Rows(sql)) dump.push_back(std::move(row));
+        return dump;
+    }
+};
+
+TEST_F(UnitKeptRowsTest, ARandomRunInsideAUnitLeavesWhatCallsOfTheirOwnLeave) {
+    ScratchWorkspace other{dir, QStringLiteral("unit.qws")};
+    quillon::CreateWorkspaceFromSeed(DemoSeedPath(), other.Name());
+    auto unit = Open(other.Name());
+    for (unsigned seed : {7u, 2026u}) {
+        const auto alone = Run(*connection, false, seed);
+        const auto together = Run(*unit, true, seed);
+        ASSERT_EQ(alone.size(), together.size());
+        for (size_t i = 0; i < alone.size(); ++i)
+            ASSERT_EQ(alone[i], together[i]) << "seed " << seed << ", answer " << i;
+        const auto expected = DumpOf(Db());
+        const auto got = DumpOf(quillon::AsQuillon(*unit).Database());
+        ASSERT_EQ(expected.size(), got.size()) << "seed " << seed;
+        EXPECT_TRUE(expected == got) << "seed " << seed;
+    }
+    // The run had calls of every outcome.
+    EXPECT_GT(Db().Scalar("SELECT COUNT(*) FROM audit_log WHERE call_name = 'Inner'").toInt(), 0);
+    ExpectClean();
+}
+
+TEST_F(UnitKeptRowsTest, ARolledBackUnitKeepsNoneOfItsAuditRowsOrOids) {
+    auto& db = Db();
+    const QVariant next = db.Scalar("SELECT next_oid FROM oid_sequence");
+    const QVariant audits = db.Scalar("SELECT COUNT(*) FROM audit_log");
+    connection->BeginBatch();
+    const qint32 first =
+        WriteSim("Stream", "Stream", "S1", {{"TEMP", "300", ""}}, CaseOid("Design"));
+    EXPECT_EQ(first, next.toInt());
+    connection->RollbackBatch();
+    EXPECT_EQ(db.Scalar("SELECT next_oid FROM oid_sequence"), next);
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM audit_log"), audits);
+    // The next unit starts from the stored counter again.
+    connection->BeginBatch();
+    EXPECT_EQ(WriteSim("Stream", "Stream", "S2", {}, CaseOid("Design")), first);
+    connection->CommitBatch();
+    EXPECT_EQ(db.Scalar("SELECT next_oid FROM oid_sequence").toInt(), first + 1);
+    EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM audit_log").toInt(), audits.toInt() + 1);
+}
+
+}  // namespace
