@@ -7,6 +7,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 namespace quillon {
 
 WorkspaceList<SimulationCaseRecord> QuillonDataService::GetSimulationCases(
@@ -74,23 +77,65 @@ qint32 QuillonDataService::SaveSimulationCase(WorkspaceConnection& connection, q
                    {name, oid});
         db.Execute(QStringLiteral("DELETE FROM simulation_case_members WHERE case_oid = ?"), {oid});
     }
+    // Each member once, in the order given; all are checked before any is
+    // stored, a group of them per statement.
+    std::vector<qint32> distinct;
+    distinct.reserve(members.size());
     QSet<qint32> seen;
-    int position = 0;
-    for (qint32 member : members) {
-        if (seen.contains(member)) continue;
-        seen.insert(member);
-        const bool known =
-            db.Scalar(QStringLiteral("SELECT oid FROM objects WHERE oid = ?"), {member})
-                .isValid() ||
-            db.Scalar(QStringLiteral("SELECT oid FROM diagrams WHERE oid = ?"), {member}).isValid();
-        if (!known)
+    for (qint32 member : members)
+        if (!seen.contains(member)) {
+            seen.insert(member);
+            distinct.push_back(member);
+        }
+    constexpr size_t kGroup = 100;
+    static const std::vector<QString> checks = [] {
+        std::vector<QString> all(kGroup + 1);
+        for (size_t count = 1; count <= kGroup; ++count) {
+            QString marks = QStringLiteral("?");
+            for (size_t i = 1; i < count; ++i) marks += QStringLiteral(", ?");
+            all[count] = QStringLiteral(
+                             "SELECT oid FROM objects WHERE oid IN (%1) UNION ALL"
+                             " SELECT oid FROM diagrams WHERE oid IN (%1)")
+                             .arg(marks);
+        }
+        return all;
+    }();
+    static const std::vector<QString> inserts = [] {
+        std::vector<QString> all(kGroup + 1);
+        for (size_t count = 1; count <= kGroup; ++count) {
+            QString sql = QStringLiteral(
+                "INSERT INTO simulation_case_members (case_oid, position, member_oid) VALUES"
+                " (?, ?, ?)");
+            for (size_t i = 1; i < count; ++i) sql += QStringLiteral(", (?, ?, ?)");
+            all[count] = sql;
+        }
+        return all;
+    }();
+    QSet<qint32> known;
+    SqlRow values;
+    for (size_t first = 0; first < distinct.size(); first += kGroup) {
+        const size_t count = std::min(kGroup, distinct.size() - first);
+        // The group's OIDs twice: once for each table.
+        values.clear();
+        values.reserve(count * 2);
+        for (int twice = 0; twice < 2; ++twice)
+            for (size_t i = first; i < first + count; ++i) values.emplace_back(distinct[i]);
+        for (const auto& row : db.Rows(checks[count], values)) known.insert(row[0].toInt());
+    }
+    for (qint32 member : distinct)
+        if (!known.contains(member))
             throw Failure(
                 KelvoError(QStringLiteral("Object %1 of simulation case %2 does not exist")
                                .arg(member)
                                .arg(name)));
-        db.Execute(QStringLiteral("INSERT INTO simulation_case_members (case_oid, position,"
-                                  " member_oid) VALUES (?, ?, ?)"),
-                   {oid, ++position, member});
+    const QVariant boundOid(oid);
+    for (size_t first = 0; first < distinct.size(); first += kGroup) {
+        const size_t count = std::min(kGroup, distinct.size() - first);
+        values.clear();
+        values.reserve(count * 3);
+        for (size_t i = first; i < first + count; ++i)
+            values.insert(values.end(), {boundOid, static_cast<int>(i + 1), distinct[i]});
+        db.Execute(inserts[count], values);
     }
     db.Audit(quillon.ApplicationName(), QStringLiteral("SaveSimulationCase"), oid, m_WriteMode);
     transaction.Commit();

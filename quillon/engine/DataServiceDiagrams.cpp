@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillon {
 
@@ -163,20 +164,29 @@ qint32 QuillonDataService::CreateConnectorGraphic(WorkspaceConnection& connectio
     // Points go in groups of up to 32 rows per statement; the text depends
     // only on the group's size, every value is bound.
     constexpr size_t kGroup = 32;
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> all(kGroup + 1);
+        for (size_t count = 1; count <= kGroup; ++count) {
+            QString sql = QStringLiteral(
+                "INSERT INTO connector_points (connector_oid, position, x, y) VALUES (?, ?, ?, ?)");
+            for (size_t i = 1; i < count; ++i) sql += QStringLiteral(", (?, ?, ?, ?)");
+            all[count] = sql;
+        }
+        return all;
+    }();
+    const QVariant boundOid(oid);
+    SqlRow values;
     for (size_t first = 0; first < points.size(); first += kGroup) {
         const size_t count = std::min(kGroup, points.size() - first);
-        QString sql =
-            QStringLiteral("INSERT INTO connector_points (connector_oid, position, x, y) VALUES ");
-        SqlRow values;
+        values.clear();
         values.reserve(count * 4);
         for (size_t i = first; i < first + count; ++i) {
-            sql += i == first ? QStringLiteral("(?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?)");
             const auto& point = points[i];
-            values.insert(values.end(), {oid, static_cast<int>(i),
+            values.insert(values.end(), {boundOid, static_cast<int>(i),
                                          point ? QVariant(double(point->X)) : QVariant(),
                                          point ? QVariant(double(point->Y)) : QVariant()});
         }
-        db.Execute(sql, values);
+        db.Execute(texts[count], values);
     }
     db.Audit(quillon.ApplicationName(), QStringLiteral("CreateConnectorGraphic"), objectOid,
              m_WriteMode);

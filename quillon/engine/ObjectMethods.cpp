@@ -32,8 +32,7 @@ StoredObject WritableObject(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
 // Writes the value; a refusal by the class's attribute type is raised.
 void Write(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
            const QString& attribute, const QString& value) {
-    const QString att = StoreResult(db, object, caseOid, attribute, value);
-    if (att.contains(QLatin1String("<KelvoError")))
+    if (!StoreCheckedResult(db, object, caseOid, attribute, value))
         throw Failure(KelvoError(QStringLiteral("Attribute %1 of %2 refused the value %3")
                                      .arg(attribute, object.Name, value)));
 }

@@ -132,19 +132,30 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) co
     // Rows go in groups of up to 32 per statement; the statement text
     // depends only on the group's size, every value is bound.
     constexpr size_t kGroup = 32;
+    static const std::vector<QString> texts = [] {
+        std::vector<QString> all(kGroup + 1);
+        for (size_t count = 1; count <= kGroup; ++count) {
+            QString sql = QStringLiteral(
+                "INSERT INTO results (oid, case_oid, attribute, component_index, value) VALUES"
+                " (?, ?, ?, ?, ?)");
+            for (size_t i = 1; i < count; ++i) sql += QStringLiteral(", (?, ?, ?, ?, ?)");
+            all[count] = sql;
+        }
+        return all;
+    }();
+    const QVariant boundOid(oid);
+    const QVariant boundCase(caseOid);
+    SqlRow values;
     for (size_t first = 0; first < m_Values.size(); first += kGroup) {
         const size_t count = std::min(kGroup, m_Values.size() - first);
-        QString sql = QStringLiteral(
-            "INSERT INTO results (oid, case_oid, attribute, component_index, value) VALUES ");
-        SqlRow values;
+        values.clear();
         values.reserve(count * 5);
         for (size_t i = 0; i < count; ++i) {
-            sql += i == 0 ? QStringLiteral("(?, ?, ?, ?, ?)") : QStringLiteral(", (?, ?, ?, ?, ?)");
             const auto& entry = m_Values[first + i];
-            values.insert(values.end(),
-                          {oid, caseOid, entry.first.first, entry.first.second, entry.second});
+            values.insert(values.end(), {boundOid, boundCase, entry.first.first, entry.first.second,
+                                         entry.second});
         }
-        db.Execute(sql, values);
+        db.Execute(texts[count], values);
     }
 }
 
@@ -182,6 +193,22 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
     }
     AppendAttElement(reply, attribute, type,
                      body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));
+}
+
+bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
+                        const QString& attribute, const QString& value) {
+    const AttributeName parsed = ParseAttributeName(attribute);
+    if (!value.isEmpty())
+        if (const AttributeDef* def = db.Catalog().Attribute(object.Class, parsed.Base))
+            if (CheckAttributeValue(*def, value)) return false;
+    if (value.isEmpty())
+        db.Execute(QStringLiteral("DELETE FROM results WHERE oid = ? AND case_oid = ? AND"
+                                  " attribute = ? AND component_index = ?"),
+                   {object.OID, caseOid, parsed.Base, parsed.ComponentIndex});
+    else
+        db.Execute(db.Dialect().StoreResultStatement(),
+                   {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
+    return true;
 }
 
 QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,

@@ -59,6 +59,9 @@ private:
 // the attribute (stored as text).
 QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
                     const QString& attribute, const QString& value, NewResults* pending = nullptr);
+// The same without the reply: false when the value is refused (nothing stored).
+bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
+                        const QString& attribute, const QString& value);
 // The same, appending the Att element to reply.
 void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
                         qint32 caseOid, const QString& attribute, const QString& value,
