@@ -136,10 +136,11 @@ qint32 QuillonDataService::CreateSymbolGraphic(WorkspaceConnection& connection, 
     SqlTransaction transaction(db);
     RequireDiagramAndObject(db, diagramOid, objectOid);
     const qint32 oid = db.NextOid();
-    db.Execute(QStringLiteral("INSERT INTO diagram_symbols (oid, diagram_oid, object_oid, x, y,"
-                              " scale, rotate, flags, symbol, label_x, label_y)"
-                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-               {oid, diagramOid, objectOid, x, y, scale, rotate, flags, symbol, labelX, labelY});
+    db.ExecuteLastWrite(
+        QStringLiteral("INSERT INTO diagram_symbols (oid, diagram_oid, object_oid, x, y,"
+                       " scale, rotate, flags, symbol, label_x, label_y)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {oid, diagramOid, objectOid, x, y, scale, rotate, flags, symbol, labelX, labelY});
     db.Audit(quillon.ApplicationName(), QStringLiteral("CreateSymbolGraphic"), objectOid,
              m_WriteMode);
     transaction.Commit();
@@ -241,10 +242,14 @@ void QuillonDataService::SetConnectivity(WorkspaceConnection& connection, qint32
     if (toBlockOid > 0 && found->at(2).isNull()) throw Failure(MissingObject(toBlockOid));
     const QVariant from = BlockOrNull(fromBlockOid);
     const QVariant to = BlockOrNull(toBlockOid);
-    db.Execute(QStringLiteral("DELETE FROM stream_connectivity WHERE stream_oid = ?"), {streamOid});
-    db.Execute(QStringLiteral("INSERT INTO stream_connectivity (stream_oid, from_oid, to_oid,"
-                              " from_port, to_port) VALUES (?, ?, ?, ?, ?)"),
-               {streamOid, from, to, fromPort, toPort});
+    // One statement replaces the stream's row, or adds it.
+    db.ExecuteLastWrite(
+        QStringLiteral("INSERT INTO stream_connectivity (stream_oid, from_oid, to_oid,"
+                       " from_port, to_port) VALUES (?, ?, ?, ?, ?) ON CONFLICT"
+                       " (stream_oid) DO UPDATE SET from_oid = excluded.from_oid,"
+                       " to_oid = excluded.to_oid, from_port = excluded.from_port,"
+                       " to_port = excluded.to_port"),
+        {streamOid, from, to, fromPort, toPort});
     db.Audit(quillon.ApplicationName(), QStringLiteral("SetConnectivity"), streamOid, m_WriteMode);
     transaction.Commit();
 }

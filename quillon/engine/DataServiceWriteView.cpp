@@ -84,8 +84,11 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
     const bool create = oid == -1;
     if (create) {
         object.Name = QString();
-        for (const auto& row : attributes)
+        // The name and the reference name go into the new row itself.
+        for (const auto& row : attributes) {
             if (row.Name == kDbName) object.Name = row.Value;
+            if (row.Name == kRefName) object.RefName = row.Value;
+        }
         object.Class = ClassForNewObject(db, view, usage, applicationClass);
         object.Usage = usage;
         object.Application = view;
@@ -114,8 +117,9 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
             continue;
         }
         if (row.Name == kRefName) {
-            db.Execute(QStringLiteral("UPDATE objects SET ref_name = ? WHERE oid = ?"),
-                       {row.Value, object.OID});
+            if (!create)
+                db.Execute(QStringLiteral("UPDATE objects SET ref_name = ? WHERE oid = ?"),
+                           {row.Value, object.OID});
             body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
             continue;
         }

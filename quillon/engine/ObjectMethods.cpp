@@ -111,13 +111,39 @@ QString CopyLiqToLiq1(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
                                                   " ORDER BY attribute, component_index"),
                                    {oid, caseOid, QStringLiteral("LIQ"), QStringLiteral("LIR")}))
         liquid.push_back({row[0].toString(), row[1].toInt(), row[2].toString()});
+    // Every copy is checked before any is stored, then all go in together
+    // (as the call's last write when they fit one statement).
+    std::vector<std::pair<AttributeName, QString>> copies;
+    bool removes = false;
     for (const StoredResult& result : liquid) {
         const QString& name = result.Attribute;
         if (!name.startsWith(QLatin1String("LIQ")) || name.size() < 4 || name.at(3).isDigit())
             continue;
-        const AttributeName target{QStringLiteral("LIQ1") + name.mid(3), result.ComponentIndex};
-        Write(db, stream, caseOid, target.Text(), result.Value);
+        const QString target =
+            AttributeName{QStringLiteral("LIQ1") + name.mid(3), result.ComponentIndex}.Text();
+        if (!result.Value.isEmpty())
+            if (const AttributeDef* def =
+                    db.Catalog().Attribute(stream.Class, ParseAttributeName(target).Base))
+                if (CheckAttributeValue(*def, result.Value))
+                    throw Failure(
+                        KelvoError(QStringLiteral("Attribute %1 of %2 refused the value %3")
+                                       .arg(target, stream.Name, result.Value)));
+        removes = removes || result.Value.isEmpty();
+        // Two names may come to the same stored key; the later value wins.
+        const AttributeName key = ParseAttributeName(target);
+        const auto same = std::find_if(copies.begin(), copies.end(), [&](const auto& copy) {
+            return copy.first.ComponentIndex == key.ComponentIndex && copy.first.Base == key.Base;
+        });
+        if (same == copies.end())
+            copies.emplace_back(key, result.Value);
+        else
+            same->second = result.Value;
         ++copied;
+    }
+    if (removes) {
+        for (const auto& [target, value] : copies) Write(db, stream, caseOid, target.Text(), value);
+    } else {
+        StoreResults(db, stream.OID, caseOid, copies);
     }
     return QStringLiteral("%1: %2 liquid-phase results copied").arg(stream.Name).arg(copied);
 }

@@ -211,6 +211,40 @@ bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint3
     return true;
 }
 
+void StoreResults(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,
+                  const std::vector<std::pair<AttributeName, QString>>& values) {
+    // The dialect's statement for one row, with the row's marks repeated.
+    constexpr size_t kGroup = 32;
+    const QString one = db.Dialect().StoreResultStatement();
+    const QString marks = QStringLiteral("VALUES (?, ?, ?, ?, ?)");
+    thread_local QString base;
+    thread_local std::vector<QString> texts;
+    if (base != one) {
+        base = one;
+        texts.assign(kGroup + 1, QString());
+        QString rows = marks;
+        for (size_t count = 1; count <= kGroup; ++count) {
+            if (count > 1) rows += QStringLiteral(", (?, ?, ?, ?, ?)");
+            texts[count] = QString(one).replace(marks, rows);
+        }
+    }
+    const QVariant boundOid(oid);
+    const QVariant boundCase(caseOid);
+    SqlRow bound;
+    for (size_t first = 0; first < values.size(); first += kGroup) {
+        const size_t count = std::min(kGroup, values.size() - first);
+        bound.clear();
+        bound.reserve(count * 5);
+        for (size_t i = first; i < first + count; ++i)
+            bound.insert(bound.end(), {boundOid, boundCase, values[i].first.Base,
+                                       values[i].first.ComponentIndex, values[i].second});
+        if (first + count == values.size())
+            db.ExecuteLastWrite(texts[count], bound);
+        else
+            db.Execute(texts[count], bound);
+    }
+}
+
 QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
                     const QString& attribute, const QString& value, NewResults* pending) {
     QString element;

@@ -62,6 +62,11 @@ QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 ca
 // The same without the reply: false when the value is refused (nothing stored).
 bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
                         const QString& attribute, const QString& value);
+// Stores checked, non-empty values of one object for the case, replacing
+// those there, with as few statements as it can; the last is the call's
+// last write.
+void StoreResults(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,
+                  const std::vector<std::pair<AttributeName, QString>>& values);
 // The same, appending the Att element to reply.
 void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
                         qint32 caseOid, const QString& attribute, const QString& value,

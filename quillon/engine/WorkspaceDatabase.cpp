@@ -171,6 +171,15 @@ void WorkspaceDatabase::RequireSoundUnit() {
 
 void WorkspaceDatabase::BeginCall() {
     RequireSoundUnit();
+    if (m_Unit) {
+        // Inside a unit the call's savepoint is marked only before its
+        // first write: a call that writes nothing, or only one statement as
+        // its last step, has nothing of its own to undo.
+        ++m_CallDepth;
+        m_NextOidAtCall.resize(static_cast<size_t>(m_CallDepth) + 1);
+        m_NextOidAtCall[static_cast<size_t>(m_CallDepth)] = m_NextOid;
+        return;
+    }
     StatementError error;
     const bool nested = InTransaction();
     static const QString begin = QStringLiteral("BEGIN");
@@ -188,9 +197,24 @@ void WorkspaceDatabase::BeginCall() {
         throw Failure(KelvoError(message));
     }
     ++m_CallDepth;
-    if (m_Unit) {
-        m_NextOidAtCall.resize(static_cast<size_t>(m_CallDepth) + 1);
-        m_NextOidAtCall[static_cast<size_t>(m_CallDepth)] = m_NextOid;
+    m_MarkedDepth = m_CallDepth;
+}
+
+void WorkspaceDatabase::MarkSavepoints(int depth) {
+    // A savepoint marked after a call's unmarked last write could not undo it.
+    if (m_LastWriteDepth > 0 && depth >= m_LastWriteDepth && m_MarkedDepth < m_LastWriteDepth)
+        throw Failure(KelvoError(
+            QStringLiteral("The workspace %1 was asked to write after a call's last write")
+                .arg(m_Path)));
+    while (m_MarkedDepth < depth) {
+        StatementError error;
+        if (!RunControl(SavepointText(0, m_MarkedDepth + 1), &error)) {
+            const QString message =
+                QStringLiteral("The workspace could not mark a savepoint: %1").arg(error.Message);
+            if (error.Storage || error.Retryable) Raise(message, error);
+            throw Failure(KelvoError(message));
+        }
+        ++m_MarkedDepth;
     }
 }
 
@@ -199,7 +223,7 @@ void WorkspaceDatabase::CommitCall() {
     const bool nested = m_Unit || m_CallDepth > 1;
     static const QString commit = QStringLiteral("COMMIT");
     const QString& statement = nested ? SavepointText(1, m_CallDepth) : commit;
-    if (!RunControl(statement, &error)) {
+    if (m_CallDepth <= m_MarkedDepth && !RunControl(statement, &error)) {
         const QString message =
             QStringLiteral("The workspace could not save the change: %1").arg(error.Message);
         RollbackCall();
@@ -224,13 +248,17 @@ void WorkspaceDatabase::CommitCall() {
         }
     }
     --m_CallDepth;
+    m_MarkedDepth = std::min(m_MarkedDepth, m_CallDepth);
+    if (m_LastWriteDepth > m_CallDepth) m_LastWriteDepth = 0;
 }
 
 void WorkspaceDatabase::RollbackCall() noexcept {
     if (m_CallDepth <= 0) return;
     // Cases found in what is undone must be looked up again.
     m_ProcessCases.clear();
-    if (m_Unit || m_CallDepth > 1) {
+    if (m_CallDepth > m_MarkedDepth) {
+        // Its savepoint was never marked: it wrote nothing.
+    } else if (m_Unit || m_CallDepth > 1) {
         RunControl(SavepointText(2, m_CallDepth), nullptr);
         RunControl(SavepointText(1, m_CallDepth), nullptr);
     } else {
@@ -256,6 +284,8 @@ void WorkspaceDatabase::RollbackCall() noexcept {
         }
     }
     --m_CallDepth;
+    m_MarkedDepth = std::min(m_MarkedDepth, m_CallDepth);
+    if (m_LastWriteDepth > m_CallDepth) m_LastWriteDepth = 0;
 }
 
 void WorkspaceDatabase::HoldSnapshot() {
@@ -370,6 +400,8 @@ void WorkspaceDatabase::ForgetKept() {
     m_NextOid.reset();
     m_NextOidUnwritten = false;
     m_NextOidAtCall.clear();
+    m_MarkedDepth = std::min(m_MarkedDepth, m_CallDepth);
+    m_LastWriteDepth = 0;
 }
 
 const QString& WorkspaceDatabase::SavepointText(int kind, int depth) {
@@ -385,6 +417,9 @@ const QString& WorkspaceDatabase::SavepointText(int kind, int depth) {
 }
 
 void WorkspaceDatabase::WriteKept() {
+    if (!m_NextOidUnwritten && m_KeptAudit.empty()) return;
+    // Written inside a call, the rows must go again if the call rolls back.
+    MarkSavepoints(m_CallDepth);
     if (m_NextOidUnwritten) {
         ExecuteNow(QStringLiteral("UPDATE oid_sequence SET next_oid = ?"), {*m_NextOid});
         m_NextOidUnwritten = false;
@@ -482,7 +517,19 @@ bool WorkspaceDatabase::RunControl(const QString& sql, StatementError* error) {
     return direct->Run({}, &changed, error);
 }
 
+void WorkspaceDatabase::ExecuteLastWrite(const QString& sql, const SqlRow& values) {
+    // One statement is undone whole by the database when it fails, so a
+    // call whose only write this is needs no savepoint of its own; the
+    // calls around it still get theirs.
+    if (!m_Unit || m_MarkedDepth >= m_CallDepth || Entry(sql).ReadsKept)
+        return Execute(sql, values);
+    MarkSavepoints(m_CallDepth - 1);
+    ExecuteNow(sql, values);
+    m_LastWriteDepth = m_CallDepth;
+}
+
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
+    MarkSavepoints(m_CallDepth);
     if (Entry(sql).ReadsKept) {
         WriteKept();
         ExecuteNow(sql, values);

@@ -45,6 +45,10 @@ public:
     SqlDialect& Dialect() { return *m_Dialect; }
 
     void Execute(const QString& sql, const SqlRow& values = {});
+    // The same for the only write of a call, when nothing that may fail
+    // follows it but the commit: inside a unit the call then needs no
+    // savepoint (a failed statement is undone whole).
+    void ExecuteLastWrite(const QString& sql, const SqlRow& values = {});
     std::vector<SqlRow> Rows(const QString& sql, const SqlRow& values = {});
     std::optional<SqlRow> Row(const QString& sql, const SqlRow& values = {});
     // The first column of the first row; an invalid QVariant when no row.
@@ -163,6 +167,13 @@ private:
     bool m_Unit = false;
     bool m_HeldSnapshot = false;
     int m_CallDepth = 0;
+    // How many of the open calls have their transaction or savepoint
+    // marked in the database (inside a unit a call's is marked before its
+    // first write).
+    int m_MarkedDepth = 0;
+    // The call that made an unmarked last write (0: none).
+    int m_LastWriteDepth = 0;
+    void MarkSavepoints(int depth);
     // The storage failure that spoiled the open unit.
     std::optional<StorageFailure> m_UnitFault;
     std::unique_ptr<TransferMemo> m_Transfer;

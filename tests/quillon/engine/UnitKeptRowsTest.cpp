@@ -93,17 +93,30 @@ protected:
                     // OIDs and audits, with a nested call inside, each rolled
                     // back or kept at random.
                     db.BeginCall();
-                    read("SELECT COUNT(*) FROM audit_log");
+                    if (pick(2) == 0) read("SELECT COUNT(*) FROM audit_log");
                     note(QString::number(db.NextOid()));
                     db.Audit("quillon_test", "Outer", int(step), 1);
+                    if (pick(2) == 0)
+                        db.Execute("UPDATE objects SET ref_name = ? WHERE oid = ?",
+                                   {"O" + label, streams.front()});
                     db.BeginCall();
                     note(QString::number(db.NextOid()));
                     db.Audit("quillon_test", "Inner", int(step), 1);
                     if (pick(2) == 0) read("SELECT next_oid FROM oid_sequence");
-                    if (pick(2) == 0)
-                        db.RollbackCall();
-                    else
+                    if (pick(2) == 0) {
+                        // The inner call's only write as its last step: it
+                        // commits, and is undone when the outer call rolls back.
+                        db.ExecuteLastWrite("UPDATE objects SET ref_name = ? WHERE oid = ?",
+                                            {"I" + label, streams.back()});
                         db.CommitCall();
+                    } else {
+                        db.Execute("UPDATE objects SET ref_name = ? WHERE oid = ?",
+                                   {"J" + label, streams.back()});
+                        if (pick(2) == 0)
+                            db.RollbackCall();
+                        else
+                            db.CommitCall();
+                    }
                     note(QString::number(db.NextOid()));
                     if (pick(2) == 0)
                         db.RollbackCall();
@@ -154,6 +167,22 @@ TEST_F(UnitKeptRowsTest, ARandomRunInsideAUnitLeavesWhatCallsOfTheirOwnLeave) {
     // The run had calls of every outcome.
     EXPECT_GT(Db().Scalar("SELECT COUNT(*) FROM audit_log WHERE call_name = 'Inner'").toInt(), 0);
     ExpectClean();
+}
+
+TEST_F(UnitKeptRowsTest, AWriteAfterACallsUnmarkedLastWriteIsRefused) {
+    const qint32 design = CaseOid("Design");
+    const qint32 stream = WriteSim("Stream", "Stream", "S1", {}, design);
+    auto& db = Db();
+    connection->BeginBatch();
+    db.BeginCall();
+    db.ExecuteLastWrite("UPDATE objects SET name = 'FIRST' WHERE oid = ?", {stream});
+    EXPECT_TRUE(FailureOf([&] {
+                    db.Execute("UPDATE objects SET ref_name = 'SECOND' WHERE oid = ?", {stream});
+                }).contains("after a call"));
+    db.CommitCall();
+    connection->CommitBatch();
+    EXPECT_EQ(db.Scalar("SELECT name FROM objects WHERE oid = ?", {stream}).toString(), "FIRST");
+    EXPECT_EQ(db.Scalar("SELECT ref_name FROM objects WHERE oid = ?", {stream}).toString(), "");
 }
 
 TEST_F(UnitKeptRowsTest, ARolledBackUnitKeepsNoneOfItsAuditRowsOrOids) {
