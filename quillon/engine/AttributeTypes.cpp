@@ -10,7 +10,8 @@
 namespace quillon {
 
 std::optional<double> NumberValue(const QString& value) {
-    const QString text = value.trimmed();
+    // A view: this runs for every number of every write.
+    const QStringView text = QStringView(value).trimmed();
     if (text.isEmpty() || text.size() > 64) return std::nullopt;
     char buffer[65];
     for (qsizetype i = 0; i < text.size(); ++i) {
