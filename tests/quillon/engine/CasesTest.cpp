@@ -1,5 +1,9 @@
 #include "EngineFixture.h"
 
+#include <algorithm>
+#include <optional>
+#include <random>
+
 namespace {
 
 TEST_F(EngineTest, TheSeedsProcessCasesAreListedInCreationOrder) {
@@ -52,6 +56,49 @@ TEST_F(EngineTest, SaveSimulationCaseCreatesRenamesAndReplacesItsMembers) {
     EXPECT_TRUE(FailureOf([&] {
                     data->SaveSimulationCase(*connection, 77777, "X", {});
                 }).startsWith("<KelvoError"));
+    ExpectClean();
+}
+
+TEST_F(EngineTest, LongMemberListsKeepTheirFirstOrderAndTheFirstMissingMemberIsNamed) {
+    // Lists across the groups the members are checked and stored in, with
+    // repeats, diagrams and, now and then, OIDs that exist nowhere.
+    const qint32 design = CaseOid("Design");
+    std::vector<qint32> known;
+    for (int i = 0; i < 150; ++i)
+        known.push_back(WriteSim("Stream", "Stream", QString("S%1").arg(i), {}, design));
+    known.push_back(data->CreateDiagram(*connection, "D", design, 3, 0));
+    std::mt19937 random(13);
+    for (int round = 0; round < 12; ++round) {
+        std::vector<qint32> members;
+        const bool withMissing = round % 2 == 1;
+        const int count = 100 + static_cast<int>(random() % 350);
+        for (int i = 0; i < count; ++i)
+            members.push_back(withMissing && random() % 60 == 0
+                                  ? 900000 + static_cast<qint32>(random() % 7)
+                                  : known[random() % known.size()]);
+        if (withMissing) members.insert(members.begin() + random() % members.size(), 900007);
+        // What the members must come to: each once, where it first stands.
+        std::vector<qint32> expected;
+        std::optional<qint32> missing;
+        for (qint32 member : members) {
+            if (std::find(expected.begin(), expected.end(), member) != expected.end()) continue;
+            if (member >= 900000 && !missing) missing = member;
+            expected.push_back(member);
+        }
+        const QString name = QString("Case %1").arg(round);
+        const QString failure =
+            FailureOf([&] { data->SaveSimulationCase(*connection, -1, name, members); });
+        EXPECT_EQ(missing.has_value(), withMissing) << "round " << round;
+        if (missing) {
+            EXPECT_TRUE(failure.contains(QString("Object %1 of simulation case").arg(*missing)))
+                << failure.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        const auto cases = data->GetSimulationCases(*connection);
+        EXPECT_EQ(cases.Item(cases.Count()).Name, name);
+        EXPECT_EQ(cases.Item(cases.Count()).Associations.Items(), expected);
+    }
     ExpectClean();
 }
 
