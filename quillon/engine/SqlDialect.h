@@ -110,6 +110,10 @@ public:
     virtual std::unique_ptr<SqlStatement> Prepare(QSqlDatabase& db, const QString& sql) = 0;
     // Runs a statement without parameters or rows (BEGIN, COMMIT, ...).
     virtual bool RunPlain(QSqlDatabase& db, const QString& statement, StatementError* error) = 0;
+    // Set up before a unit of work begins and put back after it ended
+    // (outside any transaction); only for speed, so failures are ignored.
+    virtual void BeforeUnit(QSqlDatabase&) {}
+    virtual void AfterUnit(QSqlDatabase&) {}
 };
 
 // The dialect of the workspace the name gives: a postgresql:// URI names a

@@ -318,12 +318,14 @@ void WorkspaceDatabase::BeginUnit() {
     QElapsedTimer waited;
     waited.start();
     StatementError error;
+    m_Dialect->BeforeUnit(m_Db);
     while (!RunControl(m_Dialect->BeginWriteStatement(), &error)) {
         if (m_Dialect->InTransaction(m_Db)) RunControl(QStringLiteral("ROLLBACK"), nullptr);
         if (error.LockWait && waited.elapsed() < kUnitLockWaitMs) {
             error = {};
             continue;
         }
+        m_Dialect->AfterUnit(m_Db);
         const QString message =
             QStringLiteral("The workspace could not be locked for writing: %1").arg(error.Message);
         if (error.Storage || error.Retryable) Raise(message, error);
@@ -357,6 +359,7 @@ void WorkspaceDatabase::CommitUnit() {
     m_Transfer.reset();
     m_Changes.reset();
     ForgetKept();
+    m_Dialect->AfterUnit(m_Db);
 }
 
 void WorkspaceDatabase::RecordUnitChanges() {
@@ -392,6 +395,7 @@ void WorkspaceDatabase::RollbackUnit() {
     m_UnitFault.reset();
     m_Transfer.reset();
     ForgetKept();
+    m_Dialect->AfterUnit(m_Db);
 }
 
 void WorkspaceDatabase::ForgetKept() {
