@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -91,6 +92,8 @@ struct SchemaWalker::Expat {
     SchemaWalker& walker;
     Handler& handler;
     XML_Parser parser;
+    // UTF-16 text: its line breaks are not single bytes, so expat counts.
+    bool wide;
     std::exception_ptr failure;
 
     template <typename Step>
@@ -106,8 +109,11 @@ struct SchemaWalker::Expat {
     }
     static void OnStart(void* data, const XML_Char* tag, const XML_Char** attributes) {
         Guard(data, [&](Expat& self) {
-            self.walker.StartElement(tag, XmlAttributes(attributes),
-                                     int(XML_GetCurrentLineNumber(self.parser)), self.handler);
+            // expat's own line count walks the text byte by byte on every
+            // call; counting the line breaks ourselves is a fraction of it.
+            const int line = self.wide ? int(XML_GetCurrentLineNumber(self.parser))
+                                       : self.walker.LineAt(XML_GetCurrentByteIndex(self.parser));
+            self.walker.StartElement(tag, XmlAttributes(attributes), line, self.handler);
         });
     }
     static void OnEnd(void* data, const XML_Char*) {
@@ -160,13 +166,24 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
         XML_ParserCreate(nullptr), &XML_ParserFree);
     if (!parser) throw Failure(QStringLiteral("Out of memory reading %1").arg(m_File));
-    Expat expat{*this, handler, parser.get(), nullptr};
+    // Without a byte order mark or a zero byte at the start (where UTF-16
+    // puts one beside every ASCII character), expat reads the text as UTF-8,
+    // US-ASCII or ISO-8859-1: a line break is one byte.
+    const auto byte = [&data](qsizetype i) { return i < data.size() ? uchar(data[i]) : 1; };
+    const bool wide = (byte(0) == 0xfe && byte(1) == 0xff) ||
+                      (byte(0) == 0xff && byte(1) == 0xfe) || byte(0) == 0 || byte(1) == 0;
+    m_LineOffset = 0;
+    m_LineNumber = 1;
+    m_CarriageReturns = std::memchr(data.constData(), '\r', size_t(data.size())) != nullptr;
+    Expat expat{*this, handler, parser.get(), wide, nullptr};
     XML_SetUserData(parser.get(), &expat);
     XML_SetElementHandler(parser.get(), &Expat::OnStart, &Expat::OnEnd);
     XML_SetCharacterDataHandler(parser.get(), &Expat::OnText);
     XML_SetEndDoctypeDeclHandler(parser.get(), &Expat::OnDoctypeEnd);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    // In pieces of at most 1 GiB: expat takes an int length.
+    // In one piece (of at most 1 GiB: expat takes an int length): after
+    // every piece but the last, expat walks the text again to keep its
+    // line count, a cost that the lines counted here make needless.
     const char* next = data.constData();
     qsizetype left = data.size();
     constexpr qsizetype kPiece = 1 << 30;
@@ -188,6 +205,25 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
                        QStringLiteral("not well-formed XML: %1")
                            .arg(QString::fromUtf8(XML_ErrorString(code))));
     }
+}
+
+int SchemaWalker::LineAt(qint64 offset) {
+    const char* const text = m_Data->constData();
+    const char* at = text + m_LineOffset;
+    const char* const end = text + std::clamp<qint64>(offset, m_LineOffset, m_Data->size());
+    if (!m_CarriageReturns) {
+        while (const void* found = std::memchr(at, '\n', size_t(end - at))) {
+            ++m_LineNumber;
+            at = static_cast<const char*>(found) + 1;
+        }
+    } else {
+        // As XML reads line ends: \r\n is one break, a lone \r is one too.
+        const char* const last = text + m_Data->size();
+        for (; at < end; ++at)
+            if (*at == '\n' || (*at == '\r' && (at + 1 == last || at[1] != '\n'))) ++m_LineNumber;
+    }
+    m_LineOffset = end - text;
+    return m_LineNumber;
 }
 
 void SchemaWalker::Characters(const char* text, int size, Handler& handler) {

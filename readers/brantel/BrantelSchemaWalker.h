@@ -111,11 +111,18 @@ private:
     // white space, before the next tag.
     void CheckStrayText() const;
 
+    // The line of a byte offset, counted on from the last one asked for
+    // (offsets only grow while the file is read).
+    int LineAt(qint64 offset);
+
     const BrantelSchema& m_Schema;
     QString m_File;
     std::vector<Frame> m_Stack;
     QByteArray m_StrayText;
     const QByteArray* m_Data = nullptr;  // while Walk runs
+    qint64 m_LineOffset = 0;             // lines counted up to here
+    int m_LineNumber = 1;
+    bool m_CarriageReturns = false;  // any \r in the file: the slower count
 };
 
 }  // namespace brantel
