@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -20,6 +21,22 @@ namespace {
 
 using simreaders::SourcePart;
 using Rule = BrantelSchema::Element;
+
+// Whether the UTF-8 name is the literal; stops at the first difference,
+// inlined where strcmp is a call.
+template <size_t N>
+bool Is(const char* name, const char (&literal)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i]) return false;
+    return true;
+}
+
+struct PoolSlot {
+    bool used = false;
+    std::uint64_t hash = 0;
+    QByteArray key;
+    QString value;
+};
 
 // Builds the simulation from the elements the schema walker accepts: every
 // attribute read here is present when required and of its declared type.
@@ -131,14 +148,44 @@ private:
     }
 
     // Result names, units and components repeat throughout a file: one
-    // string each, shared by every result that names it.
+    // string each, shared by every result that names it. Looked up several
+    // times per result, so in a table of our own: the bytes are measured
+    // and hashed in one pass, and compared only on a matching hash.
     QString Shared(const char* text) {
-        const qsizetype size = qsizetype(std::strlen(text));
-        const auto found = m_Pool.constFind(QByteArray::fromRawData(text, size));
-        if (found != m_Pool.constEnd()) return *found;
-        QString decoded = QString::fromUtf8(text, size);
-        if (m_Pool.size() < kPoolLimit) m_Pool.insert(QByteArray(text, size), decoded);
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        const char* end = text;
+        for (; *end; ++end) hash = (hash ^ std::uint8_t(*end)) * 1099511628211ull;
+        const size_t size = size_t(end - text);
+        const size_t mask = m_Pool.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            PoolSlot& slot = m_Pool[i];
+            if (!slot.used) break;
+            if (slot.hash == hash && size_t(slot.key.size()) == size &&
+                std::memcmp(slot.key.constData(), text, size) == 0)
+                return slot.value;
+        }
+        QString decoded = QString::fromUtf8(text, qsizetype(size));
+        if (m_PoolCount < kPoolLimit) {
+            if (2 * (m_PoolCount + 1) > m_Pool.size()) GrowPool();
+            PoolSlot& slot = FreeSlot(hash);
+            slot = {true, hash, QByteArray(text, qsizetype(size)), decoded};
+            ++m_PoolCount;
+        }
         return decoded;
+    }
+
+    PoolSlot& FreeSlot(std::uint64_t hash) {
+        const size_t mask = m_Pool.size() - 1;
+        size_t i = size_t(hash) & mask;
+        while (m_Pool[i].used) i = (i + 1) & mask;
+        return m_Pool[i];
+    }
+
+    void GrowPool() {
+        std::vector<PoolSlot> old(m_Pool.size() * 2);
+        old.swap(m_Pool);
+        for (PoolSlot& slot : old)
+            if (slot.used) FreeSlot(slot.hash) = std::move(slot);
     }
 
     Place Here() const { return m_Walker.Here(); }
@@ -166,13 +213,13 @@ private:
         // attribute twice).
         SimResult result;
         a.ForEach([&](const char* name, const char* value) {
-            if (std::strcmp(name, "name") == 0)
+            if (Is(name, "name"))
                 result.Name = Shared(value);
-            else if (std::strcmp(name, "value") == 0)
+            else if (Is(name, "value"))
                 result.Value = QString::fromUtf8(value).trimmed();
-            else if (std::strcmp(name, "unit") == 0)
+            else if (Is(name, "unit"))
                 result.Unit = Shared(value);
-            else if (std::strcmp(name, "component") == 0)
+            else if (Is(name, "component"))
                 result.ComponentID = Shared(value);
         });
         m_Results->push_back(std::move(result));
@@ -287,8 +334,9 @@ private:
     QString m_Text, m_CurrentSheet;
     bool m_SheetsGiven = false;
     QHash<QString, QString> m_StreamNames, m_BlockNames;  // id -> name
-    static constexpr qsizetype kPoolLimit = 4096;
-    QHash<QByteArray, QString> m_Pool;
+    static constexpr size_t kPoolLimit = 4096;
+    std::vector<PoolSlot> m_Pool = std::vector<PoolSlot>(64);  // a power of two, under half full
+    size_t m_PoolCount = 0;
 };
 
 QString Describe(const Place& place) {

@@ -46,6 +46,19 @@ public:
                 if (std::strcmp(a.nameUtf8.constData(), name) == 0) return &a;
             return nullptr;
         }
+        // The same, trying the attributes from index from on (and then the
+        // rest): files give a tag's attributes mostly in the schema's
+        // order, so the attribute after the last one found is the likely
+        // next one.
+        const Attribute* FindAttributeFrom(const char* name, size_t from) const {
+            const size_t n = attributes.size();
+            for (size_t k = 0; k < n; ++k) {
+                const Attribute& a = attributes[(from + k) % n];
+                if (a.nameUtf8.front() == name[0] && std::strcmp(a.nameUtf8.constData(), name) == 0)
+                    return &a;
+            }
+            return nullptr;
+        }
         const Element* Child(const char* name) const {
             // A handful of children: a scan beats hashing a copy of the tag.
             for (const Element* child : childList)

@@ -25,6 +25,44 @@ QString TagList(const QStringList& tags) {
     return shown.join(QStringLiteral(", "));
 }
 
+}  // namespace
+
+// Plain decimal text ([-]digits[.digits][(e|E)[+|-]digits], no leading zero
+// before further digits, under 64 characters) with a digit other than 0 and
+// an exponent of at most 200 either way: a finite number, never zero, that
+// ParseNumber reads through std::from_chars. Most numbers of a file are
+// such; they are known to be numbers without being converted.
+bool IsSurelyFinite(const char* text) {
+    const char* p = text;
+    if (*p == '-') ++p;
+    bool nonZero = false;
+    auto digits = [&p, &nonZero] {
+        const char* start = p;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if (*p != '0') nonZero = true;
+        return p - start;
+    };
+    const char* intStart = p;
+    const auto intDigits = digits();
+    if (intDigits == 0 || (intDigits > 1 && *intStart == '0')) return false;
+    if (*p == '.') {
+        ++p;
+        if (digits() == 0) return false;
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        int exponent = 0;
+        const char* expStart = p;
+        for (; *p >= '0' && *p <= '9' && p - expStart < 4; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (p == expStart || exponent > 200) return false;
+    }
+    return *p == 0 && nonZero && p - text < 64;
+}
+
+namespace {
+
 template <typename Counts>
 int& CountOf(Counts& counts, const BrantelSchema::Element* rule) {
     for (auto& [r, n] : counts)
@@ -311,8 +349,9 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                    const XmlAttributes& attributes) const {
     const QStringView tag = m_Stack.back().Tag();
     int required = 0;  // given
+    size_t next = 0;   // where the look-up of the next attribute starts
     attributes.ForEach([&](const char* name, const char* valueText) {
-        const BrantelSchema::Attribute* known = rule.FindAttribute(name);
+        const BrantelSchema::Attribute* known = rule.FindAttributeFrom(name, next);
         if (!known) {
             QStringList names;
             for (const auto& a : rule.attributes) names << a.name;
@@ -324,6 +363,7 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                  .arg(simreaders::Quoted(shown), Tag(tag),
                                       names.join(QStringLiteral(", "))));
         }
+        next = size_t(known - rule.attributes.data()) + 1;
         if (known->required) ++required;
         bool ok = true;
         QString expected;
@@ -331,7 +371,8 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
             case BrantelSchema::Type::Text:
                 break;
             case BrantelSchema::Type::Number:
-                ok = simreaders::ParseNumber(std::string_view(valueText)).has_value();
+                ok = IsSurelyFinite(valueText) ||
+                     simreaders::ParseNumber(std::string_view(valueText)).has_value();
                 expected = QStringLiteral("a number");
                 break;
             case BrantelSchema::Type::Integer:
