@@ -8,6 +8,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -133,6 +134,12 @@ private:
     static double Number(const XmlAttributes& a, const char* name, double fallback) {
         const char* value = a.Value(name);
         if (!value) return fallback;
+        if (IsSurelyFinite(value)) {
+            // What ParseNumber answers for such text, without its checks.
+            double number = 0;
+            std::from_chars(value, value + std::strlen(value), number);
+            return number;
+        }
         return simreaders::ParseNumber(std::string_view(value)).value_or(fallback);
     }
 
@@ -188,6 +195,18 @@ private:
             if (slot.used) FreeSlot(slot.hash) = std::move(slot);
     }
 
+    // A result's value, trimmed. Most are short ASCII numbers with nothing
+    // to trim, made here in one step.
+    static QString ValueText(const char* value) {
+        const char* end = value;
+        bool ascii = true;
+        for (; *end; ++end) ascii &= std::uint8_t(*end) < 0x80;
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        if (ascii && end != value && !blank(*value) && !blank(end[-1]))
+            return QString::fromLatin1(value, end - value);
+        return QString::fromUtf8(value, end - value).trimmed();
+    }
+
     Place Here() const { return m_Walker.Here(); }
 
     // An object's results gather in one reused vector and move to the object
@@ -211,18 +230,17 @@ private:
         if (!m_Results) return;
         // Most of a file: one pass over the attributes (XML allows no
         // attribute twice).
-        SimResult result;
+        SimResult& result = m_Results->emplace_back();
         a.ForEach([&](const char* name, const char* value) {
             if (Is(name, "name"))
                 result.Name = Shared(value);
             else if (Is(name, "value"))
-                result.Value = QString::fromUtf8(value).trimmed();
+                result.Value = ValueText(value);
             else if (Is(name, "unit"))
                 result.Unit = Shared(value);
             else if (Is(name, "component"))
                 result.ComponentID = Shared(value);
         });
-        m_Results->push_back(std::move(result));
     }
 
     void AddComponent(const XmlAttributes& a) {
