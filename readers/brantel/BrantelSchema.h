@@ -48,16 +48,10 @@ public:
         QHash<QString, const Element*> childRules;  // by tag
         std::vector<const Element*> childList;      // as children, for lookups by view
 
-        const Attribute* FindAttribute(const char* name) const {
-            for (const Attribute& a : attributes)
-                if (std::strcmp(a.nameUtf8.constData(), name) == 0) return &a;
-            return nullptr;
-        }
-        // The same, trying the attributes from index from on (and then the
-        // rest): files give a tag's attributes mostly in the schema's
-        // order, so the attribute after the last one found is the likely
-        // next one.
-        const Attribute* FindAttributeFrom(const char* name, size_t from) const {
+        // Tries the attributes from index from on, then the rest: files
+        // give a tag's attributes mostly in the schema's order, so the one
+        // after the last found is the likely next one.
+        const Attribute* FindAttributeFrom(const char* name, size_t from = 0) const {
             const size_t n = attributes.size();
             for (size_t k = 0; k < n; ++k) {
                 const Attribute& a = attributes[(from + k) % n];
