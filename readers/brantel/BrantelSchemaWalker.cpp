@@ -28,18 +28,16 @@ QString TagList(const QStringList& tags) {
 }  // namespace
 
 // Plain decimal text ([-]digits[.digits][(e|E)[+|-]digits], no leading zero
-// before further digits, under 64 characters) with a digit other than 0 and
-// an exponent of at most 200 either way: a finite number, never zero, that
-// ParseNumber reads through std::from_chars. Most numbers of a file are
-// such; they are known to be numbers without being converted.
+// before further digits, under 64 characters) with an exponent of at most
+// 200 either way: a finite number (zero, or at least 1e-262 away from it)
+// that ParseNumber reads through std::from_chars. Most numbers of a file
+// are such; they are known to be numbers without being converted.
 bool IsSurelyFinite(const char* text) {
     const char* p = text;
     if (*p == '-') ++p;
-    bool nonZero = false;
-    auto digits = [&p, &nonZero] {
+    auto digits = [&p] {
         const char* start = p;
-        for (; *p >= '0' && *p <= '9'; ++p)
-            if (*p != '0') nonZero = true;
+        while (*p >= '0' && *p <= '9') ++p;
         return p - start;
     };
     const char* intStart = p;
@@ -58,7 +56,7 @@ bool IsSurelyFinite(const char* text) {
             exponent = exponent * 10 + (*p - '0');
         if (p == expStart || exponent > 200) return false;
     }
-    return *p == 0 && nonZero && p - text < 64;
+    return *p == 0 && p - text < 64;
 }
 
 namespace {

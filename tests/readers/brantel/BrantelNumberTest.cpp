@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -25,16 +27,21 @@ TEST(BrantelNumber, SurelyFiniteTextsAreNumbers) {
                           "0.001",
                           "6.02e23",
                           "1e0005",
-                          "123456789012345678901234567890"};
+                          "123456789012345678901234567890",
+                          "0",
+                          "-0",
+                          "0.000",
+                          "0e5",
+                          "-0.0e-0"};
     for (const char* text : sure) {
         EXPECT_TRUE(brantel::IsSurelyFinite(text)) << text;
         EXPECT_TRUE(simreaders::ParseNumber(std::string_view(text)).has_value()) << text;
     }
-    // Left to ParseNumber: zero, blanks, other notations, and what may
-    // overflow or underflow.
-    const char* unsure[] = {"0",  "-0", "0.000", "0e5",   " 1",     "1 ",    "00.5",    "1.",
-                            ".5", "+1", "1,5",   "inf",   "nan",    "0x10",  "1e",      "1e+",
-                            "e5", "-",  "",      "1e201", "1e-201", "1e400", "1e00005", "1&5"};
+    // Left to ParseNumber: blanks, other notations, and what may overflow
+    // or underflow.
+    const char* unsure[] = {" 1",  "1 ",    "00.5",   "1.",    ".5",      "+1", "1,5",
+                            "inf", "nan",   "0x10",   "1e",    "1e+",     "e5", "-",
+                            "",    "1e201", "1e-201", "1e400", "1e00005", "1&5"};
     for (const char* text : unsure) EXPECT_FALSE(brantel::IsSurelyFinite(text)) << text;
     EXPECT_FALSE(brantel::IsSurelyFinite(std::string(64, '9').c_str()));
     EXPECT_TRUE(brantel::IsSurelyFinite(std::string(63, '9').c_str()));
@@ -53,7 +60,11 @@ TEST(BrantelNumber, NeverAcceptsWhatParseNumberRefuses) {
         ++sure;
         const auto value = simreaders::ParseNumber(std::string_view(text));
         ASSERT_TRUE(value.has_value()) << text;
-        EXPECT_NE(*value, 0) << text;
+        // The builder reads such text through std::from_chars alone.
+        double direct = 1;
+        std::from_chars(text.data(), text.data() + text.size(), direct);
+        EXPECT_EQ(std::signbit(direct), std::signbit(*value)) << text;
+        EXPECT_EQ(direct, *value) << text;
     }
     EXPECT_GT(sure, 10000);
 }
