@@ -396,14 +396,36 @@ QString ParsedCase::Locate(SourcePart part, size_t index, size_t item) const {
     return simreaders::DefaultLocation(part, index, item);
 }
 
-ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
-                            const BrantelSchema& schema, const BrantelModels& models) {
+ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
+                                     const BrantelSchema& schema, const BrantelModels& models) {
     SchemaWalker walker(schema, file);
     CaseBuilder builder(schema, models, walker);
     walker.Walk(data, builder);
     ParsedCase parsed = builder.Finish();
     parsed.schema = schema;
     return parsed;
+}
+
+std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
+                                                      const BrantelSchema& schema,
+                                                      const BrantelModels& models) {
+    std::optional<ParsedCase> parsed;
+    {
+        SchemaWalker walker(schema, file);
+        CaseBuilder builder(schema, models, walker);
+        if (!walker.WalkInPlace(data, builder)) return std::nullopt;
+        parsed = builder.Finish();
+    }
+    parsed->schema = schema;
+    return parsed;
+}
+
+ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
+                            const BrantelSchema& schema, const BrantelModels& models) {
+    QByteArray text = data;  // the fast pass writes into its own copy
+    if (auto parsed = ParseGoodBrantelCaseInPlace(text, file, schema, models))
+        return std::move(*parsed);
+    return ParseBrantelCaseWithExpat(data, file, schema, models);
 }
 
 }  // namespace brantel

@@ -79,6 +79,13 @@ public:
     // not well-formed) and the element path.
     void Walk(const QByteArray& data, Handler& handler);
 
+    // The fast pass: pugixml over data, parsed in place (its text is left
+    // unusable). Answers false, and what the handler was given is void,
+    // for anything but a plainly good UTF-8 file: a fault of the XML or of
+    // the schema, a document type, an entity, a comment or instruction it
+    // does not check, another encoding. Walk then finds the fault itself.
+    bool WalkInPlace(QByteArray& data, Handler& handler);
+
     // The element being started or ended: its start tag's line and its
     // path, e.g. "BrantelCase/Streams/Stream[3]/Result[2]". Elements that
     // may occur more than once carry their position among their siblings.
