@@ -32,8 +32,8 @@
 
 namespace {
 
-// Parsing alone with the parser the reader uses (QJsonDocument, expat):
-// what no reader of that format can go below. Optional.
+// Parsing alone with the parser the reader uses (QJsonDocument, expat,
+// pugixml): what no reader of that format can go below. Optional.
 void JsonParseOnly(const QString& path);
 void XmlParseOnly(const QString& path);
 // The Brantel reader reads a good file with pugixml, in place.
