@@ -23,6 +23,7 @@
 #include <QTextStream>
 
 #include <expat.h>
+#include <pugixml.hpp>
 
 #include <malloc.h>
 #include <algorithm>
@@ -31,10 +32,12 @@
 
 namespace {
 
-// Parsing alone with the parser the reader uses (QJsonDocument, expat):
-// what no reader of that format can go below. Optional.
+// Parsing alone with the parser the reader uses (QJsonDocument, expat,
+// pugixml): what no reader of that format can go below. Optional.
 void JsonParseOnly(const QString& path);
 void XmlParseOnly(const QString& path);
+// The Brantel reader reads a good file with pugixml, in place.
+void PugixmlParseOnly(const QString& path);
 
 struct ReaderRow {
     const char* format;  // as PlantFormats names it
@@ -53,7 +56,7 @@ const ReaderRow kReaders[] = {
     {"corvane", "CORVANE.RESULTS", "readers/corvane/units.txt", "readers/corvane/properties.txt",
      "readers/corvane/models.json", "readers/corvane/schema.json", nullptr},
     {"brantel", "BRANTEL.CASE", "readers/brantel/units.txt", "readers/brantel/properties.txt",
-     "readers/brantel/models.txt", "readers/brantel/schema.xml", &XmlParseOnly},
+     "readers/brantel/models.txt", "readers/brantel/schema.xml", &PugixmlParseOnly},
     // The unzipped document, so that the line scan reads the same text.
     {"dwsim-xml", "DWSIM.FLOWSHEET", "readers/dwsim/units.txt", "readers/dwsim/properties.txt",
      "readers/dwsim/models.txt", "", &XmlParseOnly},
@@ -106,6 +109,33 @@ void XmlParseOnly(const QString& path) {
     if (XML_Parse(parser, data.constData(), int(data.size()), XML_TRUE) != XML_STATUS_OK)
         g_Sink = -1;
     XML_ParserFree(parser);
+}
+
+// pugixml's in-place parse, as the Brantel reader's fast pass does it, and
+// a walk over every element and attribute.
+void PugixmlParseOnly(const QString& path) {
+    QByteArray data = ReadAll(path);
+    pugi::xml_document document;
+    const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration |
+                             pugi::parse_comments | pugi::parse_pi;
+    if (!document.load_buffer_inplace(data.data(), size_t(data.size()), options,
+                                      pugi::encoding_utf8)) {
+        g_Sink = -1;
+        return;
+    }
+    struct Counter : pugi::xml_tree_walker {
+        bool for_each(pugi::xml_node& node) override {
+            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute())
+                ++g_Sink;
+            return true;
+        }
+    } counter;
+    document.traverse(counter);
+}
+
+// What the parser alone is, in the output.
+const char* ParserAloneLabel(void (*parseOnly)(const QString&)) {
+    return parseOnly == &PugixmlParseOnly ? "pugixml's parse of a good file" : "the parser";
 }
 
 void SplitIntoLines(const QString& path) {
@@ -241,12 +271,13 @@ int main(int argc, char** argv) {
             if (row.parseOnly) {
                 const double parse = best[2];
                 out << QStringLiteral(
-                           "%1: the parser alone %2 ms (parser / line split %3), "
+                           "%1: %5 alone %2 ms (parser / line split %3), "
                            "reader / parser alone %4")
                            .arg(QString::fromLatin1(row.format))
                            .arg(parse * 1e3, 0, 'f', 1)
                            .arg(parse / lines, 0, 'f', 2)
                            .arg(reader / parse, 0, 'f', 2)
+                           .arg(QLatin1String(ParserAloneLabel(row.parseOnly)))
                     << Qt::endl;
             }
             // What the reader holds once the file is open (heap in use), and

@@ -8,7 +8,9 @@
 #include <QHash>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -20,6 +22,22 @@ namespace {
 
 using simreaders::SourcePart;
 using Rule = BrantelSchema::Element;
+
+// Whether the UTF-8 name is the literal; stops at the first difference,
+// inlined where strcmp is a call.
+template <size_t N>
+bool Is(const char* name, const char (&literal)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (name[i] != literal[i]) return false;
+    return true;
+}
+
+struct PoolSlot {
+    bool used = false;
+    std::uint64_t hash = 0;
+    QByteArray key;
+    QString value;
+};
 
 // Builds the simulation from the elements the schema walker accepts: every
 // attribute read here is present when required and of its declared type.
@@ -116,6 +134,12 @@ private:
     static double Number(const XmlAttributes& a, const char* name, double fallback) {
         const char* value = a.Value(name);
         if (!value) return fallback;
+        if (IsSurelyFinite(value)) {
+            // What ParseNumber answers for such text, without its checks.
+            double number = 0;
+            std::from_chars(value, value + std::strlen(value), number);
+            return number;
+        }
         return simreaders::ParseNumber(std::string_view(value)).value_or(fallback);
     }
 
@@ -131,14 +155,56 @@ private:
     }
 
     // Result names, units and components repeat throughout a file: one
-    // string each, shared by every result that names it.
+    // string each, shared by every result that names it. Looked up several
+    // times per result, so in a table of our own: the bytes are measured
+    // and hashed in one pass, and compared only on a matching hash.
     QString Shared(const char* text) {
-        const qsizetype size = qsizetype(std::strlen(text));
-        const auto found = m_Pool.constFind(QByteArray::fromRawData(text, size));
-        if (found != m_Pool.constEnd()) return *found;
-        QString decoded = QString::fromUtf8(text, size);
-        if (m_Pool.size() < kPoolLimit) m_Pool.insert(QByteArray(text, size), decoded);
+        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        const char* end = text;
+        for (; *end; ++end) hash = (hash ^ std::uint8_t(*end)) * 1099511628211ull;
+        const size_t size = size_t(end - text);
+        const size_t mask = m_Pool.size() - 1;
+        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+            PoolSlot& slot = m_Pool[i];
+            if (!slot.used) break;
+            if (slot.hash == hash && size_t(slot.key.size()) == size &&
+                std::memcmp(slot.key.constData(), text, size) == 0)
+                return slot.value;
+        }
+        QString decoded = QString::fromUtf8(text, qsizetype(size));
+        if (m_PoolCount < kPoolLimit) {
+            if (2 * (m_PoolCount + 1) > m_Pool.size()) GrowPool();
+            PoolSlot& slot = FreeSlot(hash);
+            slot = {true, hash, QByteArray(text, qsizetype(size)), decoded};
+            ++m_PoolCount;
+        }
         return decoded;
+    }
+
+    PoolSlot& FreeSlot(std::uint64_t hash) {
+        const size_t mask = m_Pool.size() - 1;
+        size_t i = size_t(hash) & mask;
+        while (m_Pool[i].used) i = (i + 1) & mask;
+        return m_Pool[i];
+    }
+
+    void GrowPool() {
+        std::vector<PoolSlot> old(m_Pool.size() * 2);
+        old.swap(m_Pool);
+        for (PoolSlot& slot : old)
+            if (slot.used) FreeSlot(slot.hash) = std::move(slot);
+    }
+
+    // A result's value, trimmed. Most are short ASCII numbers with nothing
+    // to trim, made here in one step.
+    static QString ValueText(const char* value) {
+        const char* end = value;
+        bool ascii = true;
+        for (; *end; ++end) ascii &= std::uint8_t(*end) < 0x80;
+        const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+        if (ascii && end != value && !blank(*value) && !blank(end[-1]))
+            return QString::fromLatin1(value, end - value);
+        return QString::fromUtf8(value, end - value).trimmed();
     }
 
     Place Here() const { return m_Walker.Here(); }
@@ -164,18 +230,17 @@ private:
         if (!m_Results) return;
         // Most of a file: one pass over the attributes (XML allows no
         // attribute twice).
-        SimResult result;
+        SimResult& result = m_Results->emplace_back();
         a.ForEach([&](const char* name, const char* value) {
-            if (std::strcmp(name, "name") == 0)
+            if (Is(name, "name"))
                 result.Name = Shared(value);
-            else if (std::strcmp(name, "value") == 0)
-                result.Value = QString::fromUtf8(value).trimmed();
-            else if (std::strcmp(name, "unit") == 0)
+            else if (Is(name, "value"))
+                result.Value = ValueText(value);
+            else if (Is(name, "unit"))
                 result.Unit = Shared(value);
-            else if (std::strcmp(name, "component") == 0)
+            else if (Is(name, "component"))
                 result.ComponentID = Shared(value);
         });
-        m_Results->push_back(std::move(result));
     }
 
     void AddComponent(const XmlAttributes& a) {
@@ -287,8 +352,9 @@ private:
     QString m_Text, m_CurrentSheet;
     bool m_SheetsGiven = false;
     QHash<QString, QString> m_StreamNames, m_BlockNames;  // id -> name
-    static constexpr qsizetype kPoolLimit = 4096;
-    QHash<QByteArray, QString> m_Pool;
+    static constexpr size_t kPoolLimit = 4096;
+    std::vector<PoolSlot> m_Pool = std::vector<PoolSlot>(64);  // a power of two, under half full
+    size_t m_PoolCount = 0;
 };
 
 QString Describe(const Place& place) {
@@ -330,14 +396,36 @@ QString ParsedCase::Locate(SourcePart part, size_t index, size_t item) const {
     return simreaders::DefaultLocation(part, index, item);
 }
 
-ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
-                            const BrantelSchema& schema, const BrantelModels& models) {
+ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
+                                     const BrantelSchema& schema, const BrantelModels& models) {
     SchemaWalker walker(schema, file);
     CaseBuilder builder(schema, models, walker);
     walker.Walk(data, builder);
     ParsedCase parsed = builder.Finish();
     parsed.schema = schema;
     return parsed;
+}
+
+std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
+                                                      const BrantelSchema& schema,
+                                                      const BrantelModels& models) {
+    std::optional<ParsedCase> parsed;
+    {
+        SchemaWalker walker(schema, file);
+        CaseBuilder builder(schema, models, walker);
+        if (!walker.WalkInPlace(data, builder)) return std::nullopt;
+        parsed = builder.Finish();
+    }
+    parsed->schema = schema;
+    return parsed;
+}
+
+ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
+                            const BrantelSchema& schema, const BrantelModels& models) {
+    QByteArray text = data;  // the fast pass writes into its own copy
+    if (auto parsed = ParseGoodBrantelCaseInPlace(text, file, schema, models))
+        return std::move(*parsed);
+    return ParseBrantelCaseWithExpat(data, file, schema, models);
 }
 
 }  // namespace brantel

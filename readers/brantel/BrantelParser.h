@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // Parsing a Brantel case file (.bxml) into a simdata::Simulation.
@@ -30,7 +31,17 @@ struct ParsedCase {
 // Raises Failure naming file, the line and the element path, and what was
 // expected there, for anything the schema or the models refuse. The
 // cross-references (ports, links, graphics) are left to CheckSimulation.
+// Tries the fast pass on a copy of data, then expat.
 ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
                             const BrantelSchema& schema, const BrantelModels& models);
+
+// The two passes alone. The fast one (pugixml) parses data in place,
+// leaving it unusable, and answers nothing unless the file is good: then
+// the same case as the expat one, which finds and names every fault.
+std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
+                                                      const BrantelSchema& schema,
+                                                      const BrantelModels& models);
+ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
+                                     const BrantelSchema& schema, const BrantelModels& models);
 
 }  // namespace brantel

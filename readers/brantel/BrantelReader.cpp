@@ -10,7 +10,14 @@ simdata::Simulation BrantelReader::Parse(const QString& path,
     const brantel::BrantelModels models = settings.ConfigFile().isEmpty()
                                               ? brantel::BrantelModels()
                                               : brantel::BrantelModels::Load(settings.ConfigFile());
-    m_Parsed = brantel::ParseBrantelCase(simreaders::ReadResultsFile(path), path, schema, models);
+    // Most files are good and read once, by the fast pass in the buffer
+    // itself; any other is read again for expat to name its fault.
+    QByteArray data = simreaders::ReadResultsFile(path);
+    auto parsed = brantel::ParseGoodBrantelCaseInPlace(data, path, schema, models);
+    data.clear();
+    m_Parsed = parsed ? std::move(*parsed)
+                      : brantel::ParseBrantelCaseWithExpat(simreaders::ReadResultsFile(path), path,
+                                                           schema, models);
     return std::move(m_Parsed.simulation);
 }
 

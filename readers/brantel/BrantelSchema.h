@@ -21,6 +21,13 @@ class BrantelSchema {
 public:
     enum class Type { Text, Number, Integer, Choice };
 
+    // Inlined where strcmp is a call: names are a few bytes long.
+    static bool SameName(const char* a, const char* b) {
+        for (; *a == *b; ++a, ++b)
+            if (*a == 0) return true;
+        return false;
+    }
+
     struct Attribute {
         QString name;
         QByteArray nameUtf8;  // as the XML parser hands names over
@@ -41,15 +48,21 @@ public:
         QHash<QString, const Element*> childRules;  // by tag
         std::vector<const Element*> childList;      // as children, for lookups by view
 
-        const Attribute* FindAttribute(const char* name) const {
-            for (const Attribute& a : attributes)
-                if (std::strcmp(a.nameUtf8.constData(), name) == 0) return &a;
+        // Tries the attributes from index from on, then the rest: files
+        // give a tag's attributes mostly in the schema's order, so the one
+        // after the last found is the likely next one.
+        const Attribute* FindAttributeFrom(const char* name, size_t from = 0) const {
+            const size_t n = attributes.size();
+            for (size_t k = 0; k < n; ++k) {
+                const Attribute& a = attributes[(from + k) % n];
+                if (SameName(a.nameUtf8.constData(), name)) return &a;
+            }
             return nullptr;
         }
         const Element* Child(const char* name) const {
             // A handful of children: a scan beats hashing a copy of the tag.
             for (const Element* child : childList)
-                if (std::strcmp(child->tagUtf8.constData(), name) == 0) return child;
+                if (SameName(child->tagUtf8.constData(), name)) return child;
             return nullptr;
         }
     };

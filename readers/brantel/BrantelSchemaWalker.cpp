@@ -6,6 +6,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <type_traits>
@@ -23,6 +24,42 @@ QString TagList(const QStringList& tags) {
     for (const QString& tag : tags) shown << Tag(tag);
     return shown.join(QStringLiteral(", "));
 }
+
+}  // namespace
+
+// Plain decimal text ([-]digits[.digits][(e|E)[+|-]digits], no leading zero
+// before further digits, under 64 characters) with an exponent of at most
+// 200 either way: a finite number (zero, or at least 1e-262 away from it)
+// that ParseNumber reads through std::from_chars. Most numbers of a file
+// are such; they are known to be numbers without being converted.
+bool IsSurelyFinite(const char* text) {
+    const char* p = text;
+    if (*p == '-') ++p;
+    auto digits = [&p] {
+        const char* start = p;
+        while (*p >= '0' && *p <= '9') ++p;
+        return p - start;
+    };
+    const char* intStart = p;
+    const auto intDigits = digits();
+    if (intDigits == 0 || (intDigits > 1 && *intStart == '0')) return false;
+    if (*p == '.') {
+        ++p;
+        if (digits() == 0) return false;
+    }
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        int exponent = 0;
+        const char* expStart = p;
+        for (; *p >= '0' && *p <= '9' && p - expStart < 4; ++p)
+            exponent = exponent * 10 + (*p - '0');
+        if (p == expStart || exponent > 200) return false;
+    }
+    return *p == 0 && p - text < 64;
+}
+
+namespace {
 
 template <typename Counts>
 int& CountOf(Counts& counts, const BrantelSchema::Element* rule) {
@@ -91,6 +128,8 @@ struct SchemaWalker::Expat {
     SchemaWalker& walker;
     Handler& handler;
     XML_Parser parser;
+    // UTF-16 text: its line breaks are not single bytes, so expat counts.
+    bool wide;
     std::exception_ptr failure;
 
     template <typename Step>
@@ -106,8 +145,11 @@ struct SchemaWalker::Expat {
     }
     static void OnStart(void* data, const XML_Char* tag, const XML_Char** attributes) {
         Guard(data, [&](Expat& self) {
-            self.walker.StartElement(tag, XmlAttributes(attributes),
-                                     int(XML_GetCurrentLineNumber(self.parser)), self.handler);
+            // expat's own line count walks the text byte by byte on every
+            // call; counting the line breaks ourselves is a fraction of it.
+            const int line = self.wide ? int(XML_GetCurrentLineNumber(self.parser))
+                                       : self.walker.LineAt(XML_GetCurrentByteIndex(self.parser));
+            self.walker.StartElement(tag, XmlAttributes(attributes), line, self.handler);
         });
     }
     static void OnEnd(void* data, const XML_Char*) {
@@ -160,13 +202,24 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
     const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
         XML_ParserCreate(nullptr), &XML_ParserFree);
     if (!parser) throw Failure(QStringLiteral("Out of memory reading %1").arg(m_File));
-    Expat expat{*this, handler, parser.get(), nullptr};
+    // Without a byte order mark or a zero byte at the start (where UTF-16
+    // puts one beside every ASCII character), expat reads the text as UTF-8,
+    // US-ASCII or ISO-8859-1: a line break is one byte.
+    const auto byte = [&data](qsizetype i) { return i < data.size() ? uchar(data[i]) : 1; };
+    const bool wide = (byte(0) == 0xfe && byte(1) == 0xff) ||
+                      (byte(0) == 0xff && byte(1) == 0xfe) || byte(0) == 0 || byte(1) == 0;
+    m_LineOffset = 0;
+    m_LineNumber = 1;
+    m_CarriageReturns = std::memchr(data.constData(), '\r', size_t(data.size())) != nullptr;
+    Expat expat{*this, handler, parser.get(), wide, nullptr};
     XML_SetUserData(parser.get(), &expat);
     XML_SetElementHandler(parser.get(), &Expat::OnStart, &Expat::OnEnd);
     XML_SetCharacterDataHandler(parser.get(), &Expat::OnText);
     XML_SetEndDoctypeDeclHandler(parser.get(), &Expat::OnDoctypeEnd);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    // In pieces of at most 1 GiB: expat takes an int length.
+    // In one piece (of at most 1 GiB: expat takes an int length): after
+    // every piece but the last, expat walks the text again to keep its
+    // line count, a cost that the lines counted here make needless.
     const char* next = data.constData();
     qsizetype left = data.size();
     constexpr qsizetype kPiece = 1 << 30;
@@ -188,6 +241,25 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
                        QStringLiteral("not well-formed XML: %1")
                            .arg(QString::fromUtf8(XML_ErrorString(code))));
     }
+}
+
+int SchemaWalker::LineAt(qint64 offset) {
+    const char* const text = m_Data->constData();
+    const char* at = text + m_LineOffset;
+    const char* const end = text + std::clamp<qint64>(offset, m_LineOffset, m_Data->size());
+    if (!m_CarriageReturns) {
+        while (const void* found = std::memchr(at, '\n', size_t(end - at))) {
+            ++m_LineNumber;
+            at = static_cast<const char*>(found) + 1;
+        }
+    } else {
+        // As XML reads line ends: \r\n is one break, a lone \r is one too.
+        const char* const last = text + m_Data->size();
+        for (; at < end; ++at)
+            if (*at == '\n' || (*at == '\r' && (at + 1 == last || at[1] != '\n'))) ++m_LineNumber;
+    }
+    m_LineOffset = end - text;
+    return m_LineNumber;
 }
 
 void SchemaWalker::Characters(const char* text, int size, Handler& handler) {
@@ -275,8 +347,9 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                    const XmlAttributes& attributes) const {
     const QStringView tag = m_Stack.back().Tag();
     int required = 0;  // given
+    size_t next = 0;   // where the look-up of the next attribute starts
     attributes.ForEach([&](const char* name, const char* valueText) {
-        const BrantelSchema::Attribute* known = rule.FindAttribute(name);
+        const BrantelSchema::Attribute* known = rule.FindAttributeFrom(name, next);
         if (!known) {
             QStringList names;
             for (const auto& a : rule.attributes) names << a.name;
@@ -288,6 +361,7 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                  .arg(simreaders::Quoted(shown), Tag(tag),
                                       names.join(QStringLiteral(", "))));
         }
+        next = size_t(known - rule.attributes.data()) + 1;
         if (known->required) ++required;
         bool ok = true;
         QString expected;
@@ -295,7 +369,8 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
             case BrantelSchema::Type::Text:
                 break;
             case BrantelSchema::Type::Number:
-                ok = simreaders::ParseNumber(std::string_view(valueText)).has_value();
+                ok = IsSurelyFinite(valueText) ||
+                     simreaders::ParseNumber(std::string_view(valueText)).has_value();
                 expected = QStringLiteral("a number");
                 break;
             case BrantelSchema::Type::Integer:

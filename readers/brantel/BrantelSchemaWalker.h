@@ -22,6 +22,10 @@
 // declaration (so any entity) is refused.
 namespace brantel {
 
+// True for the common forms of a number that simreaders::ParseNumber
+// accepts; false means only that ParseNumber has to decide.
+bool IsSurelyFinite(const char* text);
+
 // The attributes of a start tag as expat hands them over: UTF-8 names and
 // values in pairs, ended by a null name.
 class XmlAttributes {
@@ -75,6 +79,13 @@ public:
     // not well-formed) and the element path.
     void Walk(const QByteArray& data, Handler& handler);
 
+    // The fast pass: pugixml over data, parsed in place (its text is left
+    // unusable). Answers false, and what the handler was given is void,
+    // for anything but a plainly good UTF-8 file: a fault of the XML or of
+    // the schema, a document type, an entity, a comment or instruction it
+    // does not check, another encoding. Walk then finds the fault itself.
+    bool WalkInPlace(QByteArray& data, Handler& handler);
+
     // The element being started or ended: its start tag's line and its
     // path, e.g. "BrantelCase/Streams/Stream[3]/Result[2]". Elements that
     // may occur more than once carry their position among their siblings.
@@ -111,11 +122,18 @@ private:
     // white space, before the next tag.
     void CheckStrayText() const;
 
+    // The line of a byte offset, counted on from the last one asked for
+    // (offsets only grow while the file is read).
+    int LineAt(qint64 offset);
+
     const BrantelSchema& m_Schema;
     QString m_File;
     std::vector<Frame> m_Stack;
     QByteArray m_StrayText;
     const QByteArray* m_Data = nullptr;  // while Walk runs
+    qint64 m_LineOffset = 0;             // lines counted up to here
+    int m_LineNumber = 1;
+    bool m_CarriageReturns = false;  // any \r in the file: the slower count
 };
 
 }  // namespace brantel

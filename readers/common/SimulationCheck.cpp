@@ -13,12 +13,31 @@ namespace {
 // folded copy: big plants have tens of thousands of names.
 struct Caseless {
     QStringView text;
+
+    // What QChar::toCaseFolded gives, in one step for ASCII (most names).
+    static char16_t Folded(QChar c) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) return u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+        return c.toCaseFolded().unicode();
+    }
     friend bool operator==(Caseless a, Caseless b) {
+        // Two ASCII names are equal folded when they are char for char;
+        // any other character goes to Qt's comparison, which folds more
+        // than one letter onto an ASCII one.
+        if (a.text.size() == b.text.size()) {
+            qsizetype i = 0;
+            for (; i < a.text.size(); ++i) {
+                const char16_t x = a.text[i].unicode(), y = b.text[i].unicode();
+                if (x >= 0x80 || y >= 0x80) break;
+                if (Folded(QChar(x)) != Folded(QChar(y))) return false;
+            }
+            if (i == a.text.size()) return true;
+        }
         return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
     }
     friend size_t qHash(Caseless key, size_t seed = 0) {
         size_t hash = 0;
-        for (const QChar c : key.text) hash = hash * 31 + c.toCaseFolded().unicode();
+        for (const QChar c : key.text) hash = hash * 31 + Folded(c);
         // Mixed: the table uses the low bits, and names that differ only in
         // their last digits would otherwise crowd neighbouring buckets.
         return qHash(hash, seed);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 using simreaders::CheckSimulation;
 
@@ -85,5 +86,54 @@ TEST(SimulationCheck, LocatorNamesThePlace) {
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.Description(), "tiny.pel, $.streams[1]: stream S1 is named twice");
+    }
+}
+
+// Names that differ only in letter case are the same name, folded as Qt
+// folds them (several letters fold onto ASCII ones): a table of pairs,
+// then random names over a small alphabet, against QString's own
+// case-insensitive comparison.
+TEST(SimulationCheck, NamesTwiceWhateverTheirLetterCase) {
+    auto twice = [](const QStringList& names) {
+        simdata::Simulation sim;
+        sim.sheets = {QStringLiteral("Main")};
+        for (const QString& name : names) sim.components.push_back({name, {}});
+        return FailureOf(sim);
+    };
+    const std::pair<const char16_t*, const char16_t*> same[] = {
+        {u"water", u"WATER"},
+        {u"k1", u"\u212a1"},
+        {u"\u017f", u"S"},
+        {u"\u00e9t\u00e9", u"\u00c9T\u00c9"}};
+    for (const auto& [a, b] : same)
+        EXPECT_NE(twice({QString::fromUtf16(a), QString::fromUtf16(b)}), QString())
+            << QString::fromUtf16(a).toStdString();
+    const std::pair<const char16_t*, const char16_t*> different[] = {
+        {u"water", u"wate"}, {u"ab", u"a\u00e9"}, {u"ss", u"\u00df"}, {u"a[", u"A{"}};
+    for (const auto& [a, b] : different)
+        EXPECT_EQ(twice({QString::fromUtf16(a), QString::fromUtf16(b)}), QString())
+            << QString::fromUtf16(a).toStdString();
+
+    const QString alphabet = QString::fromUtf16(u"aAbBkK@[`{\u212a\u017fsS\u00e9\u00c9\u00df");
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        QStringList names;
+        for (int n = 0; n < 4; ++n) {
+            QString name;
+            for (int k = 1 + int(random() % 3); k > 0; --k)
+                name += alphabet[qsizetype(random() % size_t(alphabet.size()))];
+            names << name;
+        }
+        QString expected;
+        for (qsizetype i = 0; i < names.size() && expected.isEmpty(); ++i)
+            for (qsizetype j = 0; j < i; ++j)
+                if (names[i].compare(names[j], Qt::CaseInsensitive) == 0) {
+                    expected = QStringLiteral("tiny.pel, component %1: component %2 is named twice")
+                                   .arg(i + 1)
+                                   .arg(names[i]);
+                    break;
+                }
+        ASSERT_EQ(twice(names).toStdString(), expected.toStdString())
+            << names.join(u'|').toStdString();
     }
 }

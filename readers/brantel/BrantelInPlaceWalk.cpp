@@ -1,0 +1,306 @@
+// The fast pass of the schema walker: pugixml parses the file in place into
+// a compact tree, which is walked as expat would hand it over. pugixml
+// checks less than expat does, so whatever expat would refuse and pugixml
+// lets through is looked for here first; where in doubt the pass gives up
+// and expat reads the file.
+
+#include "BrantelSchemaWalker.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace brantel {
+
+namespace {
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Matches an XML declaration at text (starting "<?xml" and white space)
+// that expat reads as UTF-8: version 1.0, an encoding of UTF-8 if any, a
+// standalone of yes or no. Answers where it ends, or nullptr.
+const char* MatchDeclaration(const char* p, const char* end) {
+    p += 5;
+    auto spaces = [&] {
+        const char* start = p;
+        while (p < end && IsSpace(*p)) ++p;
+        return p > start;
+    };
+    auto word = [&](const char* w) {
+        const size_t n = std::strlen(w);
+        if (size_t(end - p) < n || std::memcmp(p, w, n) != 0) return false;
+        p += n;
+        return true;
+    };
+    // Eq, then a quoted value that is one of the choices.
+    auto value = [&](std::initializer_list<const char*> choices) {
+        spaces();
+        if (p == end || *p != '=') return false;
+        ++p;
+        spaces();
+        if (p == end || (*p != '"' && *p != '\'')) return false;
+        const char quote = *p++;
+        for (const char* choice : choices) {
+            const char* at = p;
+            if (word(choice) && p < end && *p == quote) {
+                ++p;
+                return true;
+            }
+            p = at;
+        }
+        return false;
+    };
+    if (!spaces() || !word("version") || !value({"1.0"})) return nullptr;
+    bool spaced = spaces();
+    if (spaced && word("encoding")) {
+        if (!value({"UTF-8", "utf-8"})) return nullptr;
+        spaced = spaces();
+    }
+    if (spaced && word("standalone")) {
+        if (!value({"yes", "no"})) return nullptr;
+        spaces();
+    }
+    return word("?>") ? p : nullptr;
+}
+
+bool IsNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+
+// A character XML allows.
+bool IsXmlChar(std::uint32_t c) {
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) ||
+           (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+// One UTF-8 sequence at p (a byte >= 0x80): its length when it is a
+// shortest form of a character XML allows, else 0.
+int Utf8Length(const unsigned char* p, const unsigned char* end) {
+    int n = 0;
+    std::uint32_t c = 0, least = 0;
+    if ((p[0] & 0xe0) == 0xc0) {
+        n = 2, c = p[0] & 0x1f, least = 0x80;
+    } else if ((p[0] & 0xf0) == 0xe0) {
+        n = 3, c = p[0] & 0x0f, least = 0x800;
+    } else if ((p[0] & 0xf8) == 0xf0) {
+        n = 4, c = p[0] & 0x07, least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < n) return 0;
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xc0) != 0x80) return 0;
+        c = (c << 6) | (p[i] & 0x3f);
+    }
+    return c >= least && IsXmlChar(c) ? n : 0;
+}
+
+// Every byte is part of a character XML allows, in UTF-8; the offsets of
+// the line breaks (\n, \r\n and a lone \r, each one) are kept.
+bool ScanText(const char* text, size_t size, std::vector<std::uint32_t>& breaks) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = begin + size;
+    const auto* p = begin;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            // No byte of the eight is a control character or above ASCII.
+            if (((word - kOnes * 0x20) | word) & kHigh) {
+                // some byte needs a look (the test may flag one too many)
+            } else {
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            const int n = Utf8Length(p, end);
+            if (n == 0) return false;
+            p += n;
+            continue;
+        }
+        if (c < 0x20) {
+            if (c == '\n' || (c == '\r' && (p + 1 == end || p[1] != '\n')))
+                breaks.push_back(std::uint32_t(p - begin));
+            else if (c != '\t' && c != '\r')
+                return false;
+        }
+        ++p;
+    }
+    return true;
+}
+
+// Every & starts a reference to one of the five predefined entities or a
+// character reference to a character XML allows: pugixml leaves any other
+// as it stands, where expat refuses it.
+bool ScanReferences(const char* text, size_t size) {
+    const char* const end = text + size;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '&', size_t(end - p))));
+         ++p) {
+        const char* q = p + 1;
+        const char* semicolon = static_cast<const char*>(
+            std::memchr(q, ';', size_t(std::min<std::ptrdiff_t>(end - q, 12))));
+        if (!semicolon) return false;
+        const std::string_view name(q, size_t(semicolon - q));
+        if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")
+            continue;
+        if (name.size() < 2 || name[0] != '#') return false;
+        const bool hex = name[1] == 'x';
+        const std::string_view digits = name.substr(hex ? 2 : 1);
+        if (digits.empty()) return false;
+        std::uint32_t code = 0;
+        for (const char d : digits) {
+            int v = -1;
+            if (d >= '0' && d <= '9')
+                v = d - '0';
+            else if (hex && d >= 'a' && d <= 'f')
+                v = d - 'a' + 10;
+            else if (hex && d >= 'A' && d <= 'F')
+                v = d - 'A' + 10;
+            if (v < 0) return false;
+            code = code * (hex ? 16 : 10) + std::uint32_t(v);
+            if (code > 0x10ffff) return false;
+        }
+        if (!IsXmlChar(code)) return false;
+    }
+    return true;
+}
+
+// What expat refuses in a comment and pugixml takes.
+bool IsGoodComment(std::string_view text) {
+    return text.find("--") == std::string_view::npos && (text.empty() || text.back() != '-');
+}
+
+}  // namespace
+
+bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
+    m_Stack.clear();
+    m_StrayText.clear();
+    m_Data = nullptr;
+    if (data.isEmpty() || data.size() >= qsizetype(0xffffffffu)) return false;
+    char* const text = data.data();  // unshares: the parse writes into it
+    const size_t size = size_t(data.size());
+    const char* const end = text + size;
+
+    // The prolog: a byte order mark, a declaration, comments and white
+    // space, then the root's start tag. The file ends with an end tag and white space.
+    const char* p = text;
+    if (size >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) p += 3;
+    if (end - p >= 6 && std::memcmp(p, "<?xml", 5) == 0) {
+        if (!IsSpace(p[5]) || !(p = MatchDeclaration(p, end))) return false;
+    }
+    for (;;) {
+        while (p < end && IsSpace(*p)) ++p;
+        if (end - p < 4 || std::memcmp(p, "<!--", 4) != 0) break;
+        const char* close = static_cast<const char*>(memmem(p + 4, size_t(end - p - 4), "-->", 3));
+        if (!close || !IsGoodComment(std::string_view(p + 4, size_t(close - p - 4)))) return false;
+        p = close + 3;
+    }
+    if (end - p < 2 || *p != '<' || !IsNameStart(p[1])) return false;
+    const size_t rootStart = size_t(p - text);
+    const char* last = end;
+    while (last > p && IsSpace(last[-1])) --last;
+    if (last == p || last[-1] != '>') return false;
+    const char* lastTag = last - 1;
+    while (lastTag > p && *lastTag != '<') --lastTag;
+    if (lastTag[1] != '/') return false;
+
+    std::vector<std::uint32_t> breaks;
+    if (!ScanText(text, size, breaks) || !ScanReferences(text, size)) return false;
+    // "]]>" ends a CDATA section and may stand nowhere else in text.
+    for (const char* b = text; (b = static_cast<const char*>(std::memchr(b, ']', size_t(end - b))));
+         ++b)
+        if (end - b >= 3 && b[1] == ']' && b[2] == '>') return false;
+
+    pugi::xml_document document;
+    const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration |
+                             pugi::parse_comments | pugi::parse_pi;
+    if (!document.load_buffer_inplace(text, size, options, pugi::encoding_utf8)) return false;
+
+    // The document holds the declaration, if any, comments before the root
+    // and the root.
+    pugi::xml_node root;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+        if (node.type() == pugi::node_declaration && node == document.first_child()) continue;
+        if (node.type() == pugi::node_comment && !root) continue;
+        if (node.type() != pugi::node_element || root) return false;
+        root = node;
+    }
+    if (!root || size_t(root.name() - text) != rootStart + 1) return false;
+
+    size_t nextBreak = 0;
+    auto lineOf = [&](const pugi::xml_node& element) {
+        const auto offset = std::uint32_t(element.name() - 1 - text);
+        while (nextBreak < breaks.size() && breaks[nextBreak] < offset) ++nextBreak;
+        return int(nextBreak) + 1;
+    };
+    std::vector<const char*> pairs;
+    auto start = [&](const pugi::xml_node& element) {
+        pairs.clear();
+        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            const char* value = a.value();
+            // pugixml takes a '<' in a value and a name given twice.
+            if (std::strchr(value, '<')) return false;
+            for (size_t i = 0; i < pairs.size(); i += 2)
+                if (BrantelSchema::SameName(pairs[i], name)) return false;
+            pairs.push_back(name);
+            pairs.push_back(value);
+        }
+        pairs.push_back(nullptr);
+        StartElement(element.name(), XmlAttributes(pairs.data()), lineOf(element), handler);
+        // Text split by comments or elements: pugixml drops the blank
+        // pieces that expat hands over.
+        if (m_Stack.back().rule->text && element.first_child() &&
+            element.first_child().next_sibling())
+            return false;
+        return true;
+    };
+
+    try {
+        if (!start(root)) return false;
+        pugi::xml_node element = root;
+        pugi::xml_node next = root.first_child();
+        for (;;) {
+            if (next) {
+                switch (next.type()) {
+                    case pugi::node_element:
+                        if (!start(next)) return false;
+                        element = next;
+                        next = next.first_child();
+                        continue;
+                    case pugi::node_pcdata:
+                    case pugi::node_cdata: {
+                        const char* value = next.value();
+                        Characters(value, int(std::strlen(value)), handler);
+                        break;
+                    }
+                    case pugi::node_comment:
+                        if (!IsGoodComment(next.value())) return false;
+                        break;
+                    default:
+                        return false;
+                }
+                next = next.next_sibling();
+                continue;
+            }
+            EndElement(handler);
+            if (element == root) break;
+            next = element.next_sibling();
+            element = element.parent();
+        }
+    } catch (const Failure&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace brantel

@@ -1,0 +1,330 @@
+#include "BrantelTestSupport.h"
+
+#include "PlantGenerator.h"
+#include "brantel/BrantelParser.h"
+#include "brantel/BrantelWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTextStream>
+
+#include <random>
+
+using namespace brantel_test;
+using simreaders::SourcePart;
+
+namespace {
+
+QString Single(float f) {
+    return QString::number(double(f), 'g', 9);
+}
+
+// Everything a parse makes of a file, places included, as text.
+QString Describe(const brantel::ParsedCase& p) {
+    QString text;
+    QTextStream out(&text);
+    const simdata::Simulation& s = p.simulation;
+    auto results = [&out](const std::vector<SimResult>& rs) {
+        for (const SimResult& r : rs)
+            out << " R|" << r.Name << '|' << r.Value << '|' << r.Unit << '|' << r.ComponentID
+                << '\n';
+    };
+    out << s.runName << '|' << s.runDate << '|' << s.runDescription << '|'
+        << QString::number(s.diagramValue, 'g', 17) << '|' << s.sheets.join(u',') << '\n';
+    for (const auto& c : s.components) {
+        out << "C " << c.name << '\n';
+        results(c.results);
+    }
+    for (const auto& st : s.streams) {
+        out << "S " << st.id << '|' << st.name << '|' << st.sheet << '\n';
+        results(st.results);
+    }
+    for (const auto& b : s.blocks) {
+        out << "B " << b.id << '|' << b.subId << '|' << b.type << '|' << b.name << '|' << b.sheet
+            << '|' << b.errors.join(u'#') << '\n';
+        results(b.results);
+        for (const auto& port : b.ports)
+            out << " P " << port.StreamName << '|' << port.IsInlet << '|' << port.PortName << '\n';
+    }
+    for (const auto& l : s.links)
+        out << "L " << l.FirstStream << '|' << l.SecondStream << '|' << l.Kind << '\n';
+    for (const auto& y : s.symbols) {
+        const BlockGraphic& g = y.graphic;
+        out << "Y " << y.objectId << '|' << y.sheet << '|' << g.Name << '|' << g.Symbol << '|'
+            << Single(g.X) << '|' << Single(g.Y) << '|' << Single(g.Scale) << '|'
+            << Single(g.Rotate) << '|' << g.Flags << '|' << Single(g.LabelX) << '|'
+            << Single(g.LabelY) << '\n';
+    }
+    for (const auto& l : s.lines) {
+        const StreamGraphic& g = l.graphic;
+        out << "N " << l.objectId << '|' << l.sheet << '|' << g.Name << '|' << Single(g.LabelX)
+            << '|' << Single(g.LabelY);
+        for (const auto& point : g.Points)
+            out << '|'
+                << (point ? Single(point->X) + u',' + Single(point->Y) : QStringLiteral("-"));
+        out << '\n';
+    }
+    auto places = [&](SourcePart part, size_t n) {
+        for (size_t k = 0; k < n; ++k) out << '@' << p.Locate(part, k, 0) << '\n';
+    };
+    places(SourcePart::Sheet, p.sheets.size());
+    places(SourcePart::Component, p.components.size());
+    places(SourcePart::Stream, p.streams.size());
+    places(SourcePart::Block, p.blocks.size());
+    places(SourcePart::Link, p.links.size());
+    places(SourcePart::Symbol, p.symbols.size());
+    places(SourcePart::Line, p.lines.size());
+    for (size_t b = 0; b < p.ports.size(); ++b)
+        for (size_t k = 0; k < p.ports[b].size(); ++k)
+            out << '@' << p.Locate(SourcePart::Port, b, k) << '\n';
+    return text;
+}
+
+const brantel::BrantelModels& Models() {
+    static const brantel::BrantelModels models;
+    return models;
+}
+
+// What the expat walker makes of data, or its failure.
+QString WithExpat(const QByteArray& data) {
+    try {
+        return Describe(brantel::ParseBrantelCaseWithExpat(
+            data, QStringLiteral("case.bxml"), brantel::BrantelSchema::BuiltIn(), Models()));
+    } catch (const Failure& failure) {
+        return QStringLiteral("FAILURE ") + failure.Description();
+    }
+}
+
+// Whether the fast pass took data; when it did, it made exactly what the
+// expat walker makes of the file.
+bool FastPassAgrees(const QByteArray& data, const char* what) {
+    QByteArray text = data;
+    const std::optional<brantel::ParsedCase> fast = brantel::ParseGoodBrantelCaseInPlace(
+        text, QStringLiteral("case.bxml"), brantel::BrantelSchema::BuiltIn(), Models());
+    if (!fast) return false;
+    const QString expat = WithExpat(data);
+    EXPECT_EQ(Describe(*fast).toStdString(), expat.toStdString()) << what;
+    return true;
+}
+
+QByteArray Plant(int streams, int blocks, std::uint64_t seed) {
+    PlantSize size;
+    size.streams = streams;
+    size.blocks = blocks;
+    return BrantelText(GeneratePlant(size, seed));
+}
+
+QByteArray Replaced(QByteArray data, const char* from, const char* to) {
+    return data.replace(from, to);
+}
+
+QByteArray Utf16(const QByteArray& utf8, bool little) {
+    const QString text =
+        QString::fromUtf8(utf8).replace(QStringLiteral("UTF-8"), QStringLiteral("UTF-16"));
+    QByteArray data(little ? "\xff\xfe" : "\xfe\xff", 2);
+    for (const QChar c : text) {
+        const char low = char(c.unicode() & 0xff), high = char(c.unicode() >> 8);
+        data.append(little ? low : high).append(little ? high : low);
+    }
+    return data;
+}
+
+// By name.
+std::vector<std::pair<QString, QByteArray>> GoodFiles() {
+    std::vector<std::pair<QString, QByteArray>> files{
+        {QStringLiteral("demo"), ReadAll(DemoFile())},
+        {QStringLiteral("plant 1"), Plant(19, 9, 1)},
+        {QStringLiteral("plant 2"), Plant(300, 90, 2)},
+        {QStringLiteral("plant 3"), Plant(40, 200, 3)}};
+    const QDir fixtures(Fixture(QString()));
+    for (const QString& name : fixtures.entryList({QStringLiteral("*.bxml")}, QDir::Files))
+        files.emplace_back(name, ReadAll(fixtures.filePath(name)));
+    return files;
+}
+
+}  // namespace
+
+TEST(BrantelFastPassTest, GoodFilesTakeItAndComeOutAsWithExpat) {
+    for (const auto& [name, good] : GoodFiles()) {
+        if (WithExpat(good).startsWith(QLatin1String("FAILURE"))) {
+            EXPECT_FALSE(FastPassAgrees(good, "a fixture expat refuses")) << name.toStdString();
+            continue;
+        }
+        const std::pair<QByteArray, const char*> variants[] = {
+            {good, "as written"},
+            {Replaced(good, "\n", "\r\n"), "CRLF"},
+            {Replaced(good, "\n", "\r"), "CR"},
+            {QByteArray("\xef\xbb\xbf") + good, "byte order mark"},
+            {Replaced(good, "encoding=\"UTF-8\"", "encoding='utf-8' standalone=\"yes\" "),
+             "declaration"},
+        };
+        for (const auto& [data, what] : variants)
+            EXPECT_TRUE(FastPassAgrees(data, what)) << name.toStdString() << ", " << what;
+    }
+}
+
+TEST(BrantelFastPassTest, OtherEncodingsAreLeftToExpat) {
+    const QByteArray good = Plant(19, 9, 4);
+    const QByteArray latin1 = QString::fromUtf8(Replaced(good, "UTF-8", "ISO-8859-1"))
+                                  .replace(QStringLiteral("Main"), QStringLiteral("Ma\u00efn"))
+                                  .toLatin1();
+    for (const QByteArray& data : {Utf16(good, true), Utf16(good, false), latin1}) {
+        ASSERT_FALSE(WithExpat(data).startsWith(QLatin1String("FAILURE")));
+        EXPECT_FALSE(FastPassAgrees(data, "encoding"));
+    }
+}
+
+// What pugixml lets through and expat does not, or what the fast pass does
+// not check: each left to expat.
+struct Declined {
+    const char* name;
+    const char* from;  // in tiny.bxml
+    const char* to;
+    bool refused;  // by expat
+};
+
+void PrintTo(const Declined& d, std::ostream* os) {
+    *os << d.name;
+}
+
+class BrantelFastPassDeclines : public ::testing::TestWithParam<Declined> {};
+
+TEST_P(BrantelFastPassDeclines, AndExpatDecides) {
+    const Declined& d = GetParam();
+    const QByteArray tiny = ReadAll(Fixture(QStringLiteral("tiny.bxml")));
+    ASSERT_TRUE(tiny.contains(d.from));
+    const QByteArray data = Replaced(tiny, d.from, d.to);
+    EXPECT_EQ(WithExpat(data).startsWith(QLatin1String("FAILURE")), d.refused)
+        << WithExpat(data).left(300).toStdString();
+    EXPECT_FALSE(FastPassAgrees(data, d.name));
+}
+
+const char* const kRun = "<Run name=\"TINY\" date=\"2026-11-30 14:05\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrantelFastPassDeclines,
+    ::testing::Values(
+        Declined{"TextBeforeTheRoot", "<BrantelCase", "junk<BrantelCase", true},
+        Declined{"TextAfterTheRoot", "</BrantelCase>", "</BrantelCase>junk", true},
+        Declined{"TwoRoots", "</BrantelCase>",
+                 "</BrantelCase><BrantelCase version=\"1.0\"></BrantelCase>", true},
+        Declined{"CdataEndInText", kRun, "<Run name=\"T\"><Description>a ]]> b</Description></Run>",
+                 true},
+        Declined{"UnknownEntity", "\"TINY\"", "\"&foo;\"", true},
+        Declined{"BareAmpersand", "\"TINY\"", "\"a & b\"", true},
+        Declined{"ReferenceToAControlCharacter", "\"TINY\"", "\"&#1;\"", true},
+        Declined{"ReferenceToASurrogate", "\"TINY\"", "\"&#xD800;\"", true},
+        Declined{"LessThanInAValue", "\"TINY\"", "\"a<b\"", true},
+        Declined{"AttributeTwice", "name=\"WATER\"", "name=\"WATER\" name=\"X\"", true},
+        Declined{"DoubleDashInAComment", "<Streams>", "<Streams><!-- a -- b -->", true},
+        Declined{"DashEndingAComment", "<Streams>", "<Streams><!-- a --->", true},
+        Declined{"DoubleDashInAPrologComment", "<BrantelCase", "<!-- a -- b --><BrantelCase", true},
+        Declined{"ControlCharacter", "\"TINY\"", "\"a\x01\"", true},
+        Declined{"InvalidUtf8", "\"TINY\"", "\"a\xff\"", true},
+        Declined{"OverlongUtf8", "\"TINY\"", "\"a\xc0\xaf\"", true},
+        Declined{"EncodedSurrogate", "\"TINY\"", "\"a\xed\xa0\x80\"", true},
+        Declined{"NotACharacter", "\"TINY\"", "\"a\xef\xbf\xbe\"", true},
+        Declined{"DeclarationWithoutSpace", "\"1.0\" encoding", "\"1.0\"encoding", true},
+        Declined{"DeclarationWithoutVersion", "version=\"1.0\" encoding", "encoding", true},
+        Declined{"DocumentType", "<BrantelCase", "<!DOCTYPE BrantelCase><BrantelCase", true},
+        Declined{"ProcessingInstruction", "<Streams>", "<Streams><?pi x?>", false},
+        Declined{"CommentAfterTheRoot", "</BrantelCase>", "</BrantelCase><!-- c -->", false},
+        Declined{"Cdata", "<Streams>", "<Streams><![CDATA[ ]]>", false},
+        Declined{"TextSplitByComments", kRun,
+                 "<Run name=\"T\"><Description>a<!--c--> <!--d-->b</Description></Run>", false}),
+    [](const ::testing::TestParamInfo<Declined>& param) { return param.param.name; });
+
+// Thousands of damaged files: whatever the fast pass takes, expat takes too
+// and reads the same.
+TEST(BrantelFastPassTest, DamagedFilesAreNeverTakenOtherwiseThanByExpat) {
+    const std::vector<QByteArray> sources{ReadAll(DemoFile()), Plant(12, 6, 5),
+                                          ReadAll(Fixture(QStringLiteral("tiny.bxml")))};
+    const QByteArray chars("<>\"'&/=\r\n\t  ab0123456789.-eE+\x00\xc3\xa9\xff;#x]!?-", 40);
+    const char* const numbers[] = {" 1.5",    "1.5 ", "-0",       "1e400",      "1e-400", "00.1",
+                                   "1.",      ".5",   "1,5",      "inf",        "0x10",   "",
+                                   "3.5e38",  "-",    "&#49;",    "1&#x2E;5",   "&#0;",   "&foo;",
+                                   "a&amp;b", "&lt;", "&#xD800;", "&#x110000;", "x\ty",   "a\r\nb",
+                                   "<",       ">"};
+    const char* const inserts[] = {"<!DOCTYPE x [<!ENTITY e \"v\">]>",
+                                   "&e;",
+                                   "&amp;",
+                                   "&lt;",
+                                   "&#10;",
+                                   "&#x20AC;",
+                                   "<!-- c -->",
+                                   "<!-- a -- b -->",
+                                   "<!-- c --->",
+                                   "<![CDATA[ hi ]]>",
+                                   "]]>",
+                                   "<?pi x?>",
+                                   "<?xml version=\"1.0\"?>",
+                                   "<Unknown/>",
+                                   "<Result name=\"a\"/>",
+                                   " extra=\"1\"",
+                                   " name=\"dup\"",
+                                   " x=\"1\"y=\"2\"",
+                                   "\xc3\xa9",
+                                   "\xed\xa0\x80",
+                                   "\xef\xbf\xbe",
+                                   "\x01",
+                                   "\t",
+                                   "\r\n",
+                                   "\r",
+                                   "text",
+                                   "<Point/>",
+                                   "<Point x=\"1\"/>",
+                                   "<Error>e</Error>",
+                                   "<Error> </Error>",
+                                   "<Description>d</Description>",
+                                   "<Description>a<!--c--> b</Description>"};
+    std::mt19937 random(13);
+    auto pick = [&random](size_t n) { return size_t(random() % n); };
+    int taken = 0, files = 0;
+    auto check = [&](const QByteArray& data) {
+        ++files;
+        taken += FastPassAgrees(data, data.left(200).constData());
+    };
+    for (int i = 0; i < 3000; ++i) {
+        QByteArray data = sources[pick(sources.size())];
+        const int kind = i % 4;
+        if (kind == 0) {
+            for (size_t m = 1 + pick(3); m > 0 && !data.isEmpty(); --m) {
+                const qsizetype at = qsizetype(pick(size_t(data.size())));
+                const size_t how = pick(10);
+                if (how < 5)
+                    data[at] = chars[qsizetype(pick(size_t(chars.size())))];
+                else if (how < 7)
+                    data.remove(at, qsizetype(1 + pick(20)));
+                else
+                    data.insert(at, chars.mid(qsizetype(pick(size_t(chars.size()))), 1 + pick(3)));
+            }
+        } else if (kind == 1) {
+            data.truncate(qsizetype(pick(size_t(data.size()) + 1)));
+        } else if (kind == 2) {
+            // A value replaced.
+            for (size_t m = 1 + pick(2); m > 0; --m) {
+                const qsizetype quote = data.indexOf("=\"", qsizetype(pick(size_t(data.size()))));
+                if (quote < 0) continue;
+                const qsizetype close = data.indexOf('"', quote + 2);
+                data.replace(quote + 2, close - quote - 2, numbers[pick(std::size(numbers))]);
+            }
+        } else {
+            // Markup inserted after a tag or before its end.
+            for (size_t m = 1 + pick(2); m > 0; --m) {
+                qsizetype at = data.indexOf('>', qsizetype(pick(size_t(data.size()))));
+                if (at < 0) continue;
+                if (pick(2) == 0)
+                    at += 1;
+                else if (at > 0 && data[at - 1] == '/')
+                    at -= 1;
+                data.insert(at, inserts[pick(std::size(inserts))]);
+            }
+        }
+        check(data);
+    }
+    // Some damage leaves a good file behind: the fast pass was tried on
+    // those too.
+    EXPECT_GT(taken, 100);
+    EXPECT_LT(taken, files);
+}
