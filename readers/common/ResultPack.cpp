@@ -21,7 +21,6 @@ std::uint32_t ResultPack::Intern(const QString& text) {
 }
 
 void ResultPack::Add(const std::vector<SimResult>& results) {
-    m_Items.reserve(m_Items.size() + results.size());
     for (const SimResult& result : results) {
         Item item{Intern(result.Name), Intern(result.Unit), Intern(result.ComponentID), kNull};
         if (!result.Value.isNull()) {
