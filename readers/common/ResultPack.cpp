@@ -20,6 +20,17 @@ std::uint32_t ResultPack::Intern(const QString& text) {
     return index;
 }
 
+void ResultPack::Reserve(size_t objects, size_t results) {
+    m_Objects.reserve(m_Objects.size() + objects);
+    m_Items.reserve(m_Items.size() + results);
+}
+
+void ResultPack::Shrink() {
+    m_Objects.shrink_to_fit();
+    m_Items.shrink_to_fit();
+    m_Values.shrink_to_fit();
+}
+
 void ResultPack::Add(const std::vector<SimResult>& results) {
     for (const SimResult& result : results) {
         Item item{Intern(result.Name), Intern(result.Unit), Intern(result.ComponentID), kNull};

@@ -22,6 +22,11 @@ public:
     // Appends the results of the next object, keeping their order and
     // which texts are null.
     void Add(const std::vector<SimResult>& results);
+    // Room for that many more objects and results, so that a large plant
+    // is not copied as it grows.
+    void Reserve(size_t objects, size_t results);
+    // Lets go of the room no result took.
+    void Shrink();
     size_t ObjectCount() const { return m_Objects.size() - 1; }
     size_t ResultCount(size_t object) const {
         return m_Objects[object + 1].firstItem - m_Objects[object].firstItem;

@@ -63,6 +63,16 @@ simdata::Simulation::Packed SimulationReader::PackResults(simdata::Simulation& s
         units.Apply(results, what, owner, path);
         into.Add(results);
     };
+    const auto reserve = [](simdata::ResultPack& into, const auto& objects,
+                            const simdata::ResultPack* from) {
+        size_t results = 0;
+        for (size_t i = 0; i < objects.size(); ++i)
+            results += from ? from->ResultCount(i) : objects[i].results.size();
+        into.Reserve(objects.size(), results);
+    };
+    reserve(packed.components, sim.components, parsed ? &parsed->components : nullptr);
+    reserve(packed.streams, sim.streams, parsed ? &parsed->streams : nullptr);
+    reserve(packed.blocks, sim.blocks, parsed ? &parsed->blocks : nullptr);
     for (size_t i = 0; i < sim.components.size(); ++i)
         pack(ObjectKind::Component, QLatin1String("component "), sim.components[i].name,
              sim.components[i].results, parsed ? &parsed->components : nullptr, i,
@@ -74,6 +84,8 @@ simdata::Simulation::Packed SimulationReader::PackResults(simdata::Simulation& s
         pack(ObjectKind::Block, QLatin1String("block "), sim.blocks[i].id, sim.blocks[i].results,
              parsed ? &parsed->blocks : nullptr, i, packed.blocks);
     sim.packed.reset();
+    for (simdata::ResultPack* p : {&packed.components, &packed.streams, &packed.blocks})
+        p->Shrink();
     return packed;
 }
 

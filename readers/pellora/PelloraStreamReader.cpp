@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QSet>
 
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <cmath>
@@ -461,7 +462,8 @@ std::optional<simdata::Simulation> ReadPelloraStream(const QByteArray& text,
         return std::nullopt;
     Handler handler(schema);
     rapidjson::Reader reader;
-    rapidjson::StringStream stream(text.constData());
+    // Bounded: the text need not end in a NUL (QByteArray::fromRawData).
+    rapidjson::MemoryStream stream(text.constData(), size_t(text.size()));
     constexpr unsigned kFlags =
         rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
     if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.Done()) return std::nullopt;

@@ -293,3 +293,14 @@ TEST(PelloraStreamReader, TheSchemaNarrowsTheVersionsAlike) {
     EXPECT_TRUE(r.parsed.startsWith(QStringLiteral("failure"))) << r.parsed.toStdString();
     EXPECT_EQ(r.parsed.toStdString(), r.tree.toStdString());
 }
+
+// A text handed over without a NUL after its end (as a fuzzer or a mapped
+// file hands it) is read only up to its size.
+TEST(PelloraStreamReader, ReadsNoFurtherThanTheTextsSize) {
+    const QByteArray whole(kSmall);
+    QByteArray padded = whole + "{\"more\": 1}";
+    const QByteArray text = QByteArray::fromRawData(padded.constData(), whole.size());
+    EXPECT_TRUE(pellora::ReadPelloraStream(text, {}).has_value());
+    const QByteArray cut = QByteArray::fromRawData(padded.constData(), whole.size() - 3);
+    EXPECT_FALSE(pellora::ReadPelloraStream(cut, {}).has_value());
+}
