@@ -10,14 +10,21 @@ std::uint32_t ResultPack::Intern(const QString& text) {
     // A null text and an empty one compare equal; the workspace may tell
     // them apart.
     if (text.isNull()) return 0;
+    Recent& recent = m_Recent[(quintptr(text.constData()) >> 4) % kRecent];
+    if (recent.data == text.constData() && recent.size == text.size()) return recent.index;
+    const auto remember = [&](std::uint32_t index) {
+        if (m_Texts[index].constData() == text.constData())
+            recent = {text.constData(), text.size(), index};
+        return index;
+    };
     const auto found = m_Index.constFind(text);
-    if (found != m_Index.constEnd()) return *found;
+    if (found != m_Index.constEnd()) return remember(*found);
     if (m_Texts.size() >= qsizetype(kNull))
         throw Failure(QStringLiteral("The results file names too many different results"));
     const auto index = std::uint32_t(m_Texts.size());
     m_Texts.push_back(text);
     m_Index.insert(text, index);
-    return index;
+    return remember(index);
 }
 
 void ResultPack::Reserve(size_t objects, size_t results) {

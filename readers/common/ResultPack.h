@@ -47,6 +47,18 @@ private:
 
     std::uint32_t Intern(const QString& text);
 
+    // The texts met last, by where their characters lie: a reader that
+    // shares one string for a name throughout a file (most do) is answered
+    // without hashing the text. Only texts this pack holds are remembered,
+    // so the same place and size mean the same text.
+    struct Recent {
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        std::uint32_t index = 0;
+    };
+    static constexpr size_t kRecent = 512;
+    std::vector<Recent> m_Recent = std::vector<Recent>(kRecent);
+
     std::vector<Object> m_Objects;  // one more than there are objects
     std::vector<Item> m_Items;
     std::vector<char16_t> m_Values;

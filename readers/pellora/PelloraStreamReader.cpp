@@ -214,26 +214,28 @@ public:
                                 top.field == 0   ? m_Link.FirstStream
                                 : top.field == 1 ? m_Link.SecondStream
                                                  : m_Link.Kind);
-            case Part::Result:
-                switch (top.items++) {
-                    case 0:
-                        if (!Required(text, size, m_Result.Name)) return false;
-                        m_Result.Name = Shared(std::move(m_Result.Name));
-                        return true;
-                    case 1:
-                        m_Value = Value::Text;
-                        m_Result.Value = Text(text, size);
-                        return true;
-                    case 2:
-                        m_Result.Unit = Shared(Text(text, size));
-                        return true;
-                    case 3:
-                        if (!Required(text, size, m_Result.ComponentID)) return false;
-                        m_Result.ComponentID = Shared(std::move(m_Result.ComponentID));
-                        return true;
-                    default:
-                        return false;
+            case Part::Result: {
+                const int item = top.items++;
+                if (item == 1) {
+                    m_Value = Value::Text;
+                    m_Result.Value = Text(text, size);
+                    return true;
                 }
+                if (item > 3) return false;
+                QString& into = item == 0   ? m_Result.Name
+                                : item == 2 ? m_Result.Unit
+                                            : m_Result.ComponentID;
+                Recalled& recalled = Recall(item, text, size);
+                if (recalled.known) {
+                    into = recalled.text;
+                    return true;
+                }
+                into = Text(text, size);
+                if (item != 2 && IsBlank(into)) return false;  // the unit may be empty
+                into = Shared(std::move(into));
+                recalled = {true, QByteArray(text, qsizetype(size)), into};
+                return true;
+            }
             default:
                 return false;
         }
@@ -424,6 +426,27 @@ private:
         into = Text(text, size);
         return !IsBlank(into);
     }
+    // The name, unit and component of the result at each place of an
+    // object are mostly those of the object before: compared as bytes, they
+    // are not decoded, checked and looked up again.
+    struct Recalled {
+        bool known = false;
+        QByteArray bytes;
+        QString text;
+    };
+    Recalled& Recall(int item, const char* text, rapidjson::SizeType size) {
+        const size_t place = m_Results.size();
+        if (place >= kRecalledPlaces) {
+            m_NotRecalled = {};  // a place too far down a long list: not kept
+            return m_NotRecalled;
+        }
+        Recalled& recalled = m_Recalled[place * 3 + size_t(item == 0 ? 0 : item - 1)];
+        if (recalled.known && (recalled.bytes.size() != qsizetype(size) ||
+                               std::memcmp(recalled.bytes.constData(), text, size) != 0))
+            recalled.known = false;
+        return recalled;
+    }
+
     // Result names, units and components repeat throughout a file: one
     // string each.
     QString Shared(QString text) {
@@ -448,6 +471,10 @@ private:
     SimResult m_Result;
     Value m_Value = Value::None;
     double m_Number = 0;
+
+    static constexpr size_t kRecalledPlaces = 256;
+    std::vector<Recalled> m_Recalled = std::vector<Recalled>(kRecalledPlaces * 3);
+    Recalled m_NotRecalled;
 
     static constexpr qsizetype kPoolLimit = 4096;
     QSet<QString> m_Pool;
