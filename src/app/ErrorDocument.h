@@ -50,9 +50,13 @@ public:
 
     // ErrorXML as it stands.
     QString Text() const { return m_Text.ToString(); }
-    // ErrorXML as it stands, the document left empty ("") but its count
-    // kept: the text is then held once, by the caller.
-    QString TakeText() { return m_Text.Take(); }
+    // ErrorXML as it stands, for a report to carry on; the document is left
+    // empty ("") but keeps its count.
+    ErrorReportText TakeText() {
+        ErrorReportText text(std::move(m_Text));
+        m_Text.Clear();
+        return text;
+    }
 
     // Starts a new document, dropping whatever was collected before.
     void Start() {

@@ -1,5 +1,8 @@
 #include "app/ErrorDocumentText.h"
 
+#include <QByteArray>
+#include <QIODevice>
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,6 +11,7 @@ namespace {
 // A small document takes little; a large one grows a mebibyte at a time.
 constexpr size_t kFirstBlock = 4096;
 constexpr size_t kLargestBlock = size_t(1) << 20;
+constexpr qsizetype kWritePiece = qsizetype(1) << 16;
 
 bool IsLatin1(QStringView text) {
     for (const QChar c : text)
@@ -63,50 +67,76 @@ void ErrorDocumentText::WriteLatin1(QStringView text) {
     }
 }
 
-QString ErrorDocumentText::ToString() const {
-    return const_cast<ErrorDocumentText*>(this)->Read(false);
-}
-
-QString ErrorDocumentText::Take() {
-    QString text = Read(true);
-    Clear();
-    return text;
-}
-
-QString ErrorDocumentText::Read(bool release) {
-    QString text(m_Chars, Qt::Uninitialized);
+void ErrorDocumentText::Copy(size_t at, qsizetype chars, bool wide, char16_t* out) const {
+    size_t block = 0;
+    while (at >= m_Blocks[block].used) at -= m_Blocks[block++].used;
     // Bytes, as a wide character may lie across two blocks.
-    char* out = reinterpret_cast<char*>(text.data());
-    size_t block = 0, at = 0;
-    // The next byte of the stored text, across the blocks.
-    const auto advance = [&] {
-        while (block < m_Blocks.size() && at == m_Blocks[block].used) {
-            if (release) m_Blocks[block] = Block();
-            ++block;
-            at = 0;
+    char* to = reinterpret_cast<char*>(out);
+    size_t bytes = size_t(chars) * (wide ? 2 : 1);
+    while (bytes > 0) {
+        const Block& from = m_Blocks[block];
+        const size_t n = std::min(bytes, from.used - at);
+        const char* in = from.bytes.get() + at;
+        if (wide) {
+            std::memcpy(to, in, n);
+            to += n;
+        } else {
+            char16_t* units = reinterpret_cast<char16_t*>(to);
+            for (size_t i = 0; i < n; ++i) units[i] = char16_t(static_cast<unsigned char>(in[i]));
+            to += 2 * n;
         }
-    };
-    for (const Run& run : m_Runs) {
-        size_t bytes = size_t(run.chars) * (run.wide ? 2 : 1);
-        while (bytes > 0) {
-            advance();
-            const Block& from = m_Blocks[block];
-            const size_t n = std::min(bytes, from.used - at);
-            const char* in = from.bytes.get() + at;
-            if (run.wide) {
-                std::memcpy(out, in, n);
-                out += n;
-            } else {
-                // Between wide runs the place is always a whole character.
-                char16_t* chars = reinterpret_cast<char16_t*>(out);
-                for (size_t i = 0; i < n; ++i)
-                    chars[i] = char16_t(static_cast<unsigned char>(in[i]));
-                out += 2 * n;
-            }
-            at += n;
-            bytes -= n;
-        }
+        bytes -= n;
+        ++block;
+        at = 0;
     }
-    advance();
+}
+
+QString ErrorDocumentText::Mid(qsizetype start, qsizetype length) const {
+    if (length == 0) return QString();
+    QString text(length, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    qsizetype runStart = 0;
+    size_t runByte = 0;
+    const qsizetype end = start + length;
+    for (const Run& run : m_Runs) {
+        const qsizetype runEnd = runStart + run.chars;
+        const int width = run.wide ? 2 : 1;
+        if (runEnd > start && runStart < end) {
+            const qsizetype from = std::max(start, runStart);
+            const qsizetype to = std::min(end, runEnd);
+            Copy(runByte + size_t(from - runStart) * width, to - from, run.wide, out);
+            out += to - from;
+        }
+        if (runEnd >= end) break;
+        runStart = runEnd;
+        runByte += size_t(run.chars) * width;
+    }
     return text;
+}
+
+bool ErrorDocumentText::WriteUtf8(QIODevice& device) const {
+    for (qsizetype at = 0; at < m_Chars;) {
+        qsizetype n = std::min(kWritePiece, m_Chars - at);
+        QString piece = Mid(at, std::min(n + 1, m_Chars - at));
+        // A surrogate pair is encoded whole, never cut between two pieces.
+        if (piece.size() > n && !(piece[n - 1].isHighSurrogate() && piece[n].isLowSurrogate()))
+            piece.truncate(n);
+        const QByteArray bytes = piece.toUtf8();
+        if (device.write(bytes) != bytes.size()) return false;
+        at += piece.size();
+    }
+    return true;
+}
+
+ErrorReportText::ErrorReportText(const QString& text) {
+    auto held = std::make_shared<ErrorDocumentText>();
+    held->Append(text);
+    m_Text = std::move(held);
+}
+
+ErrorReportText::ErrorReportText(ErrorDocumentText&& text)
+    : m_Text(std::make_shared<const ErrorDocumentText>(std::move(text))) {}
+
+bool ErrorReportText::WriteUtf8(QIODevice& device) const {
+    return !m_Text || m_Text->WriteUtf8(device);
 }

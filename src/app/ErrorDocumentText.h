@@ -4,7 +4,10 @@
 #include <QStringView>
 
 #include <memory>
+#include <string>
 #include <vector>
+
+class QIODevice;
 
 // The growing text of an error document, held compactly: runs of Latin-1
 // characters one byte each, any other run as its UTF-16 units, in blocks
@@ -16,10 +19,12 @@ public:
     void Clear();
     qsizetype Size() const { return m_Chars; }
     bool IsEmpty() const { return m_Chars == 0; }
-    QString ToString() const;
-    // The text, letting go of each block once it is read, so that the
-    // text is never held twice over.
-    QString Take();
+    QString ToString() const { return Mid(0, m_Chars); }
+    // length characters from start; both within the text.
+    QString Mid(qsizetype start, qsizetype length) const;
+    // Writes the text as UTF-8, the bytes QString::toUtf8 gives, a piece at
+    // a time; false when the device takes less than it is given.
+    bool WriteUtf8(QIODevice& device) const;
 
 private:
     struct Run {
@@ -34,9 +39,35 @@ private:
 
     void Write(const char* bytes, size_t size);
     void WriteLatin1(QStringView text);
-    QString Read(bool release);
+    // Copies chars characters stored from byte at, one or two bytes each,
+    // to out as UTF-16.
+    void Copy(size_t at, qsizetype chars, bool wide, char16_t* out) const;
 
     std::vector<Block> m_Blocks;
     std::vector<Run> m_Runs;
     qsizetype m_Chars = 0;
+};
+
+// A closed error document as a report carries it on: held once, compactly,
+// shared by the copies of the report, made a QString only where one is read.
+class ErrorReportText {
+public:
+    ErrorReportText() = default;
+    ErrorReportText(const QString& text);  // NOLINT: a report built from text
+    explicit ErrorReportText(ErrorDocumentText&& text);
+
+    QString ToString() const { return m_Text ? m_Text->ToString() : QString(); }
+    operator QString() const { return ToString(); }  // NOLINT: read as text
+    bool WriteUtf8(QIODevice& device) const;
+
+    // The reads of QString that the report's readers make.
+    bool isEmpty() const { return !m_Text || m_Text->IsEmpty(); }
+    qsizetype size() const { return m_Text ? m_Text->Size() : 0; }
+    qsizetype count(QLatin1String text) const { return ToString().count(text); }
+    bool endsWith(const QString& text) const { return ToString().endsWith(text); }
+    bool contains(const QString& text) const { return ToString().contains(text); }
+    std::string toStdString() const { return ToString().toStdString(); }
+
+private:
+    std::shared_ptr<const ErrorDocumentText> m_Text;
 };

@@ -1,6 +1,7 @@
 #include "app/ErrorDocument.h"
 #include "app/ErrorDocumentText.h"
 
+#include <QBuffer>
 #include <QString>
 
 #include <random>
@@ -59,7 +60,22 @@ TEST(ErrorDocumentText, ReadsBackEveryUnitAppended) {
         }
         ASSERT_EQ(text.Size(), expected.size());
         ASSERT_EQ(text.ToString(), expected) << "run " << run;
-        ASSERT_EQ(text.Take(), expected) << "run " << run;
+        for (int i = 0; i < 20 && !expected.isEmpty(); ++i) {
+            const auto start =
+                std::uniform_int_distribution<qsizetype>(0, expected.size() - 1)(random);
+            const auto length =
+                std::uniform_int_distribution<qsizetype>(0, expected.size() - start)(random);
+            ASSERT_EQ(text.Mid(start, length), expected.mid(start, length)) << "run " << run;
+        }
+        QBuffer written;
+        written.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(text.WriteUtf8(written));
+        ASSERT_EQ(written.data(), expected.toUtf8()) << "run " << run;
+        const ErrorReportText held(std::move(text));
+        const ErrorReportText copy = held;
+        ASSERT_EQ(copy.ToString(), expected) << "run " << run;
+        EXPECT_EQ(copy.size(), expected.size());
+        text.Clear();
         EXPECT_TRUE(text.IsEmpty());
         EXPECT_EQ(text.ToString(), QString());
         // Emptied, it takes a new text as a fresh one.
@@ -73,7 +89,29 @@ TEST(ErrorDocumentText, EmptyIsTheEmptyString) {
     EXPECT_TRUE(text.ToString().isEmpty());
     text.Append(QString());
     EXPECT_TRUE(text.IsEmpty());
-    EXPECT_TRUE(text.Take().isEmpty());
+    const ErrorReportText none;
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_TRUE(none.ToString().isNull());
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(none.WriteUtf8(written));
+    EXPECT_TRUE(written.data().isEmpty());
+}
+
+// A pair of surrogates where a written piece ends is encoded whole.
+TEST(ErrorDocumentText, WritesPairsAcrossPiecesWhole) {
+    for (qsizetype before = 65530; before < 65540; ++before) {
+        QString expected(before, QLatin1Char('a'));
+        for (int i = 0; i < 8; ++i) expected += QStringLiteral("\U0001F600");
+        expected += QChar(char16_t(0xd800));  // a lone one at the very end
+        ErrorDocumentText text;
+        text.Append(expected.left(100));
+        text.Append(expected.mid(100));
+        QBuffer written;
+        written.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(text.WriteUtf8(written));
+        EXPECT_EQ(written.data(), expected.toUtf8()) << before;
+    }
 }
 
 // A large run of records, replies, warnings and failures with non-ASCII
@@ -137,7 +175,7 @@ TEST(ErrorDocument, LargeRunGivesTheTextOfPlainAppends) {
         expected += ErrorDocument::ClosingText();
         ASSERT_EQ(doc.Text(), expected);
         EXPECT_EQ(doc.ErrorCount(), errors);
-        EXPECT_EQ(doc.TakeText(), expected);
+        EXPECT_EQ(doc.TakeText().ToString(), expected);
         EXPECT_EQ(doc.ErrorCount(), errors);  // the count stays for the report
         EXPECT_EQ(doc.Text(), QString());
     }
