@@ -44,9 +44,15 @@ void ErrorDocumentText::Clear() {
 void ErrorDocumentText::Write(const char* bytes, size_t size) {
     while (size > 0) {
         if (m_Blocks.empty() || m_Blocks.back().used == m_Blocks.back().size) {
+            if (!m_Blocks.empty() && m_Blocks.back().size == kLargestBlock) {
+                Block& full = m_Blocks.back();
+                full.compressed = qCompress(reinterpret_cast<const uchar*>(full.bytes.get()),
+                                            qsizetype(full.used), 1);
+                full.bytes.reset();
+            }
             const size_t next =
                 m_Blocks.empty() ? kFirstBlock : std::min(m_Blocks.back().size * 2, kLargestBlock);
-            m_Blocks.push_back({std::make_unique<char[]>(next), next, 0});
+            m_Blocks.push_back({std::make_unique<char[]>(next), QByteArray(), next, 0});
         }
         Block& block = m_Blocks.back();
         const size_t n = std::min(size, block.size - block.used);
@@ -67,7 +73,18 @@ void ErrorDocumentText::WriteLatin1(QStringView text) {
     }
 }
 
-void ErrorDocumentText::Copy(size_t at, qsizetype chars, bool wide, char16_t* out) const {
+const char* ErrorDocumentText::BytesOf(size_t block, Opened& opened) const {
+    const Block& from = m_Blocks[block];
+    if (from.bytes) return from.bytes.get();
+    if (opened.block != block) {
+        opened.bytes = qUncompress(from.compressed);
+        opened.block = block;
+    }
+    return opened.bytes.constData();
+}
+
+void ErrorDocumentText::Copy(size_t at, qsizetype chars, bool wide, char16_t* out,
+                             Opened& opened) const {
     size_t block = 0;
     while (at >= m_Blocks[block].used) at -= m_Blocks[block++].used;
     // Bytes, as a wide character may lie across two blocks.
@@ -76,7 +93,7 @@ void ErrorDocumentText::Copy(size_t at, qsizetype chars, bool wide, char16_t* ou
     while (bytes > 0) {
         const Block& from = m_Blocks[block];
         const size_t n = std::min(bytes, from.used - at);
-        const char* in = from.bytes.get() + at;
+        const char* in = BytesOf(block, opened) + at;
         if (wide) {
             std::memcpy(to, in, n);
             to += n;
@@ -92,6 +109,11 @@ void ErrorDocumentText::Copy(size_t at, qsizetype chars, bool wide, char16_t* ou
 }
 
 QString ErrorDocumentText::Mid(qsizetype start, qsizetype length) const {
+    Opened opened;
+    return Mid(start, length, opened);
+}
+
+QString ErrorDocumentText::Mid(qsizetype start, qsizetype length, Opened& opened) const {
     if (length == 0) return QString();
     QString text(length, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
@@ -104,7 +126,7 @@ QString ErrorDocumentText::Mid(qsizetype start, qsizetype length) const {
         if (runEnd > start && runStart < end) {
             const qsizetype from = std::max(start, runStart);
             const qsizetype to = std::min(end, runEnd);
-            Copy(runByte + size_t(from - runStart) * width, to - from, run.wide, out);
+            Copy(runByte + size_t(from - runStart) * width, to - from, run.wide, out, opened);
             out += to - from;
         }
         if (runEnd >= end) break;
@@ -115,9 +137,10 @@ QString ErrorDocumentText::Mid(qsizetype start, qsizetype length) const {
 }
 
 bool ErrorDocumentText::WriteUtf8(QIODevice& device) const {
+    Opened opened;
     for (qsizetype at = 0; at < m_Chars;) {
         qsizetype n = std::min(kWritePiece, m_Chars - at);
-        QString piece = Mid(at, std::min(n + 1, m_Chars - at));
+        QString piece = Mid(at, std::min(n + 1, m_Chars - at), opened);
         // A surrogate pair is encoded whole, never cut between two pieces.
         if (piece.size() > n && !(piece[n - 1].isHighSurrogate() && piece[n].isLowSurrogate()))
             piece.truncate(n);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -11,8 +12,9 @@ class QIODevice;
 
 // The growing text of an error document, held compactly: runs of Latin-1
 // characters one byte each, any other run as its UTF-16 units, in blocks
-// that are never copied as the text grows. The text read back is the one
-// appended, unit for unit (a lone surrogate included).
+// that are never copied as the text grows; each full mebibyte block is kept
+// compressed (a large run's replies repeat much). The text read back is the
+// one appended, unit for unit (a lone surrogate included).
 class ErrorDocumentText {
 public:
     void Append(QStringView text);
@@ -32,16 +34,24 @@ private:
         bool wide;  // two bytes a character
     };
     struct Block {
-        std::unique_ptr<char[]> bytes;
+        std::unique_ptr<char[]> bytes;  // null once compressed
+        QByteArray compressed;
         size_t size = 0;
         size_t used = 0;
+    };
+    // The block last uncompressed by a read.
+    struct Opened {
+        size_t block = size_t(-1);
+        QByteArray bytes;
     };
 
     void Write(const char* bytes, size_t size);
     void WriteLatin1(QStringView text);
+    const char* BytesOf(size_t block, Opened& opened) const;
+    QString Mid(qsizetype start, qsizetype length, Opened& opened) const;
     // Copies chars characters stored from byte at, one or two bytes each,
     // to out as UTF-16.
-    void Copy(size_t at, qsizetype chars, bool wide, char16_t* out) const;
+    void Copy(size_t at, qsizetype chars, bool wide, char16_t* out, Opened& opened) const;
 
     std::vector<Block> m_Blocks;
     std::vector<Run> m_Runs;

@@ -180,3 +180,27 @@ TEST(ErrorDocument, LargeRunGivesTheTextOfPlainAppends) {
         EXPECT_EQ(doc.Text(), QString());
     }
 }
+
+// Mebibytes of text, most of it in blocks kept compressed, read back whole,
+// in pieces that start and end anywhere, and written out.
+TEST(ErrorDocumentText, ReadsBackTextsOfManyMebibytes) {
+    std::mt19937 random(99);
+    ErrorDocumentText text;
+    QString expected;
+    while (expected.size() < 9 * (1 << 20)) {
+        const QString piece = RandomPiece(random);
+        text.Append(piece);
+        expected += piece;
+    }
+    ASSERT_EQ(text.ToString(), expected);
+    for (int i = 0; i < 200; ++i) {
+        const auto start = std::uniform_int_distribution<qsizetype>(0, expected.size() - 1)(random);
+        const auto length = std::uniform_int_distribution<qsizetype>(
+            0, std::min<qsizetype>(expected.size() - start, 3 << 20))(random);
+        ASSERT_EQ(text.Mid(start, length), expected.mid(start, length)) << start << " " << length;
+    }
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(text.WriteUtf8(written));
+    EXPECT_EQ(written.data(), expected.toUtf8());
+}
