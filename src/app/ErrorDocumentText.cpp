@@ -48,6 +48,7 @@ void ErrorDocumentText::Write(const char* bytes, size_t size) {
                 Block& full = m_Blocks.back();
                 full.compressed = qCompress(reinterpret_cast<const uchar*>(full.bytes.get()),
                                             qsizetype(full.used), 1);
+                full.compressed.squeeze();  // the room zlib was given is let go
                 full.bytes.reset();
             }
             const size_t next =
