@@ -13,21 +13,19 @@ constexpr size_t kFirstBlock = 4096;
 constexpr size_t kLargestBlock = size_t(1) << 20;
 constexpr qsizetype kWritePiece = qsizetype(1) << 16;
 
-bool IsLatin1(QStringView text) {
-    for (const QChar c : text)
-        if (c.unicode() > 0xFF) return false;
-    return true;
-}
-
 }  // namespace
 
 void ErrorDocumentText::Append(QStringView text) {
     if (text.isEmpty()) return;
-    const bool wide = !IsLatin1(text);
-    if (wide)
+    // Qt's own vectorised test and conversion: a run's every character
+    // passes through here.
+    const bool wide = !QtPrivate::isLatin1(text);
+    if (wide) {
         Write(reinterpret_cast<const char*>(text.utf16()), size_t(text.size()) * 2);
-    else
-        WriteLatin1(text);
+    } else {
+        const QByteArray narrow = text.toLatin1();
+        Write(narrow.constData(), size_t(narrow.size()));
+    }
     if (!m_Runs.empty() && m_Runs.back().wide == wide)
         m_Runs.back().chars += text.size();
     else
@@ -61,16 +59,6 @@ void ErrorDocumentText::Write(const char* bytes, size_t size) {
         block.used += n;
         bytes += n;
         size -= n;
-    }
-}
-
-void ErrorDocumentText::WriteLatin1(QStringView text) {
-    char buffer[1024];
-    while (!text.isEmpty()) {
-        const qsizetype n = std::min<qsizetype>(text.size(), qsizetype(sizeof buffer));
-        for (qsizetype i = 0; i < n; ++i) buffer[i] = char(text[i].unicode());
-        Write(buffer, size_t(n));
-        text = text.mid(n);
     }
 }
 

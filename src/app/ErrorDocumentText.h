@@ -46,7 +46,6 @@ private:
     };
 
     void Write(const char* bytes, size_t size);
-    void WriteLatin1(QStringView text);
     const char* BytesOf(size_t block, Opened& opened) const;
     QString Mid(qsizetype start, qsizetype length, Opened& opened) const;
     // Copies chars characters stored from byte at, one or two bytes each,
