@@ -37,8 +37,15 @@ bool WriteWholeFile(const QString& what, const QString& path, const QByteArray& 
     return true;
 }
 
-bool WriteReport(const QString& path, const QString& xml) {
-    return WriteWholeFile(QStringLiteral("report"), path, xml.toUtf8());
+// Written a piece at a time from the text the report holds; whole or not at
+// all, as any other file of the run.
+bool WriteReport(const QString& path, const ErrorReportText& xml) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || !xml.WriteUtf8(file) || !file.commit()) {
+        Tell(QStringLiteral("cannot write the report %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
 }
 
 // Why a file the run is to write (what: "--report") cannot be written, or

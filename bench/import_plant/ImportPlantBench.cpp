@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,21 +40,38 @@ struct ChildRun {
     long peakKiB = 0;
 };
 
+// Writes or reads all of a buffer over a pipe.
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = write(fd, at, size);
+        if (n <= 0) return false;
+        at += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+bool ReadAll(int fd, void* data, size_t size) {
+    char* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = read(fd, at, size);
+        if (n <= 0) return false;
+        at += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
 // Runs a program and measures its wall time and peak resident memory.
-ChildRun RunChild(const QStringList& command, const QString& userSettings) {
-    std::vector<QByteArray> args;
-    for (const QString& a : command) args.push_back(a.toLocal8Bit());
+ChildRun Spawn(const std::vector<std::string>& args, const std::string& userSettings) {
     std::vector<char*> argv;
-    for (QByteArray& a : args) argv.push_back(a.data());
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    // The child must not write out what this process still holds in its buffers.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    QElapsedTimer timer;
-    timer.start();
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
     const pid_t pid = fork();
     if (pid == 0) {
-        setenv("QUILLON_USER_SETTINGS", userSettings.toLocal8Bit().constData(), 1);
+        setenv("QUILLON_USER_SETTINGS", userSettings.c_str(), 1);
         setenv("QUILLON_MACHINE_SETTINGS", SIMIMPORT_BINARY_DIR "/share/simimport/machine.ini", 1);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         if (!freopen("/dev/null", "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(127);
@@ -62,11 +81,86 @@ ChildRun RunChild(const QStringList& command, const QString& userSettings) {
     ChildRun run;
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    run.seconds = double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
     run.peakKiB = usage.ru_maxrss;
     return run;
+}
+
+// Starts the programs it is sent from a small process forked before this
+// one grows: a child forked from here would count this process's pages,
+// the rows it holds among them, in its own peak (a child's ru_maxrss takes
+// in the memory it had before its exec).
+class Launcher {
+public:
+    // Call first thing in main.
+    void Start() {
+        int requests[2], replies[2];
+        if (pipe(requests) != 0 || pipe(replies) != 0) return;
+        const pid_t pid = fork();
+        if (pid < 0) return;
+        if (pid == 0) {
+            close(requests[1]);
+            close(replies[0]);
+            Serve(requests[0], replies[1]);
+            _exit(0);
+        }
+        close(requests[0]);
+        close(replies[1]);
+        m_Requests = requests[1];
+        m_Replies = replies[0];
+    }
+
+    ChildRun Run(const QStringList& command, const QString& userSettings) {
+        if (m_Requests < 0) return {};
+        // The child must not write out what this process still holds in its buffers.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        QStringList all = command;
+        all.prepend(userSettings);
+        bool ok = true;
+        const quint32 count = quint32(all.size());
+        ok = ok && WriteAll(m_Requests, &count, sizeof count);
+        for (const QString& text : all) {
+            const QByteArray bytes = text.toLocal8Bit();
+            const quint32 size = quint32(bytes.size());
+            ok = ok && WriteAll(m_Requests, &size, sizeof size) &&
+                 WriteAll(m_Requests, bytes.constData(), size);
+        }
+        ChildRun run;
+        if (!ok || !ReadAll(m_Replies, &run, sizeof run)) return {};
+        return run;
+    }
+
+private:
+    static void Serve(int requests, int replies) {
+        for (;;) {
+            quint32 count = 0;
+            if (!ReadAll(requests, &count, sizeof count) || count < 2) return;
+            std::vector<std::string> texts(count);
+            for (std::string& text : texts) {
+                quint32 size = 0;
+                if (!ReadAll(requests, &size, sizeof size)) return;
+                text.resize(size);
+                if (size > 0 && !ReadAll(requests, text.data(), size)) return;
+            }
+            const std::string settings = texts.front();
+            texts.erase(texts.begin());
+            const ChildRun run = Spawn(texts, settings);
+            if (!WriteAll(replies, &run, sizeof run)) return;
+        }
+    }
+
+    int m_Requests = -1;
+    int m_Replies = -1;
+};
+
+Launcher g_Launcher;
+
+ChildRun RunChild(const QStringList& command, const QString& userSettings) {
+    return g_Launcher.Run(command, userSettings);
 }
 
 // The object and result rows an import wrote, as UTF-8 texts and numbers
@@ -197,6 +291,7 @@ qint64 FolderBytes(const QString& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    g_Launcher.Start();
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();

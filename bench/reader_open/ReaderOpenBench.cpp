@@ -18,12 +18,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTextStream>
 
 #include <expat.h>
 #include <pugixml.hpp>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <malloc.h>
 #include <algorithm>
@@ -32,7 +33,7 @@
 
 namespace {
 
-// Parsing alone with the parser the reader uses (QJsonDocument, expat,
+// Parsing alone with the parser the reader uses (RapidJSON's SAX reader, expat,
 // pugixml): what no reader of that format can go below. Optional.
 void JsonParseOnly(const QString& path);
 void XmlParseOnly(const QString& path);
@@ -91,9 +92,20 @@ QByteArray ReadAll(const QString& path) {
     return file.readAll();
 }
 
+// One pass of RapidJSON's SAX reader, with the flags the Pellora reader uses.
 void JsonParseOnly(const QString& path) {
-    const QJsonDocument doc = QJsonDocument::fromJson(ReadAll(path));
-    g_Sink += doc.isObject();
+    const QByteArray data = ReadAll(path);
+    struct Count : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Count> {
+        bool Default() {
+            ++g_Sink;
+            return true;
+        }
+    } count;
+    rapidjson::Reader reader;
+    rapidjson::MemoryStream stream(data.constData(), size_t(data.size()));
+    constexpr unsigned kFlags =
+        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    if (reader.Parse<kFlags>(stream, count).IsError()) g_Sink = -1;
 }
 
 // One pass of expat over every element and attribute.

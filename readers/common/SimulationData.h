@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ResultPack.h"
+
 #include "external/ResultsReader.h"
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -64,6 +67,12 @@ struct Simulation {
     std::vector<StreamLink> links;  // by stream id, answered by DisplayName
     std::vector<SymbolPlacement> symbols;
     std::vector<LinePlacement> lines;
+    // A parser may keep the results here instead of in each object: then
+    // components[i]'s results are packed->components.Results(i), and so on.
+    struct Packed {
+        ResultPack components, streams, blocks;
+    };
+    std::shared_ptr<const Packed> packed;
 };
 
 }  // namespace simdata

@@ -31,18 +31,68 @@ bool SimulationReader::OpenResults(const QString& path, const QString& simulator
                                 [this](simreaders::SourcePart part, size_t index, size_t item) {
                                     return Locate(part, index, item);
                                 });
-    m_Settings.Properties().Apply(sim);
-    m_Settings.Units().Apply(sim, path);
+    simdata::Simulation::Packed results = PackResults(sim, path);
     m_Sim = std::move(sim);
+    m_Results = std::move(results);
     m_Path = path;
     BuildIndex();
     m_Open = true;
     return true;
 }
 
+simdata::Simulation::Packed SimulationReader::PackResults(simdata::Simulation& sim,
+                                                          const QString& path) const {
+    using simreaders::ObjectKind;
+    const simdata::Simulation::Packed* parsed = sim.packed.get();
+    if (parsed && (parsed->components.ObjectCount() != sim.components.size() ||
+                   parsed->streams.ObjectCount() != sim.streams.size() ||
+                   parsed->blocks.ObjectCount() != sim.blocks.size()))
+        throw Failure(QStringLiteral("The reader of %1 lost count of its results").arg(path));
+    const simreaders::PropertySelection& properties = m_Settings.Properties();
+    const simreaders::UnitTable& units = m_Settings.Units();
+    simdata::Simulation::Packed packed;
+    // One object at a time, in the order a whole-plant pass would take:
+    // the first value that cannot be converted is the one reported. The
+    // object's own vector is let go as soon as it is packed.
+    const auto pack = [&](ObjectKind kind, QLatin1String what, const QString& owner,
+                          std::vector<SimResult>& own, const simdata::ResultPack* from,
+                          size_t index, simdata::ResultPack& into) {
+        std::vector<SimResult> results = from ? from->Results(index) : std::move(own);
+        std::vector<SimResult>().swap(own);
+        properties.Apply(kind, results);
+        units.Apply(results, what, owner, path);
+        into.Add(results);
+    };
+    const auto reserve = [](simdata::ResultPack& into, const auto& objects,
+                            const simdata::ResultPack* from) {
+        size_t results = 0;
+        for (size_t i = 0; i < objects.size(); ++i)
+            results += from ? from->ResultCount(i) : objects[i].results.size();
+        into.Reserve(objects.size(), results);
+    };
+    reserve(packed.components, sim.components, parsed ? &parsed->components : nullptr);
+    reserve(packed.streams, sim.streams, parsed ? &parsed->streams : nullptr);
+    reserve(packed.blocks, sim.blocks, parsed ? &parsed->blocks : nullptr);
+    for (size_t i = 0; i < sim.components.size(); ++i)
+        pack(ObjectKind::Component, QLatin1String("component "), sim.components[i].name,
+             sim.components[i].results, parsed ? &parsed->components : nullptr, i,
+             packed.components);
+    for (size_t i = 0; i < sim.streams.size(); ++i)
+        pack(ObjectKind::Stream, QLatin1String("stream "), sim.streams[i].id,
+             sim.streams[i].results, parsed ? &parsed->streams : nullptr, i, packed.streams);
+    for (size_t i = 0; i < sim.blocks.size(); ++i)
+        pack(ObjectKind::Block, QLatin1String("block "), sim.blocks[i].id, sim.blocks[i].results,
+             parsed ? &parsed->blocks : nullptr, i, packed.blocks);
+    sim.packed.reset();
+    for (simdata::ResultPack* p : {&packed.components, &packed.streams, &packed.blocks})
+        p->Shrink();
+    return packed;
+}
+
 void SimulationReader::CloseResults() {
     m_Open = false;
     m_Sim = simdata::Simulation();
+    m_Results = simdata::Simulation::Packed();
     m_Path.clear();
     m_Streams.clear();
     m_Blocks.clear();
@@ -169,7 +219,7 @@ SimObjectResults SimulationReader::GetComponent(const QString& name) {
     const auto it = m_Components.constFind(name);
     if (it == m_Components.constEnd())
         throw Failure(QStringLiteral("Component %1 is not in %2").arg(name, m_Path));
-    return {m_Sim.components[size_t(it.value())].results, {}};
+    return {m_Results.components.Results(size_t(it.value())), {}};
 }
 
 SimObjectResults SimulationReader::GetStream(const QString& id) {
@@ -177,7 +227,7 @@ SimObjectResults SimulationReader::GetStream(const QString& id) {
     const auto it = m_Streams.constFind(id);
     if (it == m_Streams.constEnd())
         throw Failure(QStringLiteral("Stream %1 is not in %2").arg(id, m_Path));
-    return {m_Sim.streams[size_t(it.value())].results, {}};
+    return {m_Results.streams.Results(size_t(it.value())), {}};
 }
 
 const simdata::Block* SimulationReader::FindBlock(const QString& id, const QString& subId) const {
@@ -188,7 +238,8 @@ const simdata::Block* SimulationReader::FindBlock(const QString& id, const QStri
 SimObjectResults SimulationReader::GetBlock(const QString& id, const QString& subId,
                                             const QString& blockType) {
     RequireOpen();
-    if (const simdata::Block* block = FindBlock(id, subId)) return {block->results, block->errors};
+    if (const simdata::Block* block = FindBlock(id, subId))
+        return {m_Results.blocks.Results(size_t(block - m_Sim.blocks.data())), block->errors};
     if (blockType == QLatin1String("HIERARCHY") && m_Sim.sheets.indexOf(id) > 0) return {};
     throw Failure(QStringLiteral("Block %1 (SubID %2) is not in %3").arg(id, subId, m_Path));
 }

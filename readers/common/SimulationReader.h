@@ -73,11 +73,16 @@ protected:
                          std::vector<simdata::LinePlacement> lines,
                          const QString& graphicsFile = QString(),
                          const simreaders::SourceLocator& where = simreaders::DefaultLocation);
+    // The open file's plant; its objects' results are answered by the Get
+    // calls only.
     const simdata::Simulation& Simulation() const;
     const simreaders::ReaderSettings& Settings() const { return m_Settings; }
 
 private:
     void RequireOpen() const;
+    // Takes every object's results out of the simulation, selected and
+    // converted as the settings say.
+    simdata::Simulation::Packed PackResults(simdata::Simulation& sim, const QString& path) const;
     void BuildIndex();
     void BuildGraphicsIndex();
     const simdata::Block* FindBlock(const QString& id, const QString& subId) const;
@@ -85,7 +90,8 @@ private:
 
     SettingsOpener m_OpenKey;
     simreaders::ReaderSettings m_Settings;
-    simdata::Simulation m_Sim;
+    simdata::Simulation m_Sim;  // without results: they are in m_Results
+    simdata::Simulation::Packed m_Results;
     QString m_Path;
     bool m_Open = false;
     QHash<QString, qsizetype> m_Streams, m_Blocks, m_Components, m_Symbols, m_Lines;

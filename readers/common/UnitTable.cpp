@@ -107,22 +107,24 @@ void UnitTable::Convert(SimResult& result, const QString& resultsFile, const QSt
     ConvertWith(*conversion, result, resultsFile, [&where] { return where; });
 }
 
+void UnitTable::Apply(std::vector<SimResult>& results, QLatin1String kind, const QString& owner,
+                      const QString& resultsFile) const {
+    if (IsEmpty()) return;
+    for (SimResult& result : results)
+        if (const UnitConversion* conversion = Find(result.Unit))
+            ConvertWith(*conversion, result, resultsFile, [&] {
+                return QStringLiteral("%1, result %2").arg(kind + owner, result.Name);
+            });
+}
+
 void UnitTable::Apply(simdata::Simulation& simulation, const QString& resultsFile) const {
     if (IsEmpty()) return;
-    auto convertAll = [&](std::vector<SimResult>& results, QLatin1String kind,
-                          const QString& owner) {
-        for (SimResult& result : results)
-            if (const UnitConversion* conversion = Find(result.Unit))
-                ConvertWith(*conversion, result, resultsFile, [&] {
-                    return QStringLiteral("%1, result %2").arg(kind + owner, result.Name);
-                });
-    };
     for (auto& component : simulation.components)
-        convertAll(component.results, QLatin1String("component "), component.name);
+        Apply(component.results, QLatin1String("component "), component.name, resultsFile);
     for (auto& stream : simulation.streams)
-        convertAll(stream.results, QLatin1String("stream "), stream.id);
+        Apply(stream.results, QLatin1String("stream "), stream.id, resultsFile);
     for (auto& block : simulation.blocks)
-        convertAll(block.results, QLatin1String("block "), block.id);
+        Apply(block.results, QLatin1String("block "), block.id, resultsFile);
 }
 
 }  // namespace simreaders

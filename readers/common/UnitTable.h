@@ -40,6 +40,10 @@ public:
     void Convert(SimResult& result, const QString& resultsFile, const QString& where) const;
     // Converts every result of the simulation.
     void Apply(simdata::Simulation& simulation, const QString& resultsFile) const;
+    // Converts the results of one object, named in a message as kind and
+    // owner ("stream ", "S1").
+    void Apply(std::vector<SimResult>& results, QLatin1String kind, const QString& owner,
+               const QString& resultsFile) const;
 
 private:
     QHash<QString, UnitConversion> m_Conversions;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <optional>
@@ -27,7 +28,10 @@ private:
 
     const QByteArray& m_Bytes;
     QString m_File;
-    QString m_Text;
+    // Lines are decoded one at a time: the file's text is never held whole
+    // beside its bytes.
+    QStringDecoder m_Decoder;
+    QString m_Line;
     QString m_Scratch;
     qsizetype m_Pos = 0;
     int m_Number = 0;

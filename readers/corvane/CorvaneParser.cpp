@@ -78,12 +78,13 @@ enum class Section { None, Run, Sheets, Component, Stream, Block, Links, End };
 class CorvaneParser {
 public:
     CorvaneParser(const QByteArray& bytes, const QString& fileName, CorvaneFileKind kind,
-                  const CorvaneModels& models, const CorvaneSchema& schema)
+                  const CorvaneModels& models, const CorvaneSchema& schema, bool pack)
         : m_Lines(bytes, fileName),
           m_File(fileName),
           m_Kind(kind),
           m_Models(models),
-          m_Schema(schema) {}
+          m_Schema(schema),
+          m_Packed(pack ? std::make_shared<simdata::Simulation::Packed>() : nullptr) {}
 
     simdata::Simulation Run(CorvaneLocations* locations) {
         ReadHeader();
@@ -103,6 +104,7 @@ public:
             Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
         CheckReferences();
         if (locations) *locations = std::move(m_Where);
+        m_Sim.packed = std::move(m_Packed);
         return std::move(m_Sim);
     }
 
@@ -243,6 +245,25 @@ private:
         if (m_Section == Section::Block && !m_BlockHasModel)
             FailAt(m_BlockLine.value(m_Sim.blocks.back().id),
                    QStringLiteral("block %1 has no \"model\" line").arg(m_Sim.blocks.back().id));
+
+        // An object's results are packed once its section ends: as lists of
+        // results a plant takes several times its file.
+        if (!m_Packed) return;
+        switch (m_Section) {
+            case Section::Component:
+                return Pack(m_Sim.components.back().results, m_Packed->components);
+            case Section::Stream:
+                return Pack(m_Sim.streams.back().results, m_Packed->streams);
+            case Section::Block:
+                return Pack(m_Sim.blocks.back().results, m_Packed->blocks);
+            default:
+                return;
+        }
+    }
+
+    static void Pack(std::vector<SimResult>& results, simdata::ResultPack& into) {
+        into.Add(results);
+        std::vector<SimResult>().swap(results);
     }
 
     void ReadLine(QStringView text) {
@@ -477,6 +498,7 @@ private:
     const CorvaneModels& m_Models;
     const CorvaneSchema& m_Schema;
     simdata::Simulation m_Sim;
+    std::shared_ptr<simdata::Simulation::Packed> m_Packed;  // null: results stay in objects
     StringPool m_Pool;
     CorvaneLocations m_Where{{1}, {}, {}, {}, {}, {}};
 
@@ -498,7 +520,13 @@ private:
 simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileName,
                                  CorvaneFileKind kind, const CorvaneModels& models,
                                  const CorvaneSchema& schema, CorvaneLocations* locations) {
-    return CorvaneParser(bytes, fileName, kind, models, schema).Run(locations);
+    return CorvaneParser(bytes, fileName, kind, models, schema, false).Run(locations);
+}
+
+simdata::Simulation ParseCorvanePacked(const QByteArray& bytes, const QString& fileName,
+                                       CorvaneFileKind kind, const CorvaneModels& models,
+                                       const CorvaneSchema& schema, CorvaneLocations* locations) {
+    return CorvaneParser(bytes, fileName, kind, models, schema, true).Run(locations);
 }
 
 CorvaneFileKind CorvaneKindOf(const QString& fileName) {

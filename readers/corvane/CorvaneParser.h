@@ -26,5 +26,12 @@ simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileNam
                                  const CorvaneSchema& schema,
                                  CorvaneLocations* locations = nullptr);
 
+// The same, its results packed as they are read (simdata::Simulation::packed),
+// for a reader that keeps a large file open.
+simdata::Simulation ParseCorvanePacked(const QByteArray& bytes, const QString& fileName,
+                                       CorvaneFileKind kind, const CorvaneModels& models,
+                                       const CorvaneSchema& schema,
+                                       CorvaneLocations* locations = nullptr);
+
 // The kind a file name stands for: ".sum" (any case) is a summary.
 CorvaneFileKind CorvaneKindOf(const QString& fileName);

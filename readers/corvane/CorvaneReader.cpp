@@ -17,7 +17,7 @@ simdata::Simulation CorvaneReader::Parse(const QString& path,
     const QByteArray data = simreaders::ReadResultsFile(path);
     m_Kind = CorvaneKindOf(path);
     m_Where = CorvaneLocations();
-    return ParseCorvane(data, path, m_Kind, models, schema, &m_Where);
+    return ParseCorvanePacked(data, path, m_Kind, models, schema, &m_Where);
 }
 
 QString CorvaneReader::Locate(simreaders::SourcePart part, size_t index, size_t item) const {

@@ -4,6 +4,7 @@
 #include "JsonLocation.h"
 #include "JsonStrictCheck.h"
 #include "NumberText.h"
+#include "PelloraStreamReader.h"
 #include "SimulationCheck.h"
 
 #include <QJsonArray>
@@ -359,6 +360,12 @@ simdata::Simulation Parser::Parse(QByteArray text) {
 
 simdata::Simulation ParsePellora(QByteArray text, const QString& fileName,
                                  const PelloraSchema& schema) {
+    if (auto sim = ReadPelloraStream(text, schema)) return std::move(*sim);
+    return ParsePelloraTree(std::move(text), fileName, schema);
+}
+
+simdata::Simulation ParsePelloraTree(QByteArray text, const QString& fileName,
+                                     const PelloraSchema& schema) {
     return Parser(fileName, schema).Parse(std::move(text));
 }
 

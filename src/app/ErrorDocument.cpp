@@ -92,7 +92,7 @@ int ErrorDocument::CountErrorElements(QStringView text) {
 }
 
 void ErrorDocument::AddXMLErrorText(const QString& strXML) {
-    m_Text += strXML;
+    m_Text.Append(strXML);
     m_ErrorCount += CountErrorElements(strXML);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/ErrorDocumentText.h"
+
 #include <QChar>
 #include <QString>
 
@@ -47,17 +49,25 @@ public:
     static QString ClosingText();
 
     // ErrorXML as it stands.
-    const QString& Text() const { return m_Text; }
+    QString Text() const { return m_Text.ToString(); }
+    // ErrorXML as it stands, for a report to carry on; the document is left
+    // empty ("") but keeps its count.
+    ErrorReportText TakeText() {
+        ErrorReportText text(std::move(m_Text));
+        m_Text.Clear();
+        return text;
+    }
 
     // Starts a new document, dropping whatever was collected before.
     void Start() {
-        m_Text = OpeningText();
+        m_Text.Clear();
+        m_Text.Append(OpeningText());
         m_ErrorCount = 0;
     }
-    void Close() { m_Text += ClosingText(); }
+    void Close() { m_Text.Append(ClosingText()); }
     // Back to "" once the report has been handed on.
     void Reset() {
-        m_Text.clear();
+        m_Text.Clear();
         m_ErrorCount = 0;
     }
 
@@ -83,6 +93,6 @@ public:
 
 private:
     Flavour m_Flavour;
-    QString m_Text;
+    ErrorDocumentText m_Text;  // a large run's replies take tens of megabytes
     int m_ErrorCount = 0;
 };

@@ -40,7 +40,7 @@ struct WorkspaceServices {
 // What an import run hands over at its end: the closed error document and
 // where the report dialog proposes to save it.
 struct ImportReport {
-    QString ErrorXml;
+    ErrorReportText ErrorXml;
     int ErrorCount = 0;  // KelvoError records in ErrorXml
     bool NewSimCase = false;
     int ObjectsCreated = 0;  // streams and blocks

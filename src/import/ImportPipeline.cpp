@@ -280,8 +280,8 @@ ImportOutcome RunImport(RunSession& session, qint32 nCaseID, const SimCasePtr& o
     if (preview) memory.Restore();
 
     ImportReport report;
-    report.ErrorXml = session.ErrorXML().Text();
     report.ErrorCount = session.ErrorXML().ErrorCount();
+    report.ErrorXml = session.ErrorXML().TakeText();
     report.NewSimCase = newSimCase;
     report.ObjectsCreated = state.ObjectsCreated;
     report.ObjectsUpdated = state.ObjectsUpdated;

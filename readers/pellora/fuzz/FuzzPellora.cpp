@@ -23,6 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static const simreaders::UnitTable units =
             simreaders::UnitTable::Parse(QStringLiteral("C = K 1 273.15\nbar = kPa 100\n"), file);
         units.Apply(sim, file);
+        // A good file's results come packed: converted object by object.
+        if (sim.packed)
+            for (const simdata::ResultPack* pack :
+                 {&sim.packed->components, &sim.packed->streams, &sim.packed->blocks})
+                for (size_t i = 0; i < pack->ObjectCount(); ++i) {
+                    std::vector<SimResult> results = pack->Results(i);
+                    units.Apply(results, QLatin1String("object "), QString::number(i), file);
+                }
     } catch (const Failure&) {
     }
     // Every offset of the text must locate, whatever the text holds.

@@ -219,3 +219,62 @@ TEST_F(SimulationReaderTest, ReplacedGraphicsAreCheckedAndAnswered) {
     line.objectId = "S9";
     EXPECT_THROW(reader.ReplaceGraphics({}, {line}), Failure);
 }
+
+namespace {
+
+// The plant as a parser that packs its results hands it over.
+simdata::Simulation Packed(simdata::Simulation sim) {
+    auto packed = std::make_shared<simdata::Simulation::Packed>();
+    for (auto& c : sim.components) packed->components.Add(std::exchange(c.results, {}));
+    for (auto& s : sim.streams) packed->streams.Add(std::exchange(s.results, {}));
+    for (auto& b : sim.blocks) packed->blocks.Add(std::exchange(b.results, {}));
+    sim.packed = std::move(packed);
+    return sim;
+}
+
+}  // namespace
+
+// Results kept in each object or packed by the parser are selected,
+// converted and answered alike; the first value that cannot be converted,
+// in the order components, streams, blocks, is the one reported.
+TEST_F(SimulationReaderTest, PackedResultsAreAnsweredAndConvertedLikeTheirVectors) {
+    QFile units(dir.File("units.txt"));
+    ASSERT_TRUE(units.open(QIODevice::WriteOnly));
+    units.write("C = K 1 273.15\nbar = kPa 100\n");
+    units.close();
+    QFile props(dir.File("props.txt"));
+    ASSERT_TRUE(props.open(QIODevice::WriteOnly));
+    props.write("[Stream]\nTEMP = T\nCOMPFLOW\n");
+    props.close();
+    settings->Set(2, "Simulators\\Tiny", "Units", units.fileName());
+    settings->Set(2, "Simulators\\Tiny", "Properties", props.fileName());
+
+    const auto answers = [&](const simdata::Simulation& plant) {
+        TinyReader reader(Opener());
+        reader.plant = plant;
+        QStringList out;
+        const QString failure = FailureOf([&] { reader.OpenResults(path, "Simulators\\Tiny"); });
+        if (!failure.isEmpty()) return failure;
+        const auto add = [&](const std::vector<SimResult>& results) {
+            for (const SimResult& r : results)
+                out << r.Name + '|' + r.Value + '|' + r.Unit + '|' + r.ComponentID;
+            out << "--";
+        };
+        add(reader.GetComponent("WATER").Results);
+        for (const char* id : {"S1", "S2", "S3"}) add(reader.GetStream(id).Results);
+        add(reader.GetBlock("V-100", "1", "DRUM2").Results);
+        add(reader.GetBlock("K-100", "1", "CMPSINGLE").Results);
+        return out.join('\n');
+    };
+    const QString plain = answers(TinyPlant());
+    EXPECT_TRUE(plain.contains("T|313.15|K|")) << plain.toStdString();
+    EXPECT_EQ(answers(Packed(TinyPlant())).toStdString(), plain.toStdString());
+
+    simdata::Simulation bad = TinyPlant();
+    bad.blocks[0].results[0].Value = "y";
+    bad.streams[1].results[0].Value = "x";
+    const QString failure = answers(bad);
+    EXPECT_TRUE(failure.contains("stream S2, result T: expected a number"))
+        << failure.toStdString();
+    EXPECT_EQ(answers(Packed(bad)).toStdString(), failure.toStdString());
+}

@@ -1,0 +1,79 @@
+#include "ResultPack.h"
+
+#include "external/Failure.h"
+
+namespace simdata {
+
+ResultPack::ResultPack() : m_Objects(1), m_Texts{QString()} {}
+
+std::uint32_t ResultPack::Intern(const QString& text) {
+    // A null text and an empty one compare equal; the workspace may tell
+    // them apart.
+    if (text.isNull()) return 0;
+    Recent& recent = m_Recent[(quintptr(text.constData()) >> 4) % kRecent];
+    if (recent.data == text.constData() && recent.size == text.size()) return recent.index;
+    const auto remember = [&](std::uint32_t index) {
+        if (m_Texts[index].constData() == text.constData())
+            recent = {text.constData(), text.size(), index};
+        return index;
+    };
+    const auto found = m_Index.constFind(text);
+    if (found != m_Index.constEnd()) return remember(*found);
+    if (m_Texts.size() >= qsizetype(kNull))
+        throw Failure(QStringLiteral("The results file names too many different results"));
+    const auto index = std::uint32_t(m_Texts.size());
+    m_Texts.push_back(text);
+    m_Index.insert(text, index);
+    return remember(index);
+}
+
+void ResultPack::Reserve(size_t objects, size_t results) {
+    m_Objects.reserve(m_Objects.size() + objects);
+    m_Items.reserve(m_Items.size() + results);
+}
+
+void ResultPack::Shrink() {
+    m_Objects.shrink_to_fit();
+    m_Items.shrink_to_fit();
+    m_Values.shrink_to_fit();
+}
+
+void ResultPack::Add(const std::vector<SimResult>& results) {
+    for (const SimResult& result : results) {
+        Item item{Intern(result.Name), Intern(result.Unit), Intern(result.ComponentID), kNull};
+        if (!result.Value.isNull()) {
+            if (size_t(result.Value.size()) >= kNull)
+                throw Failure(QStringLiteral("A result value of the results file is too long"));
+            item.valueSize = std::uint32_t(result.Value.size());
+            const char16_t* text = reinterpret_cast<const char16_t*>(result.Value.constData());
+            m_Values.insert(m_Values.end(), text, text + result.Value.size());
+        }
+        m_Items.push_back(item);
+    }
+    m_Objects.push_back({m_Items.size(), m_Values.size()});
+}
+
+std::vector<SimResult> ResultPack::Results(size_t object) const {
+    const Object& from = m_Objects[object];
+    const size_t end = m_Objects[object + 1].firstItem;
+    std::vector<SimResult> results;
+    results.reserve(end - from.firstItem);
+    size_t at = from.firstChar;
+    for (size_t i = from.firstItem; i < end; ++i) {
+        const Item& item = m_Items[i];
+        SimResult& result = results.emplace_back();
+        result.Name = m_Texts[item.name];
+        result.Unit = m_Texts[item.unit];
+        result.ComponentID = m_Texts[item.component];
+        if (item.valueSize != kNull) {
+            result.Value = item.valueSize == 0
+                               ? QString(QLatin1String(""))
+                               : QString(reinterpret_cast<const QChar*>(m_Values.data() + at),
+                                         qsizetype(item.valueSize));
+            at += item.valueSize;
+        }
+    }
+    return results;
+}
+
+}  // namespace simdata

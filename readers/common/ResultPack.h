@@ -1,0 +1,69 @@
+#pragma once
+
+#include "external/ResultsReader.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The results of many objects kept compactly, for as long as a file is
+// open: each name, unit and component text once, the values in one block
+// of text. A plant's results as SimResult vectors take several times the
+// file they were read from; packed they take less than the file.
+namespace simdata {
+
+class ResultPack {
+public:
+    ResultPack();
+
+    // Appends the results of the next object, keeping their order and
+    // which texts are null.
+    void Add(const std::vector<SimResult>& results);
+    // Room for that many more objects and results, so that a large plant
+    // is not copied as it grows.
+    void Reserve(size_t objects, size_t results);
+    // Lets go of the room no result took.
+    void Shrink();
+    size_t ObjectCount() const { return m_Objects.size() - 1; }
+    size_t ResultCount(size_t object) const {
+        return m_Objects[object + 1].firstItem - m_Objects[object].firstItem;
+    }
+    // The results of one object (from 0), as they were added.
+    std::vector<SimResult> Results(size_t object) const;
+
+private:
+    static constexpr std::uint32_t kNull = 0xFFFFFFFFu;
+    struct Object {
+        size_t firstItem = 0;
+        size_t firstChar = 0;
+    };
+    struct Item {
+        std::uint32_t name, unit, component;
+        std::uint32_t valueSize;  // kNull for a null value
+    };
+
+    std::uint32_t Intern(const QString& text);
+
+    // The texts met last, by where their characters lie: a reader that
+    // shares one string for a name throughout a file (most do) is answered
+    // without hashing the text. Only texts this pack holds are remembered,
+    // so the same place and size mean the same text.
+    struct Recent {
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        std::uint32_t index = 0;
+    };
+    static constexpr size_t kRecent = 512;
+    std::vector<Recent> m_Recent = std::vector<Recent>(kRecent);
+
+    std::vector<Object> m_Objects;  // one more than there are objects
+    std::vector<Item> m_Items;
+    std::vector<char16_t> m_Values;
+    QList<QString> m_Texts;  // 0 is the null text
+    QHash<QString, std::uint32_t> m_Index;
+};
+
+}  // namespace simdata

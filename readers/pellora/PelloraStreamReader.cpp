@@ -1,0 +1,500 @@
+#include "PelloraStreamReader.h"
+
+#include "NumberText.h"
+
+#include <QByteArrayView>
+#include <QSet>
+
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
+
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+namespace pellora {
+
+namespace {
+
+enum class Part {
+    Root,
+    Run,
+    Components,
+    Component,
+    Streams,
+    Stream,
+    Blocks,
+    Block,
+    Errors,
+    Ports,
+    Port,
+    Links,
+    Link,
+    Results,
+    Result
+};
+
+// The keys each object may hold; a key's field is its position here.
+const std::initializer_list<const char*> kRootKeys = {"format",  "version", "run",  "components",
+                                                      "streams", "blocks",  "links"};
+const std::initializer_list<const char*> kRunKeys = {"name", "date", "description", "diagramValue"};
+const std::initializer_list<const char*> kComponentKeys = {"name", "results"};
+const std::initializer_list<const char*> kStreamKeys = {"id", "name", "results"};
+const std::initializer_list<const char*> kBlockKeys = {"id",     "subId",   "type", "name",
+                                                       "errors", "results", "ports"};
+const std::initializer_list<const char*> kPortKeys = {"port", "dir", "stream"};
+const std::initializer_list<const char*> kLinkKeys = {"first", "second", "kind"};
+
+enum RootField { kFormat, kVersion, kRun, kComponents, kStreams, kBlocks, kLinks };
+enum RunField { kRunName, kRunDate, kRunDescription, kDiagramValue };
+enum StreamField { kStreamId, kStreamName, kStreamResults };
+enum BlockField { kBlockId, kSubId, kType, kBlockName, kErrors, kBlockResults, kPorts };
+enum PortField { kPortName, kDir, kPortStream };
+
+const std::initializer_list<const char*>* KeysOf(Part part) {
+    switch (part) {
+        case Part::Root:
+            return &kRootKeys;
+        case Part::Run:
+            return &kRunKeys;
+        case Part::Component:
+            return &kComponentKeys;
+        case Part::Stream:
+            return &kStreamKeys;
+        case Part::Block:
+            return &kBlockKeys;
+        case Part::Port:
+            return &kPortKeys;
+        case Part::Link:
+            return &kLinkKeys;
+        default:
+            return nullptr;
+    }
+}
+
+struct Level {
+    Part part;
+    int field = -1;     // in an object: the key whose value is being read
+    unsigned seen = 0;  // in an object: the keys given, one bit each
+    int items = 0;      // in a result: the items read so far
+    bool Has(int f) const { return (seen >> f) & 1u; }
+};
+
+// A number as Qt's JSON parser reads it: nullopt where Qt refuses it (out
+// of range, too small to be told from zero). Qt keeps a whole number as an
+// integer, which has no negative zero.
+std::optional<double> QtNumber(const char* text, rapidjson::SizeType size) {
+    const QByteArrayView view(text, qsizetype(size));
+    bool ok = false;
+    const qlonglong whole = view.toLongLong(&ok);
+    if (ok) return double(whole);
+    const double number = view.toDouble(&ok);
+    if (!ok || !std::isfinite(number)) return std::nullopt;
+    return number == 0 ? 0.0 : number;
+}
+
+bool IsBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
+
+class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
+public:
+    explicit Handler(const PelloraSchema& schema)
+        : m_Schema(schema), m_Packed(std::make_shared<simdata::Simulation::Packed>()) {
+        m_Stack.reserve(8);
+    }
+
+    simdata::Simulation Take() {
+        m_Sim.packed = std::move(m_Packed);
+        return std::move(m_Sim);
+    }
+    bool Done() const { return m_Done; }
+
+    bool Null() {
+        if (m_Stack.empty() || m_Stack.back().part != Part::Result) return false;
+        Level& result = m_Stack.back();
+        if (result.items++ != 1) return false;
+        m_Value = Value::Null;
+        return true;
+    }
+    bool Bool(bool) { return false; }
+    bool Int(int) { return false; }
+    bool Uint(unsigned) { return false; }
+    bool Int64(int64_t) { return false; }
+    bool Uint64(uint64_t) { return false; }
+    bool Double(double) { return false; }
+
+    bool RawNumber(const char* text, rapidjson::SizeType size, bool) {
+        if (m_Stack.empty()) return false;
+        const std::optional<double> number = QtNumber(text, size);
+        if (!number) return false;
+        Level& top = m_Stack.back();
+        switch (top.part) {
+            case Part::Root: {
+                if (top.field != kVersion) return false;
+                const double v = *number;
+                if (std::floor(v) != v || v < 1 || v > 1e9 || !m_Schema.Accepts(int(v)))
+                    return false;
+                m_VersionOk = true;
+                return true;
+            }
+            case Part::Run:
+                if (top.field != kDiagramValue) return false;
+                m_Sim.diagramValue = *number;
+                return true;
+            case Part::Result:
+                if (top.items++ != 1) return false;
+                m_Value = Value::Number;
+                m_Number = *number;
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool String(const char* text, rapidjson::SizeType size, bool) {
+        if (m_Stack.empty() || !Clean(text, size)) return false;
+        Level& top = m_Stack.back();
+        switch (top.part) {
+            case Part::Root:
+                if (top.field != kFormat) return false;
+                m_FormatOk = QByteArrayView(text, qsizetype(size)) ==
+                             QByteArrayView(kFormatName, qsizetype(std::strlen(kFormatName)));
+                return m_FormatOk;
+            case Part::Run: {
+                QString* into = top.field == kRunName          ? &m_Sim.runName
+                                : top.field == kRunDate        ? &m_Sim.runDate
+                                : top.field == kRunDescription ? &m_Sim.runDescription
+                                                               : nullptr;
+                if (!into) return false;
+                *into = Text(text, size);
+                return true;
+            }
+            case Part::Component:
+                if (top.field != 0) return false;
+                return Required(text, size, m_Component.name);
+            case Part::Stream:
+                if (top.field == kStreamId) return Required(text, size, m_Stream.id);
+                if (top.field != kStreamName) return false;
+                m_Stream.name = Text(text, size);
+                return true;
+            case Part::Block:
+                switch (top.field) {
+                    case kBlockId:
+                        return Required(text, size, m_Block.id);
+                    case kSubId:
+                        return Required(text, size, m_Block.subId);
+                    case kType:
+                        return Required(text, size, m_Block.type);
+                    case kBlockName:
+                        m_Block.name = Text(text, size);
+                        return true;
+                    default:
+                        return false;
+                }
+            case Part::Errors: {
+                QString error;
+                if (!Required(text, size, error)) return false;
+                m_Block.errors << error;
+                return true;
+            }
+            case Part::Port:
+                if (top.field == kDir) {
+                    const QByteArrayView dir(text, qsizetype(size));
+                    if (dir != QByteArrayView("in") && dir != QByteArrayView("out")) return false;
+                    m_Port.IsInlet = dir == QByteArrayView("in");
+                    return true;
+                }
+                return Required(text, size,
+                                top.field == kPortName ? m_Port.PortName : m_Port.StreamName);
+            case Part::Link:
+                return Required(text, size,
+                                top.field == 0   ? m_Link.FirstStream
+                                : top.field == 1 ? m_Link.SecondStream
+                                                 : m_Link.Kind);
+            case Part::Result: {
+                const int item = top.items++;
+                if (item == 1) {
+                    m_Value = Value::Text;
+                    m_Result.Value = Text(text, size);
+                    return true;
+                }
+                if (item > 3) return false;
+                QString& into = item == 0   ? m_Result.Name
+                                : item == 2 ? m_Result.Unit
+                                            : m_Result.ComponentID;
+                Recalled& recalled = Recall(item, text, size);
+                if (recalled.known) {
+                    into = recalled.text;
+                    return true;
+                }
+                into = Text(text, size);
+                if (item != 2 && IsBlank(into)) return false;  // the unit may be empty
+                into = Shared(std::move(into));
+                recalled = {true, QByteArray(text, qsizetype(size)), into};
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    bool Key(const char* text, rapidjson::SizeType size, bool) {
+        if (m_Stack.empty()) return false;
+        Level& top = m_Stack.back();
+        const auto* keys = KeysOf(top.part);
+        if (!keys) return false;
+        const QByteArrayView key(text, qsizetype(size));
+        int field = 0;
+        for (const char* known : *keys) {
+            if (key == QByteArrayView(known, qsizetype(std::strlen(known)))) {
+                if (top.Has(field)) return false;  // given twice
+                top.seen |= 1u << field;
+                top.field = field;
+                return true;
+            }
+            ++field;
+        }
+        return false;
+    }
+
+    bool StartObject() {
+        if (m_Stack.empty()) {
+            if (m_Done) return false;
+            m_Stack.push_back({Part::Root});
+            return true;
+        }
+        switch (m_Stack.back().part) {
+            case Part::Root:
+                if (m_Stack.back().field != kRun) return false;
+                m_Stack.push_back({Part::Run});
+                return true;
+            case Part::Components:
+                m_Component = simdata::Component();
+                m_Results.clear();
+                m_Stack.push_back({Part::Component});
+                return true;
+            case Part::Streams:
+                m_Stream = simdata::Stream();
+                m_Results.clear();
+                m_Stack.push_back({Part::Stream});
+                return true;
+            case Part::Blocks:
+                m_Block = simdata::Block();
+                m_Results.clear();
+                m_Stack.push_back({Part::Block});
+                return true;
+            case Part::Ports:
+                m_Port = PortConnection();
+                m_Stack.push_back({Part::Port});
+                return true;
+            case Part::Links:
+                m_Link = StreamLink();
+                m_Stack.push_back({Part::Link});
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool EndObject(rapidjson::SizeType) {
+        const Level top = m_Stack.back();
+        m_Stack.pop_back();
+        switch (top.part) {
+            case Part::Root:
+                m_Done = true;
+                return m_FormatOk && m_VersionOk && top.Has(kRun);
+            case Part::Run:
+                return true;
+            case Part::Component:
+                if (!top.Has(0)) return false;
+                m_Packed->components.Add(m_Results);
+                m_Sim.components.push_back(std::move(m_Component));
+                return true;
+            case Part::Stream:
+                if (!top.Has(kStreamId)) return false;
+                if (m_Stream.name.isEmpty()) m_Stream.name = m_Stream.id;
+                m_Stream.sheet = QStringLiteral("Main");
+                m_Packed->streams.Add(m_Results);
+                m_Sim.streams.push_back(std::move(m_Stream));
+                return true;
+            case Part::Block:
+                if (!top.Has(kBlockId) || !top.Has(kType)) return false;
+                if (m_Block.name.isEmpty()) m_Block.name = m_Block.id;
+                m_Block.sheet = QStringLiteral("Main");
+                m_Packed->blocks.Add(m_Results);
+                m_Sim.blocks.push_back(std::move(m_Block));
+                return true;
+            case Part::Port:
+                if (top.seen != 0x7u) return false;
+                m_Block.ports.push_back(std::move(m_Port));
+                return true;
+            case Part::Link:
+                if (top.seen != 0x7u) return false;
+                m_Sim.links.push_back(std::move(m_Link));
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool StartArray() {
+        if (m_Stack.empty()) return false;
+        const Level& top = m_Stack.back();
+        switch (top.part) {
+            case Part::Root: {
+                static const Part lists[] = {Part::Components, Part::Streams, Part::Blocks,
+                                             Part::Links};
+                if (top.field < kComponents || top.field > kLinks) return false;
+                m_Stack.push_back({lists[top.field - kComponents]});
+                return true;
+            }
+            case Part::Component:
+                if (top.field != 1) return false;
+                m_Stack.push_back({Part::Results});
+                return true;
+            case Part::Stream:
+                if (top.field != kStreamResults) return false;
+                m_Stack.push_back({Part::Results});
+                return true;
+            case Part::Block:
+                if (top.field == kBlockResults)
+                    m_Stack.push_back({Part::Results});
+                else if (top.field == kErrors)
+                    m_Stack.push_back({Part::Errors});
+                else if (top.field == kPorts)
+                    m_Stack.push_back({Part::Ports});
+                else
+                    return false;
+                return true;
+            case Part::Results:
+                m_Result = SimResult();
+                m_Value = Value::None;
+                m_Stack.push_back({Part::Result});
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool EndArray(rapidjson::SizeType) {
+        const Level top = m_Stack.back();
+        m_Stack.pop_back();
+        if (top.part != Part::Result) return true;
+        if (top.items < 2 || top.items > 4) return false;
+        // A measured value carries its unit; a text value has none, and
+        // units starting with "!" mark values the workspace fills.
+        const bool measured =
+            !m_Result.Unit.isEmpty() && !m_Result.Unit.startsWith(QLatin1Char('!'));
+        switch (m_Value) {
+            case Value::Number:
+                m_Result.Value = simreaders::NumberText(m_Number);
+                break;
+            case Value::Null:
+                break;
+            case Value::Text:
+                if (measured) return false;
+                break;
+            case Value::None:
+                return false;
+        }
+        m_Results.push_back(std::move(m_Result));
+        return true;
+    }
+
+private:
+    enum class Value { None, Number, Null, Text };
+
+    // What the strict reading refuses inside a text: \u0000, and a lone
+    // surrogate (which the parser passes on encoded as three bytes from
+    // ED A0 to ED BF).
+    static bool Clean(const char* text, rapidjson::SizeType size) {
+        if (std::memchr(text, 0, size)) return false;
+        for (const char* at = static_cast<const char*>(std::memchr(text, 0xED, size)); at;) {
+            const size_t rest = size_t(text + size - at);
+            if (rest < 2 || static_cast<unsigned char>(at[1]) >= 0xA0) return false;
+            at = static_cast<const char*>(std::memchr(at + 1, 0xED, rest - 1));
+        }
+        return true;
+    }
+    static QString Text(const char* text, rapidjson::SizeType size) {
+        return QString::fromUtf8(text, qsizetype(size));
+    }
+    static bool Required(const char* text, rapidjson::SizeType size, QString& into) {
+        into = Text(text, size);
+        return !IsBlank(into);
+    }
+    // The name, unit and component of the result at each place of an
+    // object are mostly those of the object before: compared as bytes, they
+    // are not decoded, checked and looked up again.
+    struct Recalled {
+        bool known = false;
+        QByteArray bytes;
+        QString text;
+    };
+    Recalled& Recall(int item, const char* text, rapidjson::SizeType size) {
+        const size_t place = m_Results.size();
+        if (place >= kRecalledPlaces) {
+            m_NotRecalled = {};  // a place too far down a long list: not kept
+            return m_NotRecalled;
+        }
+        Recalled& recalled = m_Recalled[place * 3 + size_t(item == 0 ? 0 : item - 1)];
+        if (recalled.known && (recalled.bytes.size() != qsizetype(size) ||
+                               std::memcmp(recalled.bytes.constData(), text, size) != 0))
+            recalled.known = false;
+        return recalled;
+    }
+
+    // Result names, units and components repeat throughout a file: one
+    // string each.
+    QString Shared(QString text) {
+        const auto found = m_Pool.constFind(text);
+        if (found != m_Pool.constEnd()) return *found;
+        if (m_Pool.size() < kPoolLimit) m_Pool.insert(text);
+        return text;
+    }
+
+    const PelloraSchema& m_Schema;
+    std::shared_ptr<simdata::Simulation::Packed> m_Packed;
+    simdata::Simulation m_Sim;
+    std::vector<Level> m_Stack;
+    bool m_FormatOk = false, m_VersionOk = false, m_Done = false;
+
+    simdata::Component m_Component;
+    simdata::Stream m_Stream;
+    simdata::Block m_Block;
+    PortConnection m_Port;
+    StreamLink m_Link;
+    std::vector<SimResult> m_Results;  // of the object being read
+    SimResult m_Result;
+    Value m_Value = Value::None;
+    double m_Number = 0;
+
+    static constexpr size_t kRecalledPlaces = 256;
+    std::vector<Recalled> m_Recalled = std::vector<Recalled>(kRecalledPlaces * 3);
+    Recalled m_NotRecalled;
+
+    static constexpr qsizetype kPoolLimit = 4096;
+    QSet<QString> m_Pool;
+};
+
+}  // namespace
+
+std::optional<simdata::Simulation> ReadPelloraStream(const QByteArray& text,
+                                                     const PelloraSchema& schema) {
+    // The parser reads up to a NUL; a NUL byte anywhere is a fault in any case.
+    if (text.isEmpty() || std::memchr(text.constData(), 0, size_t(text.size())))
+        return std::nullopt;
+    Handler handler(schema);
+    rapidjson::Reader reader;
+    // Bounded: the text need not end in a NUL (QByteArray::fromRawData).
+    rapidjson::MemoryStream stream(text.constData(), size_t(text.size()));
+    constexpr unsigned kFlags =
+        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+    if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.Done()) return std::nullopt;
+    return handler.Take();
+}
+
+}  // namespace pellora
