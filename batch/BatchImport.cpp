@@ -234,7 +234,7 @@ int RunBatchImport(const BatchOptions& options, bool progressOnTerminal, int ter
         std::fprintf(stdout, "%s\n", summary.toLocal8Bit().constData());
         std::fflush(stdout);
     } else {
-        const auto refused = ImportPreview::RefusedValues(report->ErrorXml);
+        const auto refused = ImportPreview::RefusedValues(report->ErrorXml.ToString());
         const WorkspaceChanges changes = report->Changes.value_or(WorkspaceChanges{});
         const QString text = QStringLiteral("Dry run of %1: nothing was written.\n")
                                  .arg(QFileInfo(options.results).fileName()) +

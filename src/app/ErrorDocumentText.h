@@ -62,20 +62,13 @@ private:
 class ErrorReportText {
 public:
     ErrorReportText() = default;
-    ErrorReportText(const QString& text);  // NOLINT: a report built from text
+    explicit ErrorReportText(const QString& text);
     explicit ErrorReportText(ErrorDocumentText&& text);
 
     QString ToString() const { return m_Text ? m_Text->ToString() : QString(); }
-    operator QString() const { return ToString(); }  // NOLINT: read as text
     bool WriteUtf8(QIODevice& device) const;
-
-    // The reads of QString that the report's readers make.
-    bool isEmpty() const { return !m_Text || m_Text->IsEmpty(); }
-    qsizetype size() const { return m_Text ? m_Text->Size() : 0; }
-    qsizetype count(QLatin1String text) const { return ToString().count(text); }
-    bool endsWith(const QString& text) const { return ToString().endsWith(text); }
-    bool contains(const QString& text) const { return ToString().contains(text); }
-    std::string toStdString() const { return ToString().toStdString(); }
+    bool IsEmpty() const { return !m_Text || m_Text->IsEmpty(); }
+    qsizetype Size() const { return m_Text ? m_Text->Size() : 0; }
 
 private:
     std::shared_ptr<const ErrorDocumentText> m_Text;

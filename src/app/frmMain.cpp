@@ -570,12 +570,13 @@ void frmMain::ShowReport(const ImportReport& report) {
     dialog.setWindowTitle(QStringLiteral("Report"));
     if (report.Preview) {
         dialog.setWindowTitle(QStringLiteral("Preview"));
-        dialog.LoadPreview(ImportPreview::Groups(report.Changes.value_or(WorkspaceChanges{}),
-                                                 ImportPreview::RefusedValues(report.ErrorXml)));
+        dialog.LoadPreview(
+            ImportPreview::Groups(report.Changes.value_or(WorkspaceChanges{}),
+                                  ImportPreview::RefusedValues(report.ErrorXml.ToString())));
         Modal().Exec(dialog);
         return;
     }
-    if (dialog.LoadXMLErrors(report.ErrorXml, report.NewSimCase)) Modal().Exec(dialog);
+    if (dialog.LoadXMLErrors(report.ErrorXml.ToString(), report.NewSimCase)) Modal().Exec(dialog);
 }
 
 void frmMain::SetSimulationFileName(const QString& path) {

@@ -74,7 +74,7 @@ TEST(ErrorDocumentText, ReadsBackEveryUnitAppended) {
         const ErrorReportText held(std::move(text));
         const ErrorReportText copy = held;
         ASSERT_EQ(copy.ToString(), expected) << "run " << run;
-        EXPECT_EQ(copy.size(), expected.size());
+        EXPECT_EQ(copy.Size(), expected.size());
         text.Clear();
         EXPECT_TRUE(text.IsEmpty());
         EXPECT_EQ(text.ToString(), QString());
@@ -90,7 +90,7 @@ TEST(ErrorDocumentText, EmptyIsTheEmptyString) {
     text.Append(QString());
     EXPECT_TRUE(text.IsEmpty());
     const ErrorReportText none;
-    EXPECT_TRUE(none.isEmpty());
+    EXPECT_TRUE(none.IsEmpty());
     EXPECT_TRUE(none.ToString().isNull());
     QBuffer written;
     written.open(QIODevice::WriteOnly);

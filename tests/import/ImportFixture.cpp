@@ -22,8 +22,9 @@ void ImportFixture::SetUp() {
     session.SetReporter(&reporter);
     DbConnection::ConnectWorkspace(session, QStringLiteral("recording.qws"));
     session.SetChosenCases(QStringLiteral("Sim A"), -1, QStringLiteral("Design"), 7);
-    QObject::connect(&session, &RunSession::importReported,
-                     [this](const ImportReport& report) { lastReport = report.ErrorXml; });
+    QObject::connect(&session, &RunSession::importReported, [this](const ImportReport& report) {
+        lastReport = report.ErrorXml.ToString();
+    });
     scratch = Scratch().path();
 }
 

@@ -68,7 +68,7 @@ TEST_F(ImportSessionTest, TheRunWritesReportsProgressAndHandsOverItsReport) {
     EXPECT_EQ(reports[0].ErrorCount, 0);
     EXPECT_TRUE(reports[0].NewSimCase);
     EXPECT_EQ(reports[0].ResultsFile, QStringLiteral("/runs/plant.pel"));
-    EXPECT_TRUE(reports[0].ErrorXml.endsWith(QStringLiteral("</Errors>")));
+    EXPECT_TRUE(reports[0].ErrorXml.ToString().endsWith(QStringLiteral("</Errors>")));
     EXPECT_EQ(dialogsWanted, 0);  // the report switch is off
     ASSERT_TRUE(session.ActiveSimCase());
     EXPECT_EQ(session.ActiveSimCase()->AssociationCount(), 2);

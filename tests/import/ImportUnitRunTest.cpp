@@ -96,8 +96,8 @@ TEST_F(ImportUnitRun, AnEchoFileThatStopsTakingLinesNeverStopsTheImport) {
     EXPECT_EQ(ws.savedCases[0].members.size(), 3u);
     ASSERT_TRUE(handed);
     EXPECT_FALSE(handed->EchoProblem.isEmpty());
-    EXPECT_EQ(handed->ErrorXml.count(QLatin1String("The echo file is incomplete")), 1)
-        << handed->ErrorXml.toStdString();
+    EXPECT_EQ(handed->ErrorXml.ToString().count(QLatin1String("The echo file is incomplete")), 1)
+        << handed->ErrorXml.ToString().toStdString();
     EXPECT_GE(handed->ErrorCount, 1);
     EXPECT_TRUE(ws.errors.empty());
 }
