@@ -10,7 +10,74 @@
 #include <QHash>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
+
+namespace {
+
+bool IsAscii(const QString& text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+// The form under which two names match: equal exactly when their upper-case
+// forms are. For a name in ASCII it is FoldKey(name), the key the tab's
+// object sets file the name under, so one text serves every look-up of it.
+struct MatchKey {
+    QString key;
+    bool folded = false;  // key is FoldKey of the name
+
+    explicit MatchKey(const QString& name) {
+        if (IsAscii(name)) {
+            key = FoldKey(name);
+            folded = true;
+            return;
+        }
+        // An upper-case form in ASCII meets the ASCII names, whose keys are
+        // lower case; any other keeps a character beyond ASCII and so meets
+        // only names of the same upper-case form.
+        QString upper = name.toUpper();
+        key = IsAscii(upper) ? FoldKey(upper) : std::move(upper);
+    }
+};
+
+const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, const MatchKey& match) {
+    if (!set) return nullptr;
+    const DbObjectPtr* found = match.folded ? set->FindFolded(match.key) : set->Find(name);
+    return found ? found->get() : nullptr;
+}
+
+// The class check of one pair of classes answers the same each time; most
+// pairs repeat the previous pair's classes.
+class ClassCheck {
+public:
+    explicit ClassCheck(TabModel& tab) : m_Tab(tab) {}
+
+    bool Mappable(const QString& sourceClass, const QString& targetClass) {
+        if (m_HasLast && sourceClass == m_Last.first && targetClass == m_Last.second)
+            return m_LastAnswer;
+        std::pair<QString, QString> classes(sourceClass, targetClass);
+        auto known = m_Known.constFind(classes);
+        if (known == m_Known.constEnd())
+            known = m_Known.insert(
+                classes, IsMappable(m_Tab.Mapper().QuillonClasses.get(),
+                                    m_Tab.Mapper().IsDerivedClass(), sourceClass, targetClass));
+        m_Last = std::move(classes);
+        m_LastAnswer = *known;
+        m_HasLast = true;
+        return m_LastAnswer;
+    }
+
+private:
+    TabModel& m_Tab;
+    QHash<std::pair<QString, QString>, bool> m_Known;
+    std::pair<QString, QString> m_Last;
+    bool m_LastAnswer = false;
+    bool m_HasLast = false;
+};
+
+}  // namespace
 
 void AutoMap(TabModel& tab) {
     QString message;
@@ -19,46 +86,42 @@ void AutoMap(TabModel& tab) {
         const int noted = tab.SelectedRow();
         MapList& sources = tab.SourceList();
         MapList& targets = tab.TargetList();
-        // The targets of each upper-cased name, top first: the first one left
-        // is the one the walk from the top would meet. Each name leads to its
-        // first row, each row to the next of the same name.
+        // The targets of each name, top first: the first one left is the one
+        // the walk from the top would meet. Each name leads to its first row,
+        // each row to the next of the same name.
         const int targetCount = targets.ListCount();
+        std::vector<MatchKey> targetKeys;
+        targetKeys.reserve(static_cast<size_t>(targetCount));
+        for (int row = 0; row < targetCount; ++row) targetKeys.emplace_back(targets.ListText(row));
         QHash<QString, int> firstOfName;
         firstOfName.reserve(targetCount);
         std::vector<int> nextOfName(static_cast<size_t>(targetCount), -1);
         for (int row = targetCount - 1; row >= 0; --row) {
-            int& first = firstOfName[targets.ListText(row).toUpper()];
+            int& first = firstOfName[targetKeys[static_cast<size_t>(row)].key];
             if (first != 0) nextOfName[static_cast<size_t>(row)] = first - 1;
             first = row + 1;  // 0: no row (a new entry)
         }
-        // The class check of one pair of classes answers the same each time.
-        QHash<QString, bool> mappableClasses;
+        ClassCheck classes(tab);
 
         struct Pair {
             int source;
             int target;
+            MatchKey key;
         };
         std::vector<Pair> pairs;
+        pairs.reserve(static_cast<size_t>(std::min(sources.ListCount(), targetCount)));
         bool refused = false;
-        for (int row = sources.ListCount() - 1; row >= 0; --row) {
-            const auto it = firstOfName.find(sources.ListText(row).toUpper());
+        for (int row = sources.ListCount() - 1; row >= 0 && !firstOfName.isEmpty(); --row) {
+            const QString& key = sources.ListText(row);
+            MatchKey match(key);
+            const auto it = firstOfName.find(match.key);
             if (it == firstOfName.end() || *it == 0) continue;
             const int target = *it - 1;
-            const QString& key = sources.ListText(row);
             const QString& item = targets.ListText(target);
-            const CDbObject* s = tab.SourceObject(key);
-            const CDbObject* t = tab.TargetObject(item);
-            bool accepted = false;
-            if (s && t) {
-                const QString classes = s->Class() + QChar(u'\n') + t->Class();
-                auto known = mappableClasses.constFind(classes);
-                if (known == mappableClasses.constEnd())
-                    known = mappableClasses.insert(
-                        classes, IsMappable(tab.Mapper().QuillonClasses.get(),
-                                            tab.Mapper().IsDerivedClass(), s->Class(), t->Class()));
-                accepted = *known;
-            }
-            if (!accepted) {
+            const CDbObject* s = ObjectOf(tab.Sources(), key, match);
+            const CDbObject* t =
+                ObjectOf(tab.Targets(), item, targetKeys[static_cast<size_t>(target)]);
+            if (!s || !t || !classes.Mappable(s->Class(), t->Class())) {
                 QString pairKey = key, pairItem = item;
                 int keyColumn = 0;
                 message = MappingActions::RefusalOf(tab, pairKey, pairItem, keyColumn)
@@ -66,22 +129,27 @@ void AutoMap(TabModel& tab) {
                 refused = true;
                 break;
             }
-            pairs.push_back({row, target});
             const int next = nextOfName[static_cast<size_t>(target)];
             *it = next < 0 ? 0 : next + 1;
+            pairs.push_back({row, target, std::move(match)});
         }
-        std::vector<int> sourceRows, targetRows;
-        sourceRows.reserve(pairs.size());
-        targetRows.reserve(pairs.size());
         if (!pairs.empty()) {
             // The pairs as MappingActions::AddPair files them, with the tab's
-            // set looked up once.
+            // set looked up once and each key folded once.
             CGridMapping& set = MappingSetOf(tab.Mapper().GridMappings, tab.GridName());
             MapTable& table = tab.Table();
+            set.Reserve(static_cast<int>(pairs.size()), 0);
+            table.Reserve(static_cast<int>(pairs.size()), 0);
+            std::vector<int> sourceRows, targetRows;
+            sourceRows.reserve(pairs.size());
+            targetRows.reserve(pairs.size());
             for (const Pair& pair : pairs) {
                 const QString& key = sources.ListText(pair.source);
                 const QString& item = targets.ListText(pair.target);
-                set.Add(key, item, 0);
+                if (pair.key.folded)
+                    set.AddFolded(pair.key.key, key, item, 0);
+                else
+                    set.Add(key, item, 0);
                 if (table.IsBlankRow(1))
                     table.SetRow(1, key, item, 0);
                 else
@@ -89,9 +157,8 @@ void AutoMap(TabModel& tab) {
                 sourceRows.push_back(pair.source);
                 targetRows.push_back(pair.target);
             }
-        }
-        if (!pairs.empty()) {
-            std::sort(sourceRows.begin(), sourceRows.end());
+            // Sources were taken from the bottom up.
+            std::reverse(sourceRows.begin(), sourceRows.end());
             std::sort(targetRows.begin(), targetRows.end());
             sources.RemoveRows(sourceRows);
             targets.RemoveRows(targetRows);

@@ -2,11 +2,13 @@
 
 #include "model/KeyedCollection.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 // The mapping set of one mapper tab: for each table row's key, the items
 // mapped onto or from it, in the order they were recorded. A key is filed
@@ -29,42 +31,94 @@ public:
     const QString& Name() const { return m_Name; }
     void setName(const QString& strName) { m_Name = strName; }
 
-    int Count() const { return m_Entries.Count(); }
+    int Count() const { return m_Live; }
 
     // nullptr when there is none at the 1-based position or under the key.
-    const Entry* Item(int nIndex) const { return m_Entries.At(nIndex); }
+    const Entry* Item(int nIndex) const;
     const QStringList* Item(const QString& strKey, int nKeyColumn) const {
-        const Entry* entry = m_Entries.Find(SideKey(strKey, nKeyColumn));
-        return entry ? &entry->Items : nullptr;
+        const auto it = m_Index[Side(nKeyColumn)].constFind(FoldKey(strKey));
+        return it == m_Index[Side(nKeyColumn)].constEnd() ? nullptr : &m_Entries[*it]->Items;
     }
     bool Contains(const QString& strKey, int nKeyColumn) const {
-        return m_Entries.Contains(SideKey(strKey, nKeyColumn));
+        return m_Index[Side(nKeyColumn)].contains(FoldKey(strKey));
     }
 
     // Appends the item to the key's list, filing a new key first. The same
     // item may be appended twice.
     void Add(const QString& strKey, const QString& strItem, int nKeyColumn) {
-        m_Entries
-            .FindOrAdd(SideKey(strKey, nKeyColumn),
-                       [&] {
-                           return Entry{strKey, nKeyColumn, {}};
-                       })
-            .Items.append(strItem);
+        AddFolded(FoldKey(strKey), strKey, strItem, nKeyColumn);
     }
+    // Add for a caller that already holds FoldKey(strKey).
+    void AddFolded(const QString& strFolded, const QString& strKey, const QString& strItem,
+                   int nKeyColumn);
+    // Room for this many more keys on one side.
+    void Reserve(int nKeys, int nKeyColumn);
 
     // Drops the key and its list; a key that is not there is ignored.
-    void Remove(const QString& strKey, int nKeyColumn) {
-        m_Entries.Remove(SideKey(strKey, nKeyColumn));
-    }
+    void Remove(const QString& strKey, int nKeyColumn);
 
 private:
-    static QString SideKey(const QString& key, int keyColumn) {
-        return (keyColumn == 0 ? QStringLiteral("S|") : QStringLiteral("T|")) + key;
-    }
+    static int Side(int keyColumn) { return keyColumn == 0 ? 0 : 1; }
+    void Compact();
 
     QString m_Name;
-    KeyedCollection<Entry> m_Entries;
+    // In the order filed; a removed entry leaves a hole until holes outnumber entries.
+    std::vector<std::optional<Entry>> m_Entries;
+    // Per side, each folded key's place in m_Entries.
+    QHash<QString, int> m_Index[2];
+    int m_Live = 0;
 };
+
+inline const CGridMapping::Entry* CGridMapping::Item(int nIndex) const {
+    if (nIndex < 1 || nIndex > m_Live) return nullptr;
+    if (m_Live == static_cast<int>(m_Entries.size()))
+        return &*m_Entries[static_cast<size_t>(nIndex - 1)];
+    for (const auto& entry : m_Entries)
+        if (entry && --nIndex == 0) return &*entry;
+    return nullptr;
+}
+
+inline void CGridMapping::AddFolded(const QString& strFolded, const QString& strKey,
+                                    const QString& strItem, int nKeyColumn) {
+    QHash<QString, int>& index = m_Index[Side(nKeyColumn)];
+    const auto it = index.constFind(strFolded);
+    if (it != index.constEnd()) {
+        m_Entries[static_cast<size_t>(*it)]->Items.append(strItem);
+        return;
+    }
+    index.insert(strFolded, static_cast<int>(m_Entries.size()));
+    m_Entries.push_back(Entry{strKey, nKeyColumn, QStringList{strItem}});
+    ++m_Live;
+}
+
+inline void CGridMapping::Reserve(int nKeys, int nKeyColumn) {
+    m_Entries.reserve(m_Entries.size() + static_cast<size_t>(nKeys));
+    QHash<QString, int>& index = m_Index[Side(nKeyColumn)];
+    index.reserve(index.size() + nKeys);
+}
+
+inline void CGridMapping::Remove(const QString& strKey, int nKeyColumn) {
+    QHash<QString, int>& index = m_Index[Side(nKeyColumn)];
+    const auto it = index.find(FoldKey(strKey));
+    if (it == index.end()) return;
+    m_Entries[static_cast<size_t>(*it)].reset();
+    index.erase(it);
+    --m_Live;
+    const int holes = static_cast<int>(m_Entries.size()) - m_Live;
+    if (holes > 64 && holes > m_Live) Compact();
+}
+
+inline void CGridMapping::Compact() {
+    std::vector<std::optional<Entry>> kept;
+    kept.reserve(static_cast<size_t>(m_Live));
+    for (auto& entry : m_Entries)
+        if (entry) kept.push_back(std::move(entry));
+    m_Entries = std::move(kept);
+    for (QHash<QString, int>& index : m_Index) index.clear();
+    for (size_t i = 0; i < m_Entries.size(); ++i)
+        m_Index[Side(m_Entries[i]->KeyColumn)].insert(FoldKey(m_Entries[i]->Key),
+                                                      static_cast<int>(i));
+}
 
 using GridMappingPtr = std::shared_ptr<CGridMapping>;
 // The tabs' mapping sets, keyed by the name of each tab's grid.

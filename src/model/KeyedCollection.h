@@ -80,6 +80,11 @@ public:
     const T* Find(const QString& key) const {
         return const_cast<KeyedCollection*>(this)->Find(key);
     }
+    // Find for a caller that already holds FoldKey(key).
+    const T* FindFolded(const QString& folded) const {
+        auto it = index_.constFind(folded);
+        return it == index_.constEnd() ? nullptr : &slots_[*it]->item;
+    }
 
     // 1-based; nullptr outside 1..Count.
     T* At(int position) {
