@@ -296,8 +296,12 @@ void QuickSortRange(std::span<QString> names, int low, int high) {
     QuickSort(names, low, high, kTextGreater);
 }
 
-void SortStrings(std::span<QString> names, bool /*bRemovePrefixes*/) {
-    if (names.size() <= 1) return;
+std::vector<int> SortedPositions(std::span<const QString> names) {
+    std::vector<int> positions(names.size());
+    if (names.size() <= 1) {
+        if (!names.empty()) positions[0] = 0;
+        return positions;
+    }
     // Each comparison would walk both texts again, reading their numbers
     // each time: the names are read into keys once and the keys sorted.
     std::vector<std::uint32_t> words;
@@ -321,9 +325,17 @@ void SortStrings(std::span<QString> names, bool /*bRemovePrefixes*/) {
         return x.length > y.length;
     };
     QuickSort(std::span<KeyedName>(items), 0, static_cast<int>(items.size()) - 1, greater);
+    for (size_t i = 0; i < items.size(); ++i) positions[i] = static_cast<int>(items[i].index);
+    return positions;
+}
+
+void SortStrings(std::span<QString> names, bool /*bRemovePrefixes*/) {
+    if (names.size() <= 1) return;
+    const std::vector<int> positions = SortedPositions(names);
     std::vector<QString> sorted;
     sorted.reserve(names.size());
-    for (const KeyedName& item : items) sorted.push_back(std::move(names[item.index]));
+    for (int position : positions)
+        sorted.push_back(std::move(names[static_cast<size_t>(position)]));
     std::move(sorted.begin(), sorted.end(), names.begin());
 }
 

@@ -47,12 +47,21 @@ public:
     bool IsEmpty() const { return live_ == 0; }
 
     // False (and nothing added) when the key is already present.
-    bool Add(T item, const QString& key) {
-        const QString folded = FoldKey(key);
-        if (index_.contains(folded)) return false;
-        index_.insert(folded, static_cast<int>(slots_.size()));
+    bool Add(T item, const QString& key) { return AddFolded(std::move(item), key, FoldKey(key)); }
+    // Add for a caller that already holds FoldKey(key).
+    bool AddFolded(T item, const QString& key, const QString& folded) {
+        // One probe: a key that is new grows the index.
+        const qsizetype before = index_.size();
+        int& slot = index_[folded];
+        if (index_.size() == before) return false;
+        slot = static_cast<int>(slots_.size());
         Append(Slot{std::move(item), key});
         return true;
+    }
+    // Room for this many more items.
+    void Reserve(int count) {
+        slots_.reserve(slots_.size() + static_cast<size_t>(count));
+        index_.reserve(index_.size() + count);
     }
 
     // The item under the key; one made by make() is added first when the key
