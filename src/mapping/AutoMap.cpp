@@ -15,12 +15,6 @@
 
 namespace {
 
-bool IsAscii(const QString& text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) return false;
-    return true;
-}
-
 // The form under which two names match: equal exactly when their upper-case
 // forms are. For a name in ASCII it is FoldKey(name), the key the tab's
 // object sets file the name under, so one text serves every look-up of it.
@@ -29,8 +23,7 @@ struct MatchKey {
     bool folded = false;  // key is FoldKey of the name
 
     explicit MatchKey(const QString& name) {
-        if (IsAscii(name)) {
-            key = FoldKey(name);
+        if (FoldAsciiKey(name, key)) {
             folded = true;
             return;
         }
@@ -38,13 +31,15 @@ struct MatchKey {
         // lower case; any other keeps a character beyond ASCII and so meets
         // only names of the same upper-case form.
         QString upper = name.toUpper();
-        key = IsAscii(upper) ? FoldKey(upper) : std::move(upper);
+        if (!FoldAsciiKey(upper, key)) key = std::move(upper);
     }
 };
 
-const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, const MatchKey& match) {
+// The object of a list entry; key is FoldKey(name) when folded is set.
+const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, const QString& key,
+                          bool folded) {
     if (!set) return nullptr;
-    const DbObjectPtr* found = match.folded ? set->FindFolded(match.key) : set->Find(name);
+    const DbObjectPtr* found = folded ? set->FindFolded(key) : set->Find(name);
     return found ? found->get() : nullptr;
 }
 
@@ -90,14 +85,16 @@ void AutoMap(TabModel& tab) {
         // the walk from the top would meet. Each name leads to its first row,
         // each row to the next of the same name.
         const int targetCount = targets.ListCount();
-        std::vector<MatchKey> targetKeys;
-        targetKeys.reserve(static_cast<size_t>(targetCount));
-        for (int row = 0; row < targetCount; ++row) targetKeys.emplace_back(targets.ListText(row));
+        // Whether a target's name is its own fold; a matched target's key is
+        // the source's key, so only this flag is kept per target.
+        std::vector<char> targetFolded(static_cast<size_t>(targetCount));
         QHash<QString, int> firstOfName;
         firstOfName.reserve(targetCount);
         std::vector<int> nextOfName(static_cast<size_t>(targetCount), -1);
         for (int row = targetCount - 1; row >= 0; --row) {
-            int& first = firstOfName[targetKeys[static_cast<size_t>(row)].key];
+            MatchKey match(targets.ListText(row));
+            targetFolded[static_cast<size_t>(row)] = match.folded;
+            int& first = firstOfName[match.key];
             if (first != 0) nextOfName[static_cast<size_t>(row)] = first - 1;
             first = row + 1;  // 0: no row (a new entry)
         }
@@ -110,28 +107,35 @@ void AutoMap(TabModel& tab) {
         };
         std::vector<Pair> pairs;
         pairs.reserve(static_cast<size_t>(std::min(sources.ListCount(), targetCount)));
-        bool refused = false;
+        // The walk pairs names alone; the class check only ends it, so the
+        // pairs before the first refused one are the walk's either way, and
+        // the checks follow in walk order.
         for (int row = sources.ListCount() - 1; row >= 0 && !firstOfName.isEmpty(); --row) {
-            const QString& key = sources.ListText(row);
-            MatchKey match(key);
+            MatchKey match(sources.ListText(row));
             const auto it = firstOfName.find(match.key);
             if (it == firstOfName.end() || *it == 0) continue;
             const int target = *it - 1;
-            const QString& item = targets.ListText(target);
-            const CDbObject* s = ObjectOf(tab.Sources(), key, match);
-            const CDbObject* t =
-                ObjectOf(tab.Targets(), item, targetKeys[static_cast<size_t>(target)]);
+            const int next = nextOfName[static_cast<size_t>(target)];
+            *it = next < 0 ? 0 : next + 1;
+            pairs.push_back({row, target, std::move(match)});
+        }
+        bool refused = false;
+        for (size_t p = 0; p < pairs.size(); ++p) {
+            const Pair& pair = pairs[p];
+            const QString& key = sources.ListText(pair.source);
+            const QString& item = targets.ListText(pair.target);
+            const CDbObject* s = ObjectOf(tab.Sources(), key, pair.key.key, pair.key.folded);
+            const CDbObject* t = ObjectOf(tab.Targets(), item, pair.key.key,
+                                          targetFolded[static_cast<size_t>(pair.target)] != 0);
             if (!s || !t || !classes.Mappable(s->Class(), t->Class())) {
                 QString pairKey = key, pairItem = item;
                 int keyColumn = 0;
                 message = MappingActions::RefusalOf(tab, pairKey, pairItem, keyColumn)
                               .value_or(QString());
                 refused = true;
+                pairs.erase(pairs.begin() + static_cast<std::ptrdiff_t>(p), pairs.end());
                 break;
             }
-            const int next = nextOfName[static_cast<size_t>(target)];
-            *it = next < 0 ? 0 : next + 1;
-            pairs.push_back({row, target, std::move(match)});
         }
         if (!pairs.empty()) {
             // The pairs as MappingActions::AddPair files them, with the tab's
@@ -143,6 +147,9 @@ void AutoMap(TabModel& tab) {
             std::vector<int> sourceRows, targetRows;
             sourceRows.reserve(pairs.size());
             targetRows.reserve(pairs.size());
+            // Row 1 stays blank only while blank pairs fill it; adding to a
+            // key's row never empties a row.
+            bool blankFirstRow = table.IsBlankRow(1);
             for (const Pair& pair : pairs) {
                 const QString& key = sources.ListText(pair.source);
                 const QString& item = targets.ListText(pair.target);
@@ -150,10 +157,12 @@ void AutoMap(TabModel& tab) {
                     set.AddFolded(pair.key.key, key, item, 0);
                 else
                     set.Add(key, item, 0);
-                if (table.IsBlankRow(1))
+                if (blankFirstRow) {
                     table.SetRow(1, key, item, 0);
-                else
+                    blankFirstRow = key.isEmpty() && item.isEmpty();
+                } else {
                     table.AddToKeyRow(key, item, 0);
+                }
                 sourceRows.push_back(pair.source);
                 targetRows.push_back(pair.target);
             }

@@ -80,13 +80,15 @@ inline const CGridMapping::Entry* CGridMapping::Item(int nIndex) const {
 
 inline void CGridMapping::AddFolded(const QString& strFolded, const QString& strKey,
                                     const QString& strItem, int nKeyColumn) {
+    // One probe: a key that is new grows the index.
     QHash<QString, int>& index = m_Index[Side(nKeyColumn)];
-    const auto it = index.constFind(strFolded);
-    if (it != index.constEnd()) {
-        m_Entries[static_cast<size_t>(*it)]->Items.append(strItem);
+    const qsizetype before = index.size();
+    int& at = index[strFolded];
+    if (index.size() == before) {
+        m_Entries[static_cast<size_t>(at)]->Items.append(strItem);
         return;
     }
-    index.insert(strFolded, static_cast<int>(m_Entries.size()));
+    at = static_cast<int>(m_Entries.size());
     m_Entries.push_back(Entry{strKey, nKeyColumn, QStringList{strItem}});
     ++m_Live;
 }

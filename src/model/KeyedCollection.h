@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,25 +18,38 @@
 // The form under which two keys are the same: full case folding (so "ß"
 // meets "SS") on the canonical decomposition (so precomposed and combining
 // forms meet). ASCII keys, the common case, take a fast path.
-inline QString FoldKey(const QString& key) {
-    bool ascii = true;
-    bool upper = false;
-    for (QChar c : key) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
-            ascii = false;
-            break;
-        }
-        upper = upper || (u >= u'A' && u <= u'Z');
+// FoldKey of a key in ASCII, written into folded; false (and folded left
+// alone) for any other key.
+inline bool FoldAsciiKey(const QString& key, QString& folded) {
+    const char16_t* text = reinterpret_cast<const char16_t*>(key.constData());
+    const qsizetype n = key.size();
+    qsizetype firstUpper = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i];
+        if (u >= 0x80) return false;
+        if (firstUpper < 0 && u >= u'A' && u <= u'Z') firstUpper = i;
     }
-    if (!ascii) return key.normalized(QString::NormalizationForm_D).toUpper().toCaseFolded();
     // Looked up once per value of an import: a key already in lower case is
-    // shared as it is, others are lowered in place of one copy.
-    if (!upper) return key;
-    QString folded = key;
-    for (QChar& c : folded)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    return folded;
+    // shared as it is, others are lowered into one new text.
+    if (firstUpper < 0) {
+        folded = key;
+        return true;
+    }
+    QString lowered(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(lowered.data());
+    std::copy(text, text + firstUpper, out);
+    for (qsizetype i = firstUpper; i < n; ++i) {
+        const char16_t u = text[i];
+        out[i] = u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+    }
+    folded = std::move(lowered);
+    return true;
+}
+
+inline QString FoldKey(const QString& key) {
+    QString folded;
+    if (FoldAsciiKey(key, folded)) return folded;
+    return key.normalized(QString::NormalizationForm_D).toUpper().toCaseFolded();
 }
 
 template <typename T>
