@@ -10,36 +10,69 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// The form under which two names match: equal exactly when their upper-case
-// forms are. For a name in ASCII it is FoldKey(name), the key the tab's
-// object sets file the name under, so one text serves every look-up of it.
-struct MatchKey {
-    QString key;
-    bool folded = false;  // key is FoldKey of the name
+bool IsAscii(QStringView text) {
+    for (QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
 
-    explicit MatchKey(const QString& name) {
-        if (FoldAsciiKey(name, key)) {
-            folded = true;
-            return;
+char16_t LowerAscii(char16_t u) {
+    return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+}
+
+// A name as the match compares it: a name in ASCII is seen as it is, any
+// other through its upper-case form; two are equal, and hash alike, when
+// they are equal with ASCII letters in lower case. So two names match
+// exactly when their upper-case forms are equal, and a name in ASCII needs
+// no text of its own.
+struct NameView {
+    QStringView text;
+
+    friend bool operator==(NameView a, NameView b) {
+        if (a.text.size() != b.text.size()) return false;
+        for (qsizetype i = 0; i < a.text.size(); ++i)
+            if (LowerAscii(a.text[i].unicode()) != LowerAscii(b.text[i].unicode())) return false;
+        return true;
+    }
+    friend size_t qHash(NameView name, size_t seed) {
+        std::array<char16_t, 128> lowered;
+        if (name.text.size() > static_cast<qsizetype>(lowered.size())) {
+            QString copy = name.text.toString();
+            for (QChar& c : copy) c = QChar(LowerAscii(c.unicode()));
+            return qHash(QStringView(copy), seed);
         }
-        // An upper-case form in ASCII meets the ASCII names, whose keys are
-        // lower case; any other keeps a character beyond ASCII and so meets
-        // only names of the same upper-case form.
-        QString upper = name.toUpper();
-        if (!FoldAsciiKey(upper, key)) key = std::move(upper);
+        for (qsizetype i = 0; i < name.text.size(); ++i)
+            lowered[static_cast<size_t>(i)] = LowerAscii(name.text[i].unicode());
+        return qHash(QStringView(lowered.data(), name.text.size()), seed);
     }
 };
 
-// The object of a list entry; key is FoldKey(name) when folded is set.
-const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, const QString& key,
-                          bool folded) {
+// The views of one run: names in ASCII are viewed in place, the upper-case
+// forms of the others are held here.
+class NameViews {
+public:
+    NameView Of(const QString& name, bool& ascii) {
+        ascii = IsAscii(name);
+        if (ascii) return {name};
+        m_Upper.push_back(name.toUpper());
+        return {m_Upper.back()};
+    }
+
+private:
+    // A QString's text stays where it is when the vector moves it.
+    std::vector<QString> m_Upper;
+};
+
+// The object of a list entry; folded, when not empty, is FoldKey(name).
+const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, const QString& folded) {
     if (!set) return nullptr;
-    const DbObjectPtr* found = folded ? set->FindFolded(key) : set->Find(name);
+    const DbObjectPtr* found = folded.isNull() ? set->Find(name) : set->FindFolded(folded);
     return found ? found->get() : nullptr;
 }
 
@@ -72,6 +105,47 @@ private:
     bool m_HasLast = false;
 };
 
+struct Pair {
+    int source;
+    int target;
+    bool asciiSource;
+    bool asciiTarget;
+};
+
+// The walk of the lists by name alone: every source from the bottom takes the
+// first target of its name from the top that is left.
+std::vector<Pair> WalkNames(MapList& sources, MapList& targets) {
+    NameViews views;
+    // The targets of each name, top first: each name leads to its first row,
+    // each row to the next of the same name.
+    const int targetCount = targets.ListCount();
+    std::vector<char> asciiTarget(static_cast<size_t>(targetCount));
+    QHash<NameView, int> firstOfName;
+    firstOfName.reserve(targetCount);
+    std::vector<int> nextOfName(static_cast<size_t>(targetCount), -1);
+    for (int row = targetCount - 1; row >= 0; --row) {
+        bool ascii = false;
+        const NameView name = views.Of(targets.ListText(row), ascii);
+        asciiTarget[static_cast<size_t>(row)] = ascii;
+        int& first = firstOfName[name];
+        if (first != 0) nextOfName[static_cast<size_t>(row)] = first - 1;
+        first = row + 1;  // 0: no row (a new entry)
+    }
+    std::vector<Pair> pairs;
+    pairs.reserve(static_cast<size_t>(std::min(sources.ListCount(), targetCount)));
+    for (int row = sources.ListCount() - 1; row >= 0 && targetCount > 0; --row) {
+        bool ascii = false;
+        const NameView name = views.Of(sources.ListText(row), ascii);
+        const auto it = firstOfName.find(name);
+        if (it == firstOfName.end() || *it == 0) continue;
+        const int target = *it - 1;
+        const int next = nextOfName[static_cast<size_t>(target)];
+        *it = next < 0 ? 0 : next + 1;
+        pairs.push_back({row, target, ascii, asciiTarget[static_cast<size_t>(target)] != 0});
+    }
+    return pairs;
+}
+
 }  // namespace
 
 void AutoMap(TabModel& tab) {
@@ -81,52 +155,22 @@ void AutoMap(TabModel& tab) {
         const int noted = tab.SelectedRow();
         MapList& sources = tab.SourceList();
         MapList& targets = tab.TargetList();
-        // The targets of each name, top first: the first one left is the one
-        // the walk from the top would meet. Each name leads to its first row,
-        // each row to the next of the same name.
-        const int targetCount = targets.ListCount();
-        // Whether a target's name is its own fold; a matched target's key is
-        // the source's key, so only this flag is kept per target.
-        std::vector<char> targetFolded(static_cast<size_t>(targetCount));
-        QHash<QString, int> firstOfName;
-        firstOfName.reserve(targetCount);
-        std::vector<int> nextOfName(static_cast<size_t>(targetCount), -1);
-        for (int row = targetCount - 1; row >= 0; --row) {
-            MatchKey match(targets.ListText(row));
-            targetFolded[static_cast<size_t>(row)] = match.folded;
-            int& first = firstOfName[match.key];
-            if (first != 0) nextOfName[static_cast<size_t>(row)] = first - 1;
-            first = row + 1;  // 0: no row (a new entry)
-        }
+        // The class check only ends the walk, so the pairs before the first
+        // refused one are the walk's either way; the checks follow in walk
+        // order. A source in ASCII is folded once for its own look-up, its
+        // target's (when that is in ASCII too) and its filing.
+        std::vector<Pair> pairs = WalkNames(sources, targets);
+        std::vector<QString> folded(pairs.size());
         ClassCheck classes(tab);
-
-        struct Pair {
-            int source;
-            int target;
-            MatchKey key;
-        };
-        std::vector<Pair> pairs;
-        pairs.reserve(static_cast<size_t>(std::min(sources.ListCount(), targetCount)));
-        // The walk pairs names alone; the class check only ends it, so the
-        // pairs before the first refused one are the walk's either way, and
-        // the checks follow in walk order.
-        for (int row = sources.ListCount() - 1; row >= 0 && !firstOfName.isEmpty(); --row) {
-            MatchKey match(sources.ListText(row));
-            const auto it = firstOfName.find(match.key);
-            if (it == firstOfName.end() || *it == 0) continue;
-            const int target = *it - 1;
-            const int next = nextOfName[static_cast<size_t>(target)];
-            *it = next < 0 ? 0 : next + 1;
-            pairs.push_back({row, target, std::move(match)});
-        }
         bool refused = false;
         for (size_t p = 0; p < pairs.size(); ++p) {
             const Pair& pair = pairs[p];
             const QString& key = sources.ListText(pair.source);
             const QString& item = targets.ListText(pair.target);
-            const CDbObject* s = ObjectOf(tab.Sources(), key, pair.key.key, pair.key.folded);
-            const CDbObject* t = ObjectOf(tab.Targets(), item, pair.key.key,
-                                          targetFolded[static_cast<size_t>(pair.target)] != 0);
+            if (pair.asciiSource) FoldAsciiKey(key, folded[p]);
+            const CDbObject* s = ObjectOf(tab.Sources(), key, folded[p]);
+            const CDbObject* t =
+                ObjectOf(tab.Targets(), item, pair.asciiTarget ? folded[p] : QString());
             if (!s || !t || !classes.Mappable(s->Class(), t->Class())) {
                 QString pairKey = key, pairItem = item;
                 int keyColumn = 0;
@@ -139,7 +183,7 @@ void AutoMap(TabModel& tab) {
         }
         if (!pairs.empty()) {
             // The pairs as MappingActions::AddPair files them, with the tab's
-            // set looked up once and each key folded once.
+            // set looked up once.
             CGridMapping& set = MappingSetOf(tab.Mapper().GridMappings, tab.GridName());
             MapTable& table = tab.Table();
             set.Reserve(static_cast<int>(pairs.size()), 0);
@@ -150,11 +194,12 @@ void AutoMap(TabModel& tab) {
             // Row 1 stays blank only while blank pairs fill it; adding to a
             // key's row never empties a row.
             bool blankFirstRow = table.IsBlankRow(1);
-            for (const Pair& pair : pairs) {
+            for (size_t p = 0; p < pairs.size(); ++p) {
+                const Pair& pair = pairs[p];
                 const QString& key = sources.ListText(pair.source);
                 const QString& item = targets.ListText(pair.target);
-                if (pair.key.folded)
-                    set.AddFolded(pair.key.key, key, item, 0);
+                if (pair.asciiSource)
+                    set.AddFolded(folded[p], key, item, 0);
                 else
                     set.Add(key, item, 0);
                 if (blankFirstRow) {
