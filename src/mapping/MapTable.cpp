@@ -266,9 +266,14 @@ void MapTable::TreeAdd(int slot, int delta) {
 }
 
 void MapTable::RebuildTree() {
-    m_Tree.assign(std::max<size_t>(16, m_Slots.size() * 2), 0);
-    for (size_t i = 0; i < m_Slots.size(); ++i)
-        if (m_Slots[i]) TreeAdd(static_cast<int>(i), 1);
+    // Built in one pass: each node hands its count on to its parent.
+    const size_t n = std::max<size_t>(16, m_Slots.size() * 2);
+    m_Tree.assign(n, 0);
+    for (size_t i = 0; i < m_Slots.size(); ++i) m_Tree[i] = m_Slots[i] ? 1 : 0;
+    for (size_t j = 1; j <= n; ++j) {
+        const size_t parent = j + (j & (~j + 1));
+        if (parent <= n) m_Tree[parent - 1] += m_Tree[j - 1];
+    }
 }
 
 int MapTable::AppendSlot(Row row) {

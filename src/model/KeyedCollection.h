@@ -204,10 +204,12 @@ private:
     }
 
     void RebuildTree(size_t capacity) {
+        // Built in one pass: each node hands its count on to its parent.
         tree_.assign(capacity, 0);
-        for (size_t i = 0; i < slots_.size(); ++i) {
-            if (!slots_[i]) continue;
-            for (size_t j = i + 1; j <= capacity; j += j & (~j + 1)) ++tree_[j - 1];
+        for (size_t i = 0; i < slots_.size() && i < capacity; ++i) tree_[i] = slots_[i] ? 1 : 0;
+        for (size_t j = 1; j <= capacity; ++j) {
+            const size_t parent = j + (j & (~j + 1));
+            if (parent <= capacity) tree_[parent - 1] += tree_[j - 1];
         }
     }
 
