@@ -94,9 +94,9 @@ bool MapTable::IsBlankRow(int row) const {
 
 int MapTable::FindKeyRow(const QString& key, int keyColumn) const {
     if (keyColumn < 0 || keyColumn > 1) return 0;
-    const auto it = m_KeyIndex[keyColumn].constFind(key);
-    if (it == m_KeyIndex[keyColumn].constEnd() || it->empty()) return 0;
-    return RowOfSlot(it->first);
+    const KeySlots* found = m_KeyIndex[keyColumn].Find(qHash(key), SameKey(key, keyColumn));
+    if (!found || found->empty()) return 0;
+    return RowOfSlot(found->first);
 }
 
 void MapTable::SetRow(int row, const QString& key, const QString& item, int keyColumn) {
@@ -130,7 +130,8 @@ int MapTable::AppendRow(const QString& key, const QString& item, int keyColumn) 
 int MapTable::AddToKeyRow(const QString& key, const QString& item, int keyColumn) {
     if (key.isEmpty()) return AppendRow(key, item, keyColumn);
     Change change(*this);
-    KeySlots& rowSlots = m_KeyIndex[keyColumn][key];
+    KeySlots& rowSlots =
+        *m_KeyIndex[keyColumn].FindOrInsert(qHash(key), SameKey(key, keyColumn)).first;
     if (rowSlots.empty()) {
         Row r;
         r.cells[keyColumn] = key;
@@ -173,7 +174,7 @@ void MapTable::RemoveRow(int row) {
 void MapTable::Reserve(int rows, int keyColumn) {
     if (rows <= 0 || keyColumn < 0 || keyColumn > 1) return;
     m_Slots.reserve(m_Slots.size() + static_cast<size_t>(rows));
-    m_KeyIndex[keyColumn].reserve(m_KeyIndex[keyColumn].size() + rows);
+    m_KeyIndex[keyColumn].Reserve(m_KeyIndex[keyColumn].Size() + rows);
 }
 
 void MapTable::BlankFirstRow() {
@@ -193,7 +194,7 @@ void MapTable::Clear() {
     }
     m_Slots.clear();
     m_Tree.clear();
-    for (auto& index : m_KeyIndex) index.clear();
+    for (auto& index : m_KeyIndex) index.Clear();
     m_ChangedSlots.clear();
     m_Live = 0;
     AppendSlot(Row{});
@@ -246,17 +247,20 @@ void MapTable::KeySlots::erase(int slot) {
 void MapTable::Unindex(int slot) {
     const Row& r = *m_Slots[static_cast<size_t>(slot)];
     if (r.keyColumn < 0 || r.cells[r.keyColumn].isEmpty()) return;
-    QHash<QString, KeySlots>& index = m_KeyIndex[r.keyColumn];
-    auto it = index.find(r.cells[r.keyColumn]);
-    if (it == index.end()) return;
-    it->erase(slot);
-    if (it->empty()) index.erase(it);
+    const QString& key = r.cells[r.keyColumn];
+    FlatIndex<KeySlots>& index = m_KeyIndex[r.keyColumn];
+    const size_t hash = qHash(key);
+    KeySlots* found = index.Find(hash, SameKey(key, r.keyColumn));
+    if (!found) return;
+    found->erase(slot);
+    if (found->empty()) index.Erase(hash, [](const KeySlots& rows) { return rows.empty(); });
 }
 
 void MapTable::Index(int slot) {
     const Row& r = *m_Slots[static_cast<size_t>(slot)];
     if (r.keyColumn < 0 || r.cells[r.keyColumn].isEmpty()) return;
-    m_KeyIndex[r.keyColumn][r.cells[r.keyColumn]].insert(slot);
+    const QString& key = r.cells[r.keyColumn];
+    m_KeyIndex[r.keyColumn].FindOrInsert(qHash(key), SameKey(key, r.keyColumn)).first->insert(slot);
 }
 
 void MapTable::TreeAdd(int slot, int delta) {
@@ -300,7 +304,7 @@ void MapTable::Compact() {
         if (slot) kept.push_back(std::move(slot));
     m_Slots = std::move(kept);
     RebuildTree();
-    for (auto& index : m_KeyIndex) index.clear();
+    for (auto& index : m_KeyIndex) index.Clear();
     for (size_t i = 0; i < m_Slots.size(); ++i) Index(static_cast<int>(i));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include "model/FlatIndex.h"
+
 #include <QHash>
 #include <QString>
 
@@ -122,8 +124,15 @@ private:
         void insert(int slot);
         void erase(int slot);
     };
+    // Compares a key with that of a key's first row.
+    auto SameKey(const QString& key, int keyColumn) const {
+        return [this, &key, keyColumn](const KeySlots& rows) {
+            return !rows.empty() &&
+                   m_Slots[static_cast<size_t>(rows.first)]->cells[keyColumn] == key;
+        };
+    }
     // Per side (the key column), each key's rows.
-    QHash<QString, KeySlots> m_KeyIndex[2];
+    FlatIndex<KeySlots> m_KeyIndex[2];
     std::function<int(const QString&)> m_Measure;
 
     int m_ChangeDepth = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/FlatIndex.h"
 #include "model/KeyedCollection.h"
 
 #include <QHash>
@@ -36,11 +37,11 @@ public:
     // nullptr when there is none at the 1-based position or under the key.
     const Entry* Item(int nIndex) const;
     const QStringList* Item(const QString& strKey, int nKeyColumn) const {
-        const auto it = m_Index[Side(nKeyColumn)].constFind(FoldKey(strKey));
-        return it == m_Index[Side(nKeyColumn)].constEnd() ? nullptr : &m_Entries[*it]->Items;
+        const int* at = Find(FoldKey(strKey), nKeyColumn);
+        return at ? &m_Entries[static_cast<size_t>(*at)]->Items : nullptr;
     }
     bool Contains(const QString& strKey, int nKeyColumn) const {
-        return m_Index[Side(nKeyColumn)].contains(FoldKey(strKey));
+        return Find(FoldKey(strKey), nKeyColumn) != nullptr;
     }
 
     // Appends the item to the key's list, filing a new key first. The same
@@ -59,13 +60,24 @@ public:
 
 private:
     static int Side(int keyColumn) { return keyColumn == 0 ? 0 : 1; }
+    // Compares a folded key with that of the entry at a place.
+    auto SameKey(const QString& strFolded) const {
+        return [this, &strFolded](int at) {
+            return m_FoldedKeys[static_cast<size_t>(at)] == strFolded;
+        };
+    }
+    const int* Find(const QString& strFolded, int nKeyColumn) const {
+        return m_Index[Side(nKeyColumn)].Find(qHash(strFolded), SameKey(strFolded));
+    }
     void Compact();
 
     QString m_Name;
     // In the order filed; a removed entry leaves a hole until holes outnumber entries.
     std::vector<std::optional<Entry>> m_Entries;
+    // Beside each entry, its folded key (null for a hole).
+    std::vector<QString> m_FoldedKeys;
     // Per side, each folded key's place in m_Entries.
-    QHash<QString, int> m_Index[2];
+    FlatIndex<int> m_Index[2];
     int m_Live = 0;
 };
 
@@ -81,30 +93,33 @@ inline const CGridMapping::Entry* CGridMapping::Item(int nIndex) const {
 inline void CGridMapping::AddFolded(const QString& strFolded, const QString& strKey,
                                     const QString& strItem, int nKeyColumn) {
     // One probe: a key that is new grows the index.
-    QHash<QString, int>& index = m_Index[Side(nKeyColumn)];
-    const qsizetype before = index.size();
-    int& at = index[strFolded];
-    if (index.size() == before) {
-        m_Entries[static_cast<size_t>(at)]->Items.append(strItem);
+    const auto [at, inserted] =
+        m_Index[Side(nKeyColumn)].FindOrInsert(qHash(strFolded), SameKey(strFolded));
+    if (!inserted) {
+        m_Entries[static_cast<size_t>(*at)]->Items.append(strItem);
         return;
     }
-    at = static_cast<int>(m_Entries.size());
+    *at = static_cast<int>(m_Entries.size());
     m_Entries.push_back(Entry{strKey, nKeyColumn, QStringList{strItem}});
+    m_FoldedKeys.push_back(strFolded);
     ++m_Live;
 }
 
 inline void CGridMapping::Reserve(int nKeys, int nKeyColumn) {
     m_Entries.reserve(m_Entries.size() + static_cast<size_t>(nKeys));
-    QHash<QString, int>& index = m_Index[Side(nKeyColumn)];
-    index.reserve(index.size() + nKeys);
+    m_FoldedKeys.reserve(m_Entries.capacity());
+    FlatIndex<int>& index = m_Index[Side(nKeyColumn)];
+    index.Reserve(index.Size() + nKeys);
 }
 
 inline void CGridMapping::Remove(const QString& strKey, int nKeyColumn) {
-    QHash<QString, int>& index = m_Index[Side(nKeyColumn)];
-    const auto it = index.find(FoldKey(strKey));
-    if (it == index.end()) return;
-    m_Entries[static_cast<size_t>(*it)].reset();
-    index.erase(it);
+    const QString folded = FoldKey(strKey);
+    const int* found = Find(folded, nKeyColumn);
+    if (!found) return;
+    const auto at = static_cast<size_t>(*found);
+    m_Index[Side(nKeyColumn)].Erase(qHash(folded), SameKey(folded));
+    m_Entries[at].reset();
+    m_FoldedKeys[at] = QString();
     --m_Live;
     const int holes = static_cast<int>(m_Entries.size()) - m_Live;
     if (holes > 64 && holes > m_Live) Compact();
@@ -112,14 +127,22 @@ inline void CGridMapping::Remove(const QString& strKey, int nKeyColumn) {
 
 inline void CGridMapping::Compact() {
     std::vector<std::optional<Entry>> kept;
+    std::vector<QString> keptKeys;
     kept.reserve(static_cast<size_t>(m_Live));
-    for (auto& entry : m_Entries)
-        if (entry) kept.push_back(std::move(entry));
+    keptKeys.reserve(static_cast<size_t>(m_Live));
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        if (!m_Entries[i]) continue;
+        kept.push_back(std::move(m_Entries[i]));
+        keptKeys.push_back(std::move(m_FoldedKeys[i]));
+    }
     m_Entries = std::move(kept);
-    for (QHash<QString, int>& index : m_Index) index.clear();
-    for (size_t i = 0; i < m_Entries.size(); ++i)
-        m_Index[Side(m_Entries[i]->KeyColumn)].insert(FoldKey(m_Entries[i]->Key),
-                                                      static_cast<int>(i));
+    m_FoldedKeys = std::move(keptKeys);
+    for (FlatIndex<int>& index : m_Index) index.Clear();
+    for (size_t i = 0; i < m_Entries.size(); ++i) {
+        const QString& folded = m_FoldedKeys[i];
+        *m_Index[Side(m_Entries[i]->KeyColumn)].FindOrInsert(qHash(folded), SameKey(folded)).first =
+            static_cast<int>(i);
+    }
 }
 
 using GridMappingPtr = std::shared_ptr<CGridMapping>;
