@@ -69,10 +69,12 @@ private:
     std::vector<QString> m_Upper;
 };
 
-// The object of a list entry; folded, when not empty, is FoldKey(name).
-const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, const QString& folded) {
+// The object of a list entry; folded, when not null, is FoldKey(name) and
+// hash its KeyHash.
+const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, const QString& folded,
+                          size_t hash) {
     if (!set) return nullptr;
-    const DbObjectPtr* found = folded.isNull() ? set->Find(name) : set->FindFolded(folded);
+    const DbObjectPtr* found = folded.isNull() ? set->Find(name) : set->FindFolded(folded, hash);
     return found ? found->get() : nullptr;
 }
 
@@ -161,16 +163,20 @@ void AutoMap(TabModel& tab) {
         // target's (when that is in ASCII too) and its filing.
         std::vector<Pair> pairs = WalkNames(sources, targets);
         std::vector<QString> folded(pairs.size());
+        std::vector<size_t> hashes(pairs.size());
         ClassCheck classes(tab);
         bool refused = false;
         for (size_t p = 0; p < pairs.size(); ++p) {
             const Pair& pair = pairs[p];
             const QString& key = sources.ListText(pair.source);
             const QString& item = targets.ListText(pair.target);
-            if (pair.asciiSource) FoldAsciiKey(key, folded[p]);
-            const CDbObject* s = ObjectOf(tab.Sources(), key, folded[p]);
+            if (pair.asciiSource) {
+                FoldAsciiKey(key, folded[p]);
+                hashes[p] = KeyHash(folded[p]);
+            }
+            const CDbObject* s = ObjectOf(tab.Sources(), key, folded[p], hashes[p]);
             const CDbObject* t =
-                ObjectOf(tab.Targets(), item, pair.asciiTarget ? folded[p] : QString());
+                ObjectOf(tab.Targets(), item, pair.asciiTarget ? folded[p] : QString(), hashes[p]);
             if (!s || !t || !classes.Mappable(s->Class(), t->Class())) {
                 QString pairKey = key, pairItem = item;
                 int keyColumn = 0;
@@ -199,7 +205,7 @@ void AutoMap(TabModel& tab) {
                 const QString& key = sources.ListText(pair.source);
                 const QString& item = targets.ListText(pair.target);
                 if (pair.asciiSource)
-                    set.AddFolded(folded[p], key, item, 0);
+                    set.AddFolded(folded[p], key, item, 0, hashes[p]);
                 else
                     set.Add(key, item, 0);
                 if (blankFirstRow) {

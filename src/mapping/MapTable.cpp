@@ -94,7 +94,7 @@ bool MapTable::IsBlankRow(int row) const {
 
 int MapTable::FindKeyRow(const QString& key, int keyColumn) const {
     if (keyColumn < 0 || keyColumn > 1) return 0;
-    const KeySlots* found = m_KeyIndex[keyColumn].Find(qHash(key), SameKey(key, keyColumn));
+    const KeySlots* found = m_KeyIndex[keyColumn].Find(KeyHash(key), SameKey(key, keyColumn));
     if (!found || found->empty()) return 0;
     return RowOfSlot(found->first);
 }
@@ -131,7 +131,7 @@ int MapTable::AddToKeyRow(const QString& key, const QString& item, int keyColumn
     if (key.isEmpty()) return AppendRow(key, item, keyColumn);
     Change change(*this);
     KeySlots& rowSlots =
-        *m_KeyIndex[keyColumn].FindOrInsert(qHash(key), SameKey(key, keyColumn)).first;
+        *m_KeyIndex[keyColumn].FindOrInsert(KeyHash(key), SameKey(key, keyColumn)).first;
     if (rowSlots.empty()) {
         Row r;
         r.cells[keyColumn] = key;
@@ -249,7 +249,7 @@ void MapTable::Unindex(int slot) {
     if (r.keyColumn < 0 || r.cells[r.keyColumn].isEmpty()) return;
     const QString& key = r.cells[r.keyColumn];
     FlatIndex<KeySlots>& index = m_KeyIndex[r.keyColumn];
-    const size_t hash = qHash(key);
+    const size_t hash = KeyHash(key);
     KeySlots* found = index.Find(hash, SameKey(key, r.keyColumn));
     if (!found) return;
     found->erase(slot);
@@ -260,7 +260,9 @@ void MapTable::Index(int slot) {
     const Row& r = *m_Slots[static_cast<size_t>(slot)];
     if (r.keyColumn < 0 || r.cells[r.keyColumn].isEmpty()) return;
     const QString& key = r.cells[r.keyColumn];
-    m_KeyIndex[r.keyColumn].FindOrInsert(qHash(key), SameKey(key, r.keyColumn)).first->insert(slot);
+    m_KeyIndex[r.keyColumn]
+        .FindOrInsert(KeyHash(key), SameKey(key, r.keyColumn))
+        .first->insert(slot);
 }
 
 void MapTable::TreeAdd(int slot, int delta) {

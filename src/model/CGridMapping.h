@@ -51,7 +51,12 @@ public:
     }
     // Add for a caller that already holds FoldKey(strKey).
     void AddFolded(const QString& strFolded, const QString& strKey, const QString& strItem,
-                   int nKeyColumn);
+                   int nKeyColumn) {
+        AddFolded(strFolded, strKey, strItem, nKeyColumn, KeyHash(strFolded));
+    }
+    // AddFolded for a caller that also holds KeyHash(strFolded).
+    void AddFolded(const QString& strFolded, const QString& strKey, const QString& strItem,
+                   int nKeyColumn, size_t hash);
     // Room for this many more keys on one side.
     void Reserve(int nKeys, int nKeyColumn);
 
@@ -67,7 +72,7 @@ private:
         };
     }
     const int* Find(const QString& strFolded, int nKeyColumn) const {
-        return m_Index[Side(nKeyColumn)].Find(qHash(strFolded), SameKey(strFolded));
+        return m_Index[Side(nKeyColumn)].Find(KeyHash(strFolded), SameKey(strFolded));
     }
     void Compact();
 
@@ -91,10 +96,9 @@ inline const CGridMapping::Entry* CGridMapping::Item(int nIndex) const {
 }
 
 inline void CGridMapping::AddFolded(const QString& strFolded, const QString& strKey,
-                                    const QString& strItem, int nKeyColumn) {
+                                    const QString& strItem, int nKeyColumn, size_t hash) {
     // One probe: a key that is new grows the index.
-    const auto [at, inserted] =
-        m_Index[Side(nKeyColumn)].FindOrInsert(qHash(strFolded), SameKey(strFolded));
+    const auto [at, inserted] = m_Index[Side(nKeyColumn)].FindOrInsert(hash, SameKey(strFolded));
     if (!inserted) {
         m_Entries[static_cast<size_t>(*at)]->Items.append(strItem);
         return;
@@ -117,7 +121,7 @@ inline void CGridMapping::Remove(const QString& strKey, int nKeyColumn) {
     const int* found = Find(folded, nKeyColumn);
     if (!found) return;
     const auto at = static_cast<size_t>(*found);
-    m_Index[Side(nKeyColumn)].Erase(qHash(folded), SameKey(folded));
+    m_Index[Side(nKeyColumn)].Erase(KeyHash(folded), SameKey(folded));
     m_Entries[at].reset();
     m_FoldedKeys[at] = QString();
     --m_Live;
@@ -140,8 +144,9 @@ inline void CGridMapping::Compact() {
     for (FlatIndex<int>& index : m_Index) index.Clear();
     for (size_t i = 0; i < m_Entries.size(); ++i) {
         const QString& folded = m_FoldedKeys[i];
-        *m_Index[Side(m_Entries[i]->KeyColumn)].FindOrInsert(qHash(folded), SameKey(folded)).first =
-            static_cast<int>(i);
+        *m_Index[Side(m_Entries[i]->KeyColumn)]
+             .FindOrInsert(KeyHash(folded), SameKey(folded))
+             .first = static_cast<int>(i);
     }
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QHash>
+#include <QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -125,3 +128,8 @@ private:
     // Cells not empty: live keys and the marks of removed ones.
     int m_Used = 0;
 };
+
+// The hash a flat index of texts files a key under, seeded as QHash seeds its own.
+inline size_t KeyHash(const QString& key) {
+    return qHash(key, QHashSeed::globalSeed());
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/FlatIndex.h"
+
 #include <QHash>
 #include <QString>
 
@@ -64,18 +66,21 @@ public:
     bool Add(T item, const QString& key) { return AddFolded(std::move(item), key, FoldKey(key)); }
     // Add for a caller that already holds FoldKey(key).
     bool AddFolded(T item, const QString& key, const QString& folded) {
+        return AddFolded(std::move(item), key, folded, KeyHash(folded));
+    }
+    // AddFolded for a caller that also holds KeyHash(folded).
+    bool AddFolded(T item, const QString& key, const QString& folded, size_t hash) {
         // One probe: a key that is new grows the index.
-        const qsizetype before = index_.size();
-        int& slot = index_[folded];
-        if (index_.size() == before) return false;
-        slot = static_cast<int>(slots_.size());
-        Append(Slot{std::move(item), key});
+        const auto [slot, inserted] = index_.FindOrInsert(hash, SameKey(folded));
+        if (!inserted) return false;
+        *slot = static_cast<int>(slots_.size());
+        Append(Slot{std::move(item), key, folded});
         return true;
     }
     // Room for this many more items.
     void Reserve(int count) {
         slots_.reserve(slots_.size() + static_cast<size_t>(count));
-        index_.reserve(index_.size() + count);
+        index_.Reserve(index_.Size() + count);
     }
 
     // The item under the key; one made by make() is added first when the key
@@ -83,30 +88,31 @@ public:
     template <typename Make>
     T& FindOrAdd(const QString& key, Make&& make) {
         const QString folded = FoldKey(key);
-        auto it = index_.constFind(folded);
-        if (it != index_.constEnd()) return slots_[*it]->item;
+        const auto [at, inserted] = index_.FindOrInsert(KeyHash(folded), SameKey(folded));
+        if (!inserted) return slots_[static_cast<size_t>(*at)]->item;
         const int slot = static_cast<int>(slots_.size());
-        index_.insert(folded, slot);
-        Append(Slot{make(), key});
+        *at = slot;
+        Append(Slot{make(), key, folded});
         return slots_[static_cast<size_t>(slot)]->item;
     }
 
     // Adds an item that can only be reached by position.
-    void AddUnkeyed(T item) { Append(Slot{std::move(item), std::nullopt}); }
+    void AddUnkeyed(T item) { Append(Slot{std::move(item), std::nullopt, QString()}); }
 
-    bool Contains(const QString& key) const { return index_.contains(FoldKey(key)); }
+    bool Contains(const QString& key) const { return FindFolded(FoldKey(key)) != nullptr; }
 
     T* Find(const QString& key) {
-        auto it = index_.constFind(FoldKey(key));
-        return it == index_.constEnd() ? nullptr : &slots_[*it]->item;
+        return const_cast<T*>(std::as_const(*this).FindFolded(FoldKey(key)));
     }
     const T* Find(const QString& key) const {
         return const_cast<KeyedCollection*>(this)->Find(key);
     }
     // Find for a caller that already holds FoldKey(key).
-    const T* FindFolded(const QString& folded) const {
-        auto it = index_.constFind(folded);
-        return it == index_.constEnd() ? nullptr : &slots_[*it]->item;
+    const T* FindFolded(const QString& folded) const { return FindFolded(folded, KeyHash(folded)); }
+    // FindFolded for a caller that also holds KeyHash(folded).
+    const T* FindFolded(const QString& folded, size_t hash) const {
+        const int* slot = index_.Find(hash, SameKey(folded));
+        return slot ? &slots_[static_cast<size_t>(*slot)]->item : nullptr;
     }
 
     // 1-based; nullptr outside 1..Count.
@@ -124,10 +130,12 @@ public:
     }
 
     bool Remove(const QString& key) {
-        auto it = index_.find(FoldKey(key));
-        if (it == index_.end()) return false;
-        const int slot = *it;
-        index_.erase(it);
+        const QString folded = FoldKey(key);
+        const size_t hash = KeyHash(folded);
+        const int* found = index_.Find(hash, SameKey(folded));
+        if (!found) return false;
+        const int slot = *found;
+        index_.Erase(hash, SameKey(folded));
         Kill(slot);
         return true;
     }
@@ -135,7 +143,10 @@ public:
     bool RemoveAt(int position) {
         const int slot = SlotOf(position);
         if (slot < 0) return false;
-        if (slots_[slot]->key) index_.remove(FoldKey(*slots_[slot]->key));
+        if (slots_[slot]->key) {
+            const QString folded = slots_[slot]->folded;
+            index_.Erase(KeyHash(folded), SameKey(folded));
+        }
         Kill(slot);
         return true;
     }
@@ -143,7 +154,7 @@ public:
     void Clear() {
         slots_.clear();
         tree_.clear();
-        index_.clear();
+        index_.Clear();
         live_ = 0;
     }
 
@@ -170,7 +181,15 @@ private:
     struct Slot {
         T item;
         std::optional<QString> key;
+        QString folded;  // FoldKey(*key); null for an unkeyed item
     };
+
+    // Compares a folded key with that of the item in a slot.
+    auto SameKey(const QString& folded) const {
+        return [this, &folded](int slot) {
+            return slots_[static_cast<size_t>(slot)]->folded == folded;
+        };
+    }
 
     void Append(Slot slot) {
         slots_.push_back(std::move(slot));
@@ -193,13 +212,15 @@ private:
     void Compact() {
         std::vector<std::optional<Slot>> kept;
         kept.reserve(static_cast<size_t>(live_));
-        index_.clear();
-        for (auto& slot : slots_) {
-            if (!slot) continue;
-            if (slot->key) index_.insert(FoldKey(*slot->key), static_cast<int>(kept.size()));
-            kept.push_back(std::move(slot));
-        }
+        for (auto& slot : slots_)
+            if (slot) kept.push_back(std::move(slot));
         slots_ = std::move(kept);
+        index_.Clear();
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            const QString& folded = slots_[i]->folded;
+            if (slots_[i]->key)
+                *index_.FindOrInsert(KeyHash(folded), SameKey(folded)).first = static_cast<int>(i);
+        }
         RebuildTree(std::max<size_t>(16, slots_.size() * 2));
     }
 
@@ -238,7 +259,7 @@ private:
 
     std::vector<std::optional<Slot>> slots_;
     std::vector<int> tree_;
-    QHash<QString, int> index_;
+    FlatIndex<int> index_;
     int live_ = 0;
 };
 
