@@ -71,7 +71,7 @@ private:
 
 // The object of a list entry; folded, when not null, is FoldKey(name) and
 // hash its KeyHash.
-const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, const QString& folded,
+const CDbObject* ObjectOf(const DbObjectSet* set, const QString& name, QStringView folded,
                           size_t hash) {
     if (!set) return nullptr;
     const DbObjectPtr* found = folded.isNull() ? set->Find(name) : set->FindFolded(folded, hash);
@@ -162,8 +162,15 @@ void AutoMap(TabModel& tab) {
         // order. A source in ASCII is folded once for its own look-up, its
         // target's (when that is in ASCII too) and its filing.
         std::vector<Pair> pairs = WalkNames(sources, targets);
-        std::vector<QString> folded(pairs.size());
+        // The folded names of ASCII sources, one after another in one buffer.
+        size_t foldedLength = 0;
+        for (const Pair& pair : pairs)
+            if (pair.asciiSource)
+                foldedLength += static_cast<size_t>(sources.ListText(pair.source).size());
+        std::vector<char16_t> foldBuffer(foldedLength);
+        std::vector<QStringView> folded(pairs.size());
         std::vector<size_t> hashes(pairs.size());
+        size_t foldedAt = 0;
         ClassCheck classes(tab);
         bool refused = false;
         for (size_t p = 0; p < pairs.size(); ++p) {
@@ -171,12 +178,15 @@ void AutoMap(TabModel& tab) {
             const QString& key = sources.ListText(pair.source);
             const QString& item = targets.ListText(pair.target);
             if (pair.asciiSource) {
-                FoldAsciiKey(key, folded[p]);
+                char16_t* out = foldBuffer.data() + foldedAt;
+                FoldAsciiKeyInto(key, out);
+                folded[p] = QStringView(out, key.size());
+                foldedAt += static_cast<size_t>(key.size());
                 hashes[p] = KeyHash(folded[p]);
             }
             const CDbObject* s = ObjectOf(tab.Sources(), key, folded[p], hashes[p]);
-            const CDbObject* t =
-                ObjectOf(tab.Targets(), item, pair.asciiTarget ? folded[p] : QString(), hashes[p]);
+            const CDbObject* t = ObjectOf(tab.Targets(), item,
+                                          pair.asciiTarget ? folded[p] : QStringView(), hashes[p]);
             if (!s || !t || !classes.Mappable(s->Class(), t->Class())) {
                 QString pairKey = key, pairItem = item;
                 int keyColumn = 0;

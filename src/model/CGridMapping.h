@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -55,7 +56,7 @@ public:
         AddFolded(strFolded, strKey, strItem, nKeyColumn, KeyHash(strFolded));
     }
     // AddFolded for a caller that also holds KeyHash(strFolded).
-    void AddFolded(const QString& strFolded, const QString& strKey, const QString& strItem,
+    void AddFolded(QStringView strFolded, const QString& strKey, const QString& strItem,
                    int nKeyColumn, size_t hash);
     // Room for this many more keys on one side.
     void Reserve(int nKeys, int nKeyColumn);
@@ -66,12 +67,15 @@ public:
 private:
     static int Side(int keyColumn) { return keyColumn == 0 ? 0 : 1; }
     // Compares a folded key with that of the entry at a place.
-    auto SameKey(const QString& strFolded) const {
-        return [this, &strFolded](int at) {
-            return m_FoldedKeys[static_cast<size_t>(at)] == strFolded;
+    auto SameKey(QStringView strFolded) const {
+        return [this, strFolded](int at) {
+            const QString& folded = m_FoldedKeys[static_cast<size_t>(at)];
+            return folded.isNull()
+                       ? AsciiKeyFoldsTo(m_Entries[static_cast<size_t>(at)]->Key, strFolded)
+                       : folded == strFolded;
         };
     }
-    const int* Find(const QString& strFolded, int nKeyColumn) const {
+    const int* Find(QStringView strFolded, int nKeyColumn) const {
         return m_Index[Side(nKeyColumn)].Find(KeyHash(strFolded), SameKey(strFolded));
     }
     void Compact();
@@ -79,7 +83,8 @@ private:
     QString m_Name;
     // In the order filed; a removed entry leaves a hole until holes outnumber entries.
     std::vector<std::optional<Entry>> m_Entries;
-    // Beside each entry, its folded key (null for a hole).
+    // Beside each entry, its folded key; null for a hole and for a key in
+    // ASCII, whose fold is its lower-case form and is compared as such.
     std::vector<QString> m_FoldedKeys;
     // Per side, each folded key's place in m_Entries.
     FlatIndex<int> m_Index[2];
@@ -95,7 +100,7 @@ inline const CGridMapping::Entry* CGridMapping::Item(int nIndex) const {
     return nullptr;
 }
 
-inline void CGridMapping::AddFolded(const QString& strFolded, const QString& strKey,
+inline void CGridMapping::AddFolded(QStringView strFolded, const QString& strKey,
                                     const QString& strItem, int nKeyColumn, size_t hash) {
     // One probe: a key that is new grows the index.
     const auto [at, inserted] = m_Index[Side(nKeyColumn)].FindOrInsert(hash, SameKey(strFolded));
@@ -105,7 +110,9 @@ inline void CGridMapping::AddFolded(const QString& strFolded, const QString& str
     }
     *at = static_cast<int>(m_Entries.size());
     m_Entries.push_back(Entry{strKey, nKeyColumn, QStringList{strItem}});
-    m_FoldedKeys.push_back(strFolded);
+    const bool ascii =
+        std::all_of(strKey.cbegin(), strKey.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    m_FoldedKeys.push_back(ascii ? QString() : strFolded.toString());
     ++m_Live;
 }
 
@@ -143,7 +150,8 @@ inline void CGridMapping::Compact() {
     m_FoldedKeys = std::move(keptKeys);
     for (FlatIndex<int>& index : m_Index) index.Clear();
     for (size_t i = 0; i < m_Entries.size(); ++i) {
-        const QString& folded = m_FoldedKeys[i];
+        const QString folded =
+            m_FoldedKeys[i].isNull() ? FoldKey(m_Entries[i]->Key) : m_FoldedKeys[i];
         *m_Index[Side(m_Entries[i]->KeyColumn)]
              .FindOrInsert(KeyHash(folded), SameKey(folded))
              .first = static_cast<int>(i);

@@ -130,6 +130,6 @@ private:
 };
 
 // The hash a flat index of texts files a key under, seeded as QHash seeds its own.
-inline size_t KeyHash(const QString& key) {
+inline size_t KeyHash(QStringView key) {
     return qHash(key, QHashSeed::globalSeed());
 }

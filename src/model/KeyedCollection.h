@@ -48,6 +48,29 @@ inline bool FoldAsciiKey(const QString& key, QString& folded) {
     return true;
 }
 
+// FoldKey of a key in ASCII, written into out (room for key.size());
+// false for any other key.
+inline bool FoldAsciiKeyInto(QStringView key, char16_t* out) {
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t u = key[i].unicode();
+        if (u >= 0x80) return false;
+        out[i] = u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+    }
+    return true;
+}
+
+// Whether FoldKey(key) is folded, for a key in ASCII.
+inline bool AsciiKeyFoldsTo(QStringView key, QStringView folded) {
+    if (key.size() != folded.size()) return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t u = key[i].unicode();
+        const char16_t lowered =
+            u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+        if (lowered != folded[i].unicode()) return false;
+    }
+    return true;
+}
+
 inline QString FoldKey(const QString& key) {
     QString folded;
     if (FoldAsciiKey(key, folded)) return folded;
@@ -110,7 +133,7 @@ public:
     // Find for a caller that already holds FoldKey(key).
     const T* FindFolded(const QString& folded) const { return FindFolded(folded, KeyHash(folded)); }
     // FindFolded for a caller that also holds KeyHash(folded).
-    const T* FindFolded(const QString& folded, size_t hash) const {
+    const T* FindFolded(QStringView folded, size_t hash) const {
         const int* slot = index_.Find(hash, SameKey(folded));
         return slot ? &slots_[static_cast<size_t>(*slot)]->item : nullptr;
     }
@@ -185,8 +208,8 @@ private:
     };
 
     // Compares a folded key with that of the item in a slot.
-    auto SameKey(const QString& folded) const {
-        return [this, &folded](int slot) {
+    auto SameKey(QStringView folded) const {
+        return [this, folded](int slot) {
             return slots_[static_cast<size_t>(slot)]->folded == folded;
         };
     }

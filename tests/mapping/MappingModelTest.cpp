@@ -232,3 +232,56 @@ TEST(GridMapping, MatchesAPlainListUnderRandomChurn) {
         }
     }
 }
+
+// Keys in ASCII are compared through their lower-case form and others
+// through their full fold, so an ASCII key and a non-ASCII one can be the
+// same key ("STRASSE", "Straße"); removals run past the compaction point.
+TEST(GridMapping, MixedAsciiAndFoldedKeysMatchAPlainListUnderChurn) {
+    static const char* stems[] = {"Straße", "STRASSE", "strasse",  "Ärger", "ÄRGER", "ärger",
+                                  "e-",     "E-",      "Ångström", "",      "x"};
+    std::mt19937 random(16);
+    std::uniform_int_distribution<int> stem(0, 10), number(0, 50), op(0, 9), column(0, 1);
+    struct Entry {
+        QString key;
+        int side;
+        QStringList items;
+    };
+    std::vector<Entry> model;
+    const auto find = [&](const QString& key, int side) -> Entry* {
+        for (Entry& e : model)
+            if (e.side == side && FoldKey(e.key) == FoldKey(key)) return &e;
+        return nullptr;
+    };
+    CGridMapping set;
+    for (int step = 0; step < 12000; ++step) {
+        const QString key =
+            QString::fromUtf8(stems[stem(random)]) + QString::number(number(random));
+        const int side = column(random);
+        if (op(random) < 5) {
+            const QString item = QStringLiteral("I%1").arg(step);
+            set.Add(key, item, side);
+            if (Entry* e = find(key, side))
+                e->items << item;
+            else
+                model.push_back({key, side, {item}});
+        } else {
+            set.Remove(key, side);
+            if (Entry* e = find(key, side)) model.erase(model.begin() + (e - model.data()));
+        }
+        if (step % 613 == 0 || step == 11999) {
+            ASSERT_EQ(set.Count(), static_cast<int>(model.size())) << step;
+            for (size_t i = 0; i < model.size(); ++i) {
+                const CGridMapping::Entry* e = set.Item(static_cast<int>(i) + 1);
+                ASSERT_NE(e, nullptr) << step;
+                EXPECT_EQ(e->Key, model[i].key) << step;
+                EXPECT_EQ(e->Items, model[i].items) << step;
+                const QStringList* items = set.Item(model[i].key.toUpper(), model[i].side);
+                ASSERT_NE(items, nullptr) << step << " " << model[i].key.toStdString();
+                EXPECT_EQ(*items, model[i].items) << step;
+                EXPECT_EQ(set.Contains(model[i].key.toLower(), 1 - model[i].side),
+                          find(model[i].key, 1 - model[i].side) != nullptr)
+                    << step;
+            }
+        }
+    }
+}
