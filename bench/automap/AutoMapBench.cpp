@@ -172,25 +172,22 @@ double LoadRound(Workspace& ws, int n) {
     return took;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    const int n = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 50000;
-
+void RunAutoMap(int n, int rounds) {
     QStringList sources = Names(n, QStringLiteral("Stream-"));
     QStringList targets = Names(n, QStringLiteral("STREAM-"));
     std::mt19937 random(42);
     std::shuffle(sources.begin(), sources.end(), random);
     std::shuffle(targets.begin(), targets.end(), random);
     double autoMap = 1e9, join = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         autoMap = std::min(autoMap, AutoMapRound(sources, targets));
         join = std::min(join, HashJoinRound(sources, targets));
     }
     std::printf("AutoMap of %d onto %d: %.1f ms; hash join %.1f ms; ratio %.2f (goal 3)\n", n, n,
                 autoMap * 1e3, join * 1e3, autoMap / join);
+}
 
+void RunLoad(int n, int rounds) {
     QTemporaryDir folder;
     Workspace ws;
     const QString workspacePath = folder.path() + QStringLiteral("/large.qws");
@@ -204,7 +201,7 @@ int main(int argc, char** argv) {
     for (const ProcessCaseRecord& row : ws.data->GetProcessCases(*ws.connection))
         if (row.Name == QLatin1String("Design")) ws.design = row.OID;
     double load = 1e9, raw = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         raw = std::min(raw, RawReadsRound(ws));
         load = std::min(load, LoadRound(ws, n));
     }
@@ -213,5 +210,17 @@ int main(int argc, char** argv) {
         "six sets %.1f ms; ratio %.2f (goal 2)\n",
         n, load * 1e3, raw * 1e3, load / raw);
     ws.connection->CloseWorkspace();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int n = argc > 1 ? std::max(10, QString::fromLocal8Bit(argv[1]).toInt()) : 50000;
+    // A second argument "automap" or "load" runs that part alone (for a profiler).
+    const QString part = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const int rounds = argc > 3 ? std::max(1, QString::fromLocal8Bit(argv[3]).toInt()) : 3;
+    if (part != QLatin1String("load")) RunAutoMap(n, rounds);
+    if (part != QLatin1String("automap")) RunLoad(n, rounds);
     return 0;
 }

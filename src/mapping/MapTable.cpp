@@ -93,9 +93,10 @@ bool MapTable::IsBlankRow(int row) const {
 }
 
 int MapTable::FindKeyRow(const QString& key, int keyColumn) const {
-    const auto it = m_KeyIndex.constFind(IndexKey(key, keyColumn));
-    if (it == m_KeyIndex.constEnd() || it->empty()) return 0;
-    return RowOfSlot(it->front());
+    if (keyColumn < 0 || keyColumn > 1) return 0;
+    const KeySlots* found = m_KeyIndex[keyColumn].Find(KeyHash(key), SameKey(key, keyColumn));
+    if (!found || found->empty()) return 0;
+    return RowOfSlot(found->first);
 }
 
 void MapTable::SetRow(int row, const QString& key, const QString& item, int keyColumn) {
@@ -129,7 +130,8 @@ int MapTable::AppendRow(const QString& key, const QString& item, int keyColumn) 
 int MapTable::AddToKeyRow(const QString& key, const QString& item, int keyColumn) {
     if (key.isEmpty()) return AppendRow(key, item, keyColumn);
     Change change(*this);
-    std::vector<int>& rowSlots = m_KeyIndex[IndexKey(key, keyColumn)];
+    KeySlots& rowSlots =
+        *m_KeyIndex[keyColumn].FindOrInsert(KeyHash(key), SameKey(key, keyColumn)).first;
     if (rowSlots.empty()) {
         Row r;
         r.cells[keyColumn] = key;
@@ -138,11 +140,11 @@ int MapTable::AddToKeyRow(const QString& key, const QString& item, int keyColumn
         const bool signal = BeforeStructure();
         if (signal) beginInsertRows(QModelIndex(), m_Live, m_Live);
         const int slot = AppendSlot(std::move(r));
-        rowSlots.push_back(slot);  // the largest slot: the index stays ascending
+        rowSlots.first = slot;
         if (signal) endInsertRows();
         return m_Live;
     }
-    const int slot = rowSlots.front();
+    const int slot = rowSlots.first;
     Row& r = *m_Slots[static_cast<size_t>(slot)];
     QString& list = r.cells[1 - keyColumn];
     if (list.isEmpty())
@@ -169,6 +171,12 @@ void MapTable::RemoveRow(int row) {
     if (signal) endRemoveRows();
 }
 
+void MapTable::Reserve(int rows, int keyColumn) {
+    if (rows <= 0 || keyColumn < 0 || keyColumn > 1) return;
+    m_Slots.reserve(m_Slots.size() + static_cast<size_t>(rows));
+    m_KeyIndex[keyColumn].Reserve(m_KeyIndex[keyColumn].Size() + rows);
+}
+
 void MapTable::BlankFirstRow() {
     Change change(*this);
     const int slot = SlotOf(1);
@@ -186,7 +194,7 @@ void MapTable::Clear() {
     }
     m_Slots.clear();
     m_Tree.clear();
-    m_KeyIndex.clear();
+    for (auto& index : m_KeyIndex) index.Clear();
     m_ChangedSlots.clear();
     m_Live = 0;
     AppendSlot(Row{});
@@ -210,25 +218,51 @@ int MapTable::TextWidth(int row, int column) const {
     return r.width[column];
 }
 
-QString MapTable::IndexKey(const QString& key, int keyColumn) {
-    return QChar(u'0' + keyColumn) + key;
+void MapTable::KeySlots::insert(int slot) {
+    if (first < 0) {
+        first = slot;
+    } else if (slot < first) {
+        more.insert(more.begin(), first);
+        first = slot;
+    } else if (slot != first) {
+        const auto at = std::lower_bound(more.begin(), more.end(), slot);
+        if (at == more.end() || *at != slot) more.insert(at, slot);
+    }
+}
+
+void MapTable::KeySlots::erase(int slot) {
+    if (slot == first) {
+        if (more.empty()) {
+            first = -1;
+        } else {
+            first = more.front();
+            more.erase(more.begin());
+        }
+        return;
+    }
+    const auto found = std::lower_bound(more.begin(), more.end(), slot);
+    if (found != more.end() && *found == slot) more.erase(found);
 }
 
 void MapTable::Unindex(int slot) {
     const Row& r = *m_Slots[static_cast<size_t>(slot)];
     if (r.keyColumn < 0 || r.cells[r.keyColumn].isEmpty()) return;
-    auto it = m_KeyIndex.find(IndexKey(r.cells[r.keyColumn], r.keyColumn));
-    if (it == m_KeyIndex.end()) return;
-    auto found = std::lower_bound(it->begin(), it->end(), slot);
-    if (found != it->end() && *found == slot) it->erase(found);
-    if (it->empty()) m_KeyIndex.erase(it);
+    const QString& key = r.cells[r.keyColumn];
+    FlatIndex<KeySlots>& index = m_KeyIndex[r.keyColumn];
+    const size_t hash = KeyHash(key);
+    KeySlots* found = index.Find(hash, SameKey(key, r.keyColumn));
+    if (!found) return;
+    found->erase(slot);
+    if (found->empty()) index.Erase(hash, [](const KeySlots& rows) { return rows.empty(); });
 }
 
 void MapTable::Index(int slot) {
     const Row& r = *m_Slots[static_cast<size_t>(slot)];
     if (r.keyColumn < 0 || r.cells[r.keyColumn].isEmpty()) return;
-    auto& rowSlots = m_KeyIndex[IndexKey(r.cells[r.keyColumn], r.keyColumn)];
-    rowSlots.insert(std::lower_bound(rowSlots.begin(), rowSlots.end(), slot), slot);
+    const QString& key = r.cells[r.keyColumn];
+    m_KeyIndex[r.keyColumn]
+        .FindOrInsert(KeyHash(key), SameKey(key, r.keyColumn))
+        .first->insert(slot);
 }
 
 void MapTable::TreeAdd(int slot, int delta) {
@@ -238,9 +272,14 @@ void MapTable::TreeAdd(int slot, int delta) {
 }
 
 void MapTable::RebuildTree() {
-    m_Tree.assign(std::max<size_t>(16, m_Slots.size() * 2), 0);
-    for (size_t i = 0; i < m_Slots.size(); ++i)
-        if (m_Slots[i]) TreeAdd(static_cast<int>(i), 1);
+    // Built in one pass: each node hands its count on to its parent.
+    const size_t n = std::max<size_t>(16, m_Slots.size() * 2);
+    m_Tree.assign(n, 0);
+    for (size_t i = 0; i < m_Slots.size(); ++i) m_Tree[i] = m_Slots[i] ? 1 : 0;
+    for (size_t j = 1; j <= n; ++j) {
+        const size_t parent = j + (j & (~j + 1));
+        if (parent <= n) m_Tree[parent - 1] += m_Tree[j - 1];
+    }
 }
 
 int MapTable::AppendSlot(Row row) {
@@ -267,7 +306,7 @@ void MapTable::Compact() {
         if (slot) kept.push_back(std::move(slot));
     m_Slots = std::move(kept);
     RebuildTree();
-    m_KeyIndex.clear();
+    for (auto& index : m_KeyIndex) index.Clear();
     for (size_t i = 0; i < m_Slots.size(); ++i) Index(static_cast<int>(i));
 }
 

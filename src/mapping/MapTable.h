@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include "model/FlatIndex.h"
+
 #include <QHash>
 #include <QString>
 
@@ -58,6 +60,8 @@ public:
     // Answers the row.
     int AddToKeyRow(const QString& key, const QString& item, int keyColumn);
     void RemoveRow(int row);
+    // Room for this many more rows keyed on keyColumn.
+    void Reserve(int rows, int keyColumn);
     // Both cells of row 1 emptied.
     void BlankFirstRow();
     // Back to the one blank row.
@@ -95,7 +99,6 @@ private:
     int RowOfSlot(int slot) const;
     Row& At(int row) { return *m_Slots[static_cast<size_t>(SlotOf(row))]; }
     const Row& At(int row) const { return *m_Slots[static_cast<size_t>(SlotOf(row))]; }
-    static QString IndexKey(const QString& key, int keyColumn);
     void Unindex(int slot);
     void Index(int slot);
     void TreeAdd(int slot, int delta);
@@ -112,7 +115,24 @@ private:
     std::vector<std::optional<Row>> m_Slots;
     std::vector<int> m_Tree;
     int m_Live = 0;
-    QHash<QString, std::vector<int>> m_KeyIndex;
+    // The slots of the rows keyed by one text on one side, ascending; the
+    // first held in place, as most keys key one row.
+    struct KeySlots {
+        int first = -1;
+        std::vector<int> more;
+        bool empty() const { return first < 0; }
+        void insert(int slot);
+        void erase(int slot);
+    };
+    // Compares a key with that of a key's first row.
+    auto SameKey(const QString& key, int keyColumn) const {
+        return [this, &key, keyColumn](const KeySlots& rows) {
+            return !rows.empty() &&
+                   m_Slots[static_cast<size_t>(rows.first)]->cells[keyColumn] == key;
+        };
+    }
+    // Per side (the key column), each key's rows.
+    FlatIndex<KeySlots> m_KeyIndex[2];
     std::function<int(const QString&)> m_Measure;
 
     int m_ChangeDepth = 0;

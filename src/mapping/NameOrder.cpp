@@ -199,54 +199,144 @@ bool NaturalGreater(QStringView x, QStringView y) {
     return NameGreater(x, y);
 }
 
-void InsertionSortRange(std::span<QString> names, int low, int high) {
+namespace {
+
+// The sort itself, on any element type, so that names can be sorted through
+// their keys with exactly the steps (and so the order) of the sort on texts.
+template <typename T, typename Greater>
+void InsertionSort(std::span<T> items, int low, int high, const Greater& greater) {
     for (int k = low + 1; k <= high; ++k) {
-        QString v = std::move(names[k]);
+        T v = std::move(items[k]);
         int j = k - 1;
-        for (; j >= low && NameGreater(names[j], v); --j) names[j + 1] = std::move(names[j]);
-        names[j + 1] = std::move(v);
+        for (; j >= low && greater(items[j], v); --j) items[j + 1] = std::move(items[j]);
+        items[j + 1] = std::move(v);
     }
 }
 
-int PartitionRange(std::span<QString> names, int low, int high) {
+template <typename T, typename Greater>
+int Partition(std::span<T> items, int low, int high, const Greater& greater) {
     const int m = low + (high - low) / 2;
-    QString pivot = std::move(names[m]);
-    if (m != low) names[m] = std::move(names[low]);
+    T pivot = std::move(items[m]);
+    if (m != low) items[m] = std::move(items[low]);
     int i = low + 1;
     int j = high;
     for (;;) {
-        while (i < j && NameGreater(pivot, names[i])) ++i;
-        while (j >= i && NameGreater(names[j], pivot)) --j;
+        while (i < j && greater(pivot, items[i])) ++i;
+        while (j >= i && greater(items[j], pivot)) --j;
         if (i >= j) break;
-        std::swap(names[i], names[j]);
+        std::swap(items[i], items[j]);
         ++i;
         --j;
     }
-    if (j != low) names[low] = std::move(names[j]);
-    names[j] = std::move(pivot);
+    if (j != low) items[low] = std::move(items[j]);
+    items[j] = std::move(pivot);
     return j;
 }
 
-void QuickSortRange(std::span<QString> names, int low, int high) {
+template <typename T, typename Greater>
+void QuickSort(std::span<T> items, int low, int high, const Greater& greater) {
     if (high - low <= kInsertionCutOff) {
-        InsertionSortRange(names, low, high);
+        InsertionSort(items, low, high, greater);
         return;
     }
     while (low < high) {
-        const int p = PartitionRange(names, low, high);
+        const int p = Partition(items, low, high, greater);
         if (p - low > high - p) {
-            QuickSortRange(names, p + 1, high);
+            QuickSort(items, p + 1, high, greater);
             high = p - 1;
         } else {
-            QuickSortRange(names, low, p - 1);
+            QuickSort(items, low, p - 1, greater);
             low = p + 1;
         }
     }
 }
 
+const auto kTextGreater = [](const QString& x, const QString& y) { return NameGreater(x, y); };
+
+// A name's steps through NameGreater, read once: a character is its code, a
+// plain number (up to 15 significant digits) two words above every code,
+// (0x10000 + high bits, low 32 bits), taking as many characters as its text
+// is long. NameGreater of two names is then the plain lexicographic order of
+// their words. A name with any other number has no key and is compared as text.
+bool AppendKey(QStringView name, std::vector<std::uint32_t>& words) {
+    while (!name.isEmpty()) {
+        if (!IsDigit(name.front())) {
+            words.push_back(name.front().unicode());
+            name = name.mid(1);
+            continue;
+        }
+        std::int64_t value = 0;
+        int length = 0;
+        if (!ReadPlainValue(name, value, length)) return false;
+        const auto bits = static_cast<std::uint64_t>(value);
+        words.push_back(0x10000u + static_cast<std::uint32_t>(bits >> 32));
+        words.push_back(static_cast<std::uint32_t>(bits & 0xFFFFFFFFu));
+        name = name.mid(std::min<qsizetype>(length, name.size()));
+    }
+    return true;
+}
+
+struct KeyedName {
+    const std::uint32_t* key;  // nullptr: compared as text
+    std::uint32_t length;
+    std::uint32_t index;  // into the names being sorted
+};
+
+}  // namespace
+
+void InsertionSortRange(std::span<QString> names, int low, int high) {
+    InsertionSort(names, low, high, kTextGreater);
+}
+
+int PartitionRange(std::span<QString> names, int low, int high) {
+    return Partition(names, low, high, kTextGreater);
+}
+
+void QuickSortRange(std::span<QString> names, int low, int high) {
+    QuickSort(names, low, high, kTextGreater);
+}
+
+std::vector<int> SortedPositions(std::span<const QString> names) {
+    std::vector<int> positions(names.size());
+    if (names.size() <= 1) {
+        if (!names.empty()) positions[0] = 0;
+        return positions;
+    }
+    // Each comparison would walk both texts again, reading their numbers
+    // each time: the names are read into keys once and the keys sorted.
+    std::vector<std::uint32_t> words;
+    std::vector<std::pair<size_t, std::uint32_t>> spans(names.size());  // offset, length
+    std::vector<bool> keyed(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        const size_t offset = words.size();
+        keyed[i] = AppendKey(names[i], words);
+        if (!keyed[i]) words.resize(offset);
+        spans[i] = {offset, static_cast<std::uint32_t>(words.size() - offset)};
+    }
+    std::vector<KeyedName> items(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        items[i] = {keyed[i] ? words.data() + spans[i].first : nullptr, spans[i].second,
+                    static_cast<std::uint32_t>(i)};
+    const auto greater = [names](const KeyedName& x, const KeyedName& y) {
+        if (!x.key || !y.key) return NameGreater(names[x.index], names[y.index]);
+        const std::uint32_t n = std::min(x.length, y.length);
+        for (std::uint32_t k = 0; k < n; ++k)
+            if (x.key[k] != y.key[k]) return x.key[k] > y.key[k];
+        return x.length > y.length;
+    };
+    QuickSort(std::span<KeyedName>(items), 0, static_cast<int>(items.size()) - 1, greater);
+    for (size_t i = 0; i < items.size(); ++i) positions[i] = static_cast<int>(items[i].index);
+    return positions;
+}
+
 void SortStrings(std::span<QString> names, bool /*bRemovePrefixes*/) {
     if (names.size() <= 1) return;
-    QuickSortRange(names, 0, static_cast<int>(names.size()) - 1);
+    const std::vector<int> positions = SortedPositions(names);
+    std::vector<QString> sorted;
+    sorted.reserve(names.size());
+    for (int position : positions)
+        sorted.push_back(std::move(names[static_cast<size_t>(position)]));
+    std::move(sorted.begin(), sorted.end(), names.begin());
 }
 
 void SortStrings(QStringList& names, bool bRemovePrefixes) {

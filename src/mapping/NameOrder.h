@@ -16,6 +16,9 @@
 void SortStrings(std::span<QString> names, bool bRemovePrefixes = false);
 void SortStrings(QStringList& names, bool bRemovePrefixes = false);
 void SortStrings(std::vector<QString>& names, bool bRemovePrefixes = false);
+// The positions of the names in the order SortStrings would put them, for a
+// caller that sorts things by their names.
+std::vector<int> SortedPositions(std::span<const QString> names);
 
 // True when x sorts after y. Equal texts never sort after each other.
 bool NameGreater(QStringView x, QStringView y);

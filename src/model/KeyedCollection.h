@@ -1,8 +1,11 @@
 #pragma once
 
+#include "model/FlatIndex.h"
+
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,25 +20,61 @@
 // The form under which two keys are the same: full case folding (so "ß"
 // meets "SS") on the canonical decomposition (so precomposed and combining
 // forms meet). ASCII keys, the common case, take a fast path.
-inline QString FoldKey(const QString& key) {
-    bool ascii = true;
-    bool upper = false;
-    for (QChar c : key) {
-        const char16_t u = c.unicode();
-        if (u >= 0x80) {
-            ascii = false;
-            break;
-        }
-        upper = upper || (u >= u'A' && u <= u'Z');
+// FoldKey of a key in ASCII, written into folded; false (and folded left
+// alone) for any other key.
+inline bool FoldAsciiKey(const QString& key, QString& folded) {
+    const char16_t* text = reinterpret_cast<const char16_t*>(key.constData());
+    const qsizetype n = key.size();
+    qsizetype firstUpper = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text[i];
+        if (u >= 0x80) return false;
+        if (firstUpper < 0 && u >= u'A' && u <= u'Z') firstUpper = i;
     }
-    if (!ascii) return key.normalized(QString::NormalizationForm_D).toUpper().toCaseFolded();
     // Looked up once per value of an import: a key already in lower case is
-    // shared as it is, others are lowered in place of one copy.
-    if (!upper) return key;
-    QString folded = key;
-    for (QChar& c : folded)
-        if (c.unicode() >= u'A' && c.unicode() <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
-    return folded;
+    // shared as it is, others are lowered into one new text.
+    if (firstUpper < 0) {
+        folded = key;
+        return true;
+    }
+    QString lowered(n, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(lowered.data());
+    std::copy(text, text + firstUpper, out);
+    for (qsizetype i = firstUpper; i < n; ++i) {
+        const char16_t u = text[i];
+        out[i] = u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+    }
+    folded = std::move(lowered);
+    return true;
+}
+
+// FoldKey of a key in ASCII, written into out (room for key.size());
+// false for any other key.
+inline bool FoldAsciiKeyInto(QStringView key, char16_t* out) {
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t u = key[i].unicode();
+        if (u >= 0x80) return false;
+        out[i] = u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+    }
+    return true;
+}
+
+// Whether FoldKey(key) is folded, for a key in ASCII.
+inline bool AsciiKeyFoldsTo(QStringView key, QStringView folded) {
+    if (key.size() != folded.size()) return false;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const char16_t u = key[i].unicode();
+        const char16_t lowered =
+            u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
+        if (lowered != folded[i].unicode()) return false;
+    }
+    return true;
+}
+
+inline QString FoldKey(const QString& key) {
+    QString folded;
+    if (FoldAsciiKey(key, folded)) return folded;
+    return key.normalized(QString::NormalizationForm_D).toUpper().toCaseFolded();
 }
 
 template <typename T>
@@ -47,12 +86,24 @@ public:
     bool IsEmpty() const { return live_ == 0; }
 
     // False (and nothing added) when the key is already present.
-    bool Add(T item, const QString& key) {
-        const QString folded = FoldKey(key);
-        if (index_.contains(folded)) return false;
-        index_.insert(folded, static_cast<int>(slots_.size()));
-        Append(Slot{std::move(item), key});
+    bool Add(T item, const QString& key) { return AddFolded(std::move(item), key, FoldKey(key)); }
+    // Add for a caller that already holds FoldKey(key).
+    bool AddFolded(T item, const QString& key, const QString& folded) {
+        return AddFolded(std::move(item), key, folded, KeyHash(folded));
+    }
+    // AddFolded for a caller that also holds KeyHash(folded).
+    bool AddFolded(T item, const QString& key, const QString& folded, size_t hash) {
+        // One probe: a key that is new grows the index.
+        const auto [slot, inserted] = index_.FindOrInsert(hash, SameKey(folded));
+        if (!inserted) return false;
+        *slot = static_cast<int>(slots_.size());
+        Append(Slot{std::move(item), key, folded});
         return true;
+    }
+    // Room for this many more items.
+    void Reserve(int count) {
+        slots_.reserve(slots_.size() + static_cast<size_t>(count));
+        index_.Reserve(index_.Size() + count);
     }
 
     // The item under the key; one made by make() is added first when the key
@@ -60,25 +111,31 @@ public:
     template <typename Make>
     T& FindOrAdd(const QString& key, Make&& make) {
         const QString folded = FoldKey(key);
-        auto it = index_.constFind(folded);
-        if (it != index_.constEnd()) return slots_[*it]->item;
+        const auto [at, inserted] = index_.FindOrInsert(KeyHash(folded), SameKey(folded));
+        if (!inserted) return slots_[static_cast<size_t>(*at)]->item;
         const int slot = static_cast<int>(slots_.size());
-        index_.insert(folded, slot);
-        Append(Slot{make(), key});
+        *at = slot;
+        Append(Slot{make(), key, folded});
         return slots_[static_cast<size_t>(slot)]->item;
     }
 
     // Adds an item that can only be reached by position.
-    void AddUnkeyed(T item) { Append(Slot{std::move(item), std::nullopt}); }
+    void AddUnkeyed(T item) { Append(Slot{std::move(item), std::nullopt, QString()}); }
 
-    bool Contains(const QString& key) const { return index_.contains(FoldKey(key)); }
+    bool Contains(const QString& key) const { return FindFolded(FoldKey(key)) != nullptr; }
 
     T* Find(const QString& key) {
-        auto it = index_.constFind(FoldKey(key));
-        return it == index_.constEnd() ? nullptr : &slots_[*it]->item;
+        return const_cast<T*>(std::as_const(*this).FindFolded(FoldKey(key)));
     }
     const T* Find(const QString& key) const {
         return const_cast<KeyedCollection*>(this)->Find(key);
+    }
+    // Find for a caller that already holds FoldKey(key).
+    const T* FindFolded(const QString& folded) const { return FindFolded(folded, KeyHash(folded)); }
+    // FindFolded for a caller that also holds KeyHash(folded).
+    const T* FindFolded(QStringView folded, size_t hash) const {
+        const int* slot = index_.Find(hash, SameKey(folded));
+        return slot ? &slots_[static_cast<size_t>(*slot)]->item : nullptr;
     }
 
     // 1-based; nullptr outside 1..Count.
@@ -96,10 +153,12 @@ public:
     }
 
     bool Remove(const QString& key) {
-        auto it = index_.find(FoldKey(key));
-        if (it == index_.end()) return false;
-        const int slot = *it;
-        index_.erase(it);
+        const QString folded = FoldKey(key);
+        const size_t hash = KeyHash(folded);
+        const int* found = index_.Find(hash, SameKey(folded));
+        if (!found) return false;
+        const int slot = *found;
+        index_.Erase(hash, SameKey(folded));
         Kill(slot);
         return true;
     }
@@ -107,7 +166,10 @@ public:
     bool RemoveAt(int position) {
         const int slot = SlotOf(position);
         if (slot < 0) return false;
-        if (slots_[slot]->key) index_.remove(FoldKey(*slots_[slot]->key));
+        if (slots_[slot]->key) {
+            const QString folded = slots_[slot]->folded;
+            index_.Erase(KeyHash(folded), SameKey(folded));
+        }
         Kill(slot);
         return true;
     }
@@ -115,7 +177,7 @@ public:
     void Clear() {
         slots_.clear();
         tree_.clear();
-        index_.clear();
+        index_.Clear();
         live_ = 0;
     }
 
@@ -142,7 +204,15 @@ private:
     struct Slot {
         T item;
         std::optional<QString> key;
+        QString folded;  // FoldKey(*key); null for an unkeyed item
     };
+
+    // Compares a folded key with that of the item in a slot.
+    auto SameKey(QStringView folded) const {
+        return [this, folded](int slot) {
+            return slots_[static_cast<size_t>(slot)]->folded == folded;
+        };
+    }
 
     void Append(Slot slot) {
         slots_.push_back(std::move(slot));
@@ -165,21 +235,25 @@ private:
     void Compact() {
         std::vector<std::optional<Slot>> kept;
         kept.reserve(static_cast<size_t>(live_));
-        index_.clear();
-        for (auto& slot : slots_) {
-            if (!slot) continue;
-            if (slot->key) index_.insert(FoldKey(*slot->key), static_cast<int>(kept.size()));
-            kept.push_back(std::move(slot));
-        }
+        for (auto& slot : slots_)
+            if (slot) kept.push_back(std::move(slot));
         slots_ = std::move(kept);
+        index_.Clear();
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            const QString& folded = slots_[i]->folded;
+            if (slots_[i]->key)
+                *index_.FindOrInsert(KeyHash(folded), SameKey(folded)).first = static_cast<int>(i);
+        }
         RebuildTree(std::max<size_t>(16, slots_.size() * 2));
     }
 
     void RebuildTree(size_t capacity) {
+        // Built in one pass: each node hands its count on to its parent.
         tree_.assign(capacity, 0);
-        for (size_t i = 0; i < slots_.size(); ++i) {
-            if (!slots_[i]) continue;
-            for (size_t j = i + 1; j <= capacity; j += j & (~j + 1)) ++tree_[j - 1];
+        for (size_t i = 0; i < slots_.size() && i < capacity; ++i) tree_[i] = slots_[i] ? 1 : 0;
+        for (size_t j = 1; j <= capacity; ++j) {
+            const size_t parent = j + (j & (~j + 1));
+            if (parent <= capacity) tree_[parent - 1] += tree_[j - 1];
         }
     }
 
@@ -208,7 +282,7 @@ private:
 
     std::vector<std::optional<Slot>> slots_;
     std::vector<int> tree_;
-    QHash<QString, int> index_;
+    FlatIndex<int> index_;
     int live_ = 0;
 };
 

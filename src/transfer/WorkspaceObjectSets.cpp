@@ -81,17 +81,23 @@ DbObjectSet ReadObjects(WorkspaceConnection& connection, DataService& data,
     const bool filterByCase = objSimCase != nullptr && strAssociation != kStreamPortTransfer;
     const bool mappingView = strView == kObjectMappingView;
     const bool blocks = strKind == kBlock;
-    DbObjectSet topLevelBlocks;
-    DbObjectSet childBlocks;
-    // The names taken so far, folded as the set compares them, and each
-    // object under its exact display name for the set built in name order:
-    // one fold per object instead of a set built twice.
+    // Blocks by OID, the first of each OID: the top-level ones for their
+    // children to find, the children in the order read.
+    QHash<qint32, DbObjectPtr> topLevelBlocks;
+    std::vector<DbObjectPtr> childBlocks;
+    QSet<qint32> childOids;
+    // The names taken so far, folded as the set compares them. Per row: its
+    // display name, and the object with its folded name when it took that
+    // name, so that the set is built in name order without looking up any
+    // name again.
+    const size_t count = static_cast<size_t>(rows.Count());
     QSet<QString> taken;
     taken.reserve(rows.Count());
-    QHash<QString, DbObjectPtr> byName;
-    byName.reserve(rows.Count());
-    QStringList names;
-    names.resize(rows.Count());
+    std::vector<QString> names(count);
+    std::vector<QString> foldedNames(count);
+    std::vector<DbObjectPtr> kept(count);
+    int keptCount = 0;
+    bool leftOut = false;
 
     for (int position = 1; position <= rows.UpperBound(); ++position) {
         try {
@@ -107,29 +113,53 @@ DbObjectSet ReadObjects(WorkspaceConnection& connection, DataService& data,
                 folded = FoldKey(displayName);
             }
             DbObjectPtr object = MakeObject(row, displayName, mappingView);
-            if (blocks)
-                (row.Parent < 1 ? topLevelBlocks : childBlocks).Add(object, OidKey(row.OID));
-            names[position - 1] = displayName;
-            if (taken.contains(folded)) continue;  // a name already taken leaves the object out
+            if (blocks) {
+                if (row.Parent < 1) {
+                    if (!topLevelBlocks.contains(row.OID)) topLevelBlocks.insert(row.OID, object);
+                } else if (!childOids.contains(row.OID)) {
+                    childOids.insert(row.OID);
+                    childBlocks.push_back(object);
+                }
+            }
+            const size_t at = static_cast<size_t>(position - 1);
+            names[at] = displayName;
+            const qsizetype before = taken.size();
             taken.insert(folded);
-            byName.insert(displayName, std::move(object));
+            if (taken.size() == before) {  // a name already taken leaves the object out
+                leftOut = true;
+                continue;
+            }
+            foldedNames[at] = std::move(folded);
+            kept[at] = std::move(object);
+            ++keptCount;
         } catch (const std::exception&) {
             // A row that does not read is passed over.
         }
     }
 
-    childBlocks.ForEach([&](const DbObjectPtr& child) {
-        if (const DbObjectPtr* parent = topLevelBlocks.Find(OidKey(child->Parent())))
-            (*parent)->AddChild(child->OID());
-    });
+    for (const DbObjectPtr& child : childBlocks) {
+        const auto parent = topLevelBlocks.constFind(child->Parent());
+        if (parent != topLevelBlocks.constEnd()) (*parent)->AddChild(child->OID());
+    }
 
     DbObjectSet sorted;
-    if (byName.isEmpty()) return sorted;
-    if (names.size() > 1) SortStrings(names, false);
-    for (const QString& name : names) {
+    if (keptCount == 0) return sorted;
+    // A row left out stands for the object that holds its exact name, if any.
+    QHash<QString, DbObjectPtr> byName;
+    if (leftOut)
+        for (size_t i = 0; i < count; ++i)
+            if (kept[i]) byName.insert(names[i], kept[i]);
+    sorted.Reserve(keptCount);
+    for (const int position : SortedPositions(names)) {
+        const size_t at = static_cast<size_t>(position);
+        const QString& name = names[at];
         if (name.isEmpty()) continue;
-        const auto it = byName.constFind(name);
-        if (it != byName.constEnd()) sorted.Add(*it, name);
+        if (kept[at]) {
+            sorted.AddFolded(kept[at], name, foldedNames[at]);
+        } else if (leftOut) {
+            const auto it = byName.constFind(name);
+            if (it != byName.constEnd()) sorted.Add(*it, name);
+        }
     }
     return sorted;
 }

@@ -143,3 +143,30 @@ TEST(AutoMapTest, GivesTheRowsOfTheQuadraticWalkOnRandomNames) {
         EXPECT_EQ(f.Texts(tab.TargetList()), expected.targets);
     }
 }
+
+// Upper case beyond ASCII: "straße" and "STRASSE" have one upper-case form,
+// so do the ligature "ﬁ" and "FI", and the three forms of "Ǆ".
+TEST(AutoMapTest, GivesTheRowsOfTheQuadraticWalkOnNamesBeyondAscii) {
+    static const char* stems[] = {"straße-", "STRASSE-", "Strasse-", "Ärger-", "ärger-", "ÄRGER-",
+                                  "ﬁlter-",  "FILTER-",  "ǆ-",       "Ǆ-",     "ǅ-",     "dz-"};
+    for (unsigned seed : {4u, 5u}) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> stem(0, 11), number(1, 60);
+        auto name = [&] {
+            return QString::fromUtf8(stems[stem(random)]) + QString::number(number(random));
+        };
+        QStringList sources, targets;
+        for (int i = 0; i < 800; ++i) sources << name();
+        for (int i = 0; i < 800; ++i) targets << name();
+        MappingFixture f;
+        Compatible(f, sources, targets);
+        TabModel& tab = f.Tab(TabKind::Stream);
+        AutoMap(tab);
+        const Outcome expected = QuadraticWalk(sources, targets);
+        ASSERT_EQ(tab.Table().Rows(), static_cast<int>(expected.rows.size())) << seed;
+        for (int r = 1; r <= tab.Table().Rows(); ++r)
+            ASSERT_EQ(f.Row(tab, r), expected.rows[static_cast<size_t>(r - 1)]) << seed << " " << r;
+        EXPECT_EQ(f.Texts(tab.SourceList()), expected.sources);
+        EXPECT_EQ(f.Texts(tab.TargetList()), expected.targets);
+    }
+}

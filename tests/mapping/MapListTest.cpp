@@ -143,3 +143,50 @@ TEST(MapTableTest, EachChangedCellIsMeasuredOnce) {
     EXPECT_EQ(table.TextWidth(1, 0), 100);
     EXPECT_EQ(measured, 3);
 }
+
+// Several rows keyed by one text on either side, rows removed from anywhere,
+// key cells rewritten and lists appended to: the key row found is always the
+// first row keyed by the text on that side, as a walk of the table finds it.
+TEST(MapTableTest, KeyRowsMatchAWalkUnderRandomEdits) {
+    std::mt19937 random(21);
+    std::uniform_int_distribution<int> key(0, 40), op(0, 9), side(0, 1);
+    MapTable table;
+    auto walk = [&](const QString& text, int column) {
+        for (int row = 1; row <= table.Rows(); ++row)
+            if (table.RowKeyColumn(row) == column && table.Cell(row, column) == text) return row;
+        return 0;
+    };
+    for (int step = 0; step < 6000; ++step) {
+        const QString text = QStringLiteral("K%1").arg(key(random));
+        const int column = side(random);
+        MapTable::Change change(table);
+        switch (op(random)) {
+            case 0:
+            case 1:
+                if (table.Rows() > 1)
+                    table.RemoveRow(1 + static_cast<int>(random() % table.Rows()));
+                break;
+            case 2: {
+                const int row = 1 + static_cast<int>(random() % table.Rows());
+                if (const auto keyColumn = table.RowKeyColumn(row))
+                    table.SetCell(row, *keyColumn, text);
+                break;
+            }
+            case 3:
+                table.AppendRow(text, QStringLiteral("I"), column);
+                break;
+            default:
+                if (table.IsBlankRow(1))
+                    table.SetRow(1, text, QStringLiteral("I"), column);
+                else
+                    table.AddToKeyRow(text, QStringLiteral("J"), column);
+        }
+        if (step % 37 == 0) {
+            for (int k = 0; k <= 40; ++k)
+                for (int c = 0; c <= 1; ++c) {
+                    const QString probe = QStringLiteral("K%1").arg(k);
+                    ASSERT_EQ(table.FindKeyRow(probe, c), walk(probe, c)) << step;
+                }
+        }
+    }
+}

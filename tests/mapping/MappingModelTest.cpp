@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 TEST(QuillonClass, AnAddedMappableClassKeepsItsFirstFlagAndDisplayName) {
     CQuillonClass entry(QStringLiteral("Block"), false, QStringLiteral("Block"));
     EXPECT_EQ(entry.MappableClassesCount(), 0);
@@ -165,4 +167,121 @@ TEST(MapperLookups, SourceTargetAndFindSource) {
     EXPECT_EQ(f.mapper.FindSource(101, "Port")->DisplayName(), "S2");
     EXPECT_EQ(f.mapper.FindSource(999, "Port"), nullptr);
     EXPECT_EQ(f.mapper.FindSource(101, "Block"), nullptr);
+}
+
+namespace {
+
+// The mapping set as a plain list: keys with their side, compared without
+// letter case, each with its items in the order added.
+struct GridModel {
+    struct Entry {
+        QString key;
+        int side;
+        QStringList items;
+    };
+    std::vector<Entry> entries;
+
+    Entry* Find(const QString& key, int column) {
+        for (Entry& e : entries)
+            if (e.side == (column == 0 ? 0 : 1) && e.key.compare(key, Qt::CaseInsensitive) == 0)
+                return &e;
+        return nullptr;
+    }
+};
+
+}  // namespace
+
+// Adds with letter-case variants on both sides, removals past the point where
+// holes are compacted, and look-ups by key and by position, against the list.
+TEST(GridMapping, MatchesAPlainListUnderRandomChurn) {
+    std::mt19937 random(15);
+    std::uniform_int_distribution<int> name(0, 300), op(0, 9), column(0, 2);
+    CGridMapping set;
+    GridModel model;
+    for (int step = 0; step < 20000; ++step) {
+        QString key = QStringLiteral("e-%1").arg(name(random));
+        if (random() % 2) key = key.toUpper();
+        const int side = column(random);  // 2 files like 1: anything but 0 is the target side
+        if (op(random) < 6) {
+            const QString item = QStringLiteral("I%1").arg(step);
+            set.Add(key, item, side);
+            if (GridModel::Entry* e = model.Find(key, side))
+                e->items << item;
+            else
+                model.entries.push_back({key, side == 0 ? 0 : 1, {item}});
+        } else {
+            set.Remove(key, side);
+            if (GridModel::Entry* e = model.Find(key, side))
+                model.entries.erase(model.entries.begin() + (e - model.entries.data()));
+        }
+        if (step % 499 == 0 || step == 19999) {
+            ASSERT_EQ(set.Count(), static_cast<int>(model.entries.size())) << step;
+            for (size_t i = 0; i < model.entries.size(); ++i) {
+                const CGridMapping::Entry* e = set.Item(static_cast<int>(i) + 1);
+                ASSERT_NE(e, nullptr) << step;
+                EXPECT_EQ(e->Key, model.entries[i].key) << step;
+                EXPECT_EQ(e->KeyColumn == 0 ? 0 : 1, model.entries[i].side) << step;
+                EXPECT_EQ(e->Items, model.entries[i].items) << step;
+                const QStringList* items =
+                    set.Item(model.entries[i].key.toLower(), model.entries[i].side);
+                ASSERT_NE(items, nullptr) << step;
+                EXPECT_EQ(*items, model.entries[i].items) << step;
+            }
+            EXPECT_EQ(set.Item(set.Count() + 1), nullptr);
+            EXPECT_EQ(set.Item(0), nullptr);
+        }
+    }
+}
+
+// Keys in ASCII are compared through their lower-case form and others
+// through their full fold, so an ASCII key and a non-ASCII one can be the
+// same key ("STRASSE", "Straße"); removals run past the compaction point.
+TEST(GridMapping, MixedAsciiAndFoldedKeysMatchAPlainListUnderChurn) {
+    static const char* stems[] = {"Straße", "STRASSE", "strasse",  "Ärger", "ÄRGER", "ärger",
+                                  "e-",     "E-",      "Ångström", "",      "x"};
+    std::mt19937 random(16);
+    std::uniform_int_distribution<int> stem(0, 10), number(0, 50), op(0, 9), column(0, 1);
+    struct Entry {
+        QString key;
+        int side;
+        QStringList items;
+    };
+    std::vector<Entry> model;
+    const auto find = [&](const QString& key, int side) -> Entry* {
+        for (Entry& e : model)
+            if (e.side == side && FoldKey(e.key) == FoldKey(key)) return &e;
+        return nullptr;
+    };
+    CGridMapping set;
+    for (int step = 0; step < 12000; ++step) {
+        const QString key =
+            QString::fromUtf8(stems[stem(random)]) + QString::number(number(random));
+        const int side = column(random);
+        if (op(random) < 5) {
+            const QString item = QStringLiteral("I%1").arg(step);
+            set.Add(key, item, side);
+            if (Entry* e = find(key, side))
+                e->items << item;
+            else
+                model.push_back({key, side, {item}});
+        } else {
+            set.Remove(key, side);
+            if (Entry* e = find(key, side)) model.erase(model.begin() + (e - model.data()));
+        }
+        if (step % 613 == 0 || step == 11999) {
+            ASSERT_EQ(set.Count(), static_cast<int>(model.size())) << step;
+            for (size_t i = 0; i < model.size(); ++i) {
+                const CGridMapping::Entry* e = set.Item(static_cast<int>(i) + 1);
+                ASSERT_NE(e, nullptr) << step;
+                EXPECT_EQ(e->Key, model[i].key) << step;
+                EXPECT_EQ(e->Items, model[i].items) << step;
+                const QStringList* items = set.Item(model[i].key.toUpper(), model[i].side);
+                ASSERT_NE(items, nullptr) << step << " " << model[i].key.toStdString();
+                EXPECT_EQ(*items, model[i].items) << step;
+                EXPECT_EQ(set.Contains(model[i].key.toLower(), 1 - model[i].side),
+                          find(model[i].key, 1 - model[i].side) != nullptr)
+                    << step;
+            }
+        }
+    }
 }

@@ -272,3 +272,72 @@ TEST(NameOrderCutOff, SixtyOneEqualNamesKeepTheirOrder) {
     SortStrings(sorted);
     for (int i = 0; i < 61; ++i) EXPECT_EQ(sorted[i].isNull(), names[i].isNull()) << i;
 }
+
+namespace {
+
+// Names as plants have them, with the texts that make the order subtle: the
+// same tag in other letter case, leading zeros, fractions, exponents, blanks
+// inside numbers, long digit runs, empty and null names and exact repeats.
+QString PlantLikeName(std::mt19937& random) {
+    static const char* stems[] = {"P-", "p-", "E-", "e-", "FEED", "Feed", "B", "b", "", "Area "};
+    static const char* tails[] = {"",  "A",  "a", ".5",  ".10", "E3",  "D-2", " 7",
+                                  "-", "00", " ", "\t1", "x9",  "-01", "1e+", "99999999999999999"};
+    std::uniform_int_distribution<int> stem(0, 9), tail(0, 15), flavour(0, 19);
+    std::uniform_int_distribution<int> number(0, 1200), zeros(0, 3);
+    switch (flavour(random)) {
+        case 0:
+            return QString();
+        case 1:
+            return QString("");
+        case 2:
+            return QString(zeros(random) + 1, u'0') + QString::number(number(random));
+        default:
+            break;
+    }
+    QString name = QString::fromLatin1(stems[stem(random)]);
+    name += QString(zeros(random) == 0 ? 1 : 0, u'0') + QString::number(number(random));
+    name += QString::fromLatin1(tails[tail(random)]);
+    if (flavour(random) < 3) name += QString::number(number(random));
+    return name;
+}
+
+}  // namespace
+
+// The sort goes through keys read once per name; it must give exactly the
+// order of the same quicksort comparing the texts themselves.
+TEST(NameOrder, SortingByKeysGivesTheOrderOfTheSortOnTexts) {
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        std::mt19937 random(seed);
+        QStringList names;
+        for (int i = 0; i < 40000; ++i) names << PlantLikeName(random);
+        for (int i = 0; i < 4000; ++i) names << names[static_cast<qsizetype>(i * 7)];
+        std::shuffle(names.begin(), names.end(), random);
+
+        QStringList byTexts = names;
+        QuickSortRange(std::span<QString>(byTexts.data(), static_cast<size_t>(byTexts.size())), 0,
+                       static_cast<int>(byTexts.size()) - 1);
+        QStringList byKeys = names;
+        SortStrings(byKeys, false);
+        ASSERT_EQ(byKeys.size(), byTexts.size());
+        for (qsizetype i = 0; i < byKeys.size(); ++i) {
+            ASSERT_EQ(byKeys[i], byTexts[i]) << "seed " << seed << " at " << i;
+            ASSERT_EQ(byKeys[i].isNull(), byTexts[i].isNull()) << "seed " << seed << " at " << i;
+        }
+    }
+}
+
+TEST(NameOrder, LeadingZerosAndCaseVariantsSortAsTheTextsDo) {
+    QStringList names = {"007",  "7", "07", "P-007", "P-7", "p-7", "P-07A",
+                         "P-7a", "0", "00", "",      "P-",  "p-",  "P-0"};
+    for (int i = 0; i < 6; ++i) names += names;  // past the insertion cut-off, with ties
+    std::mt19937 random(11);
+    std::shuffle(names.begin(), names.end(), random);
+    QStringList byTexts = names;
+    QuickSortRange(std::span<QString>(byTexts.data(), static_cast<size_t>(byTexts.size())), 0,
+                   static_cast<int>(byTexts.size()) - 1);
+    SortStrings(names, false);
+    EXPECT_EQ(names, byTexts);
+    // 7, then 07, then 007: each is 7 followed by a rest that sorts after nothing.
+    EXPECT_EQ(names.indexOf("07"), names.lastIndexOf("7") + 1);
+    EXPECT_EQ(names.indexOf("007"), names.lastIndexOf("07") + 1);
+}

@@ -16,11 +16,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
+#include <random>
 #include <vector>
 
 // How gtest prints a read of the fake workspace.
@@ -536,6 +539,101 @@ TEST_F(WorkspaceObjectSetsOnWorkspace, PortSourcesAreNotNarrowedToTheSimulationC
     QStringList sorted = names;
     SortStrings(sorted, false);
     EXPECT_EQ(names, sorted);
+}
+
+// What a read of these rows must give, worked out the plain way: names made
+// unique in the order read, every display name sorted as text, and each
+// sorted name looked up by its exact text.
+struct ExpectedObject {
+    QString key;
+    qint32 oid;
+    std::vector<qint32> children;
+    bool operator==(const ExpectedObject&) const = default;
+};
+
+std::vector<ExpectedObject> PlainRead(const std::vector<WorkspaceObjectRecord>& rows) {
+    QSet<QString> taken;
+    QStringList names;
+    QHash<QString, size_t> byName;  // the row that took the name
+    QHash<qint32, size_t> firstTopLevel;
+    QSet<qint32> childSeen;
+    std::vector<size_t> childRows;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const WorkspaceObjectRecord& row = rows[r];
+        QString name = row.Name;
+        if (name.isEmpty() || taken.contains(FoldKey(name)))
+            name =
+                (name.isEmpty() ? QString() : name + ' ') + "<F-" + QString::number(row.OID) + '>';
+        if (row.Parent < 1 && !firstTopLevel.contains(row.OID)) firstTopLevel.insert(row.OID, r);
+        if (row.Parent >= 1 && !childSeen.contains(row.OID)) {
+            childSeen.insert(row.OID);
+            childRows.push_back(r);
+        }
+        names << name;
+        if (taken.contains(FoldKey(name))) continue;
+        taken.insert(FoldKey(name));
+        byName.insert(name, r);
+    }
+    std::vector<std::vector<qint32>> children(rows.size());
+    for (size_t c : childRows)
+        if (firstTopLevel.contains(rows[c].Parent))
+            children[firstTopLevel.value(rows[c].Parent)].push_back(rows[c].OID);
+    SortStrings(names, false);
+    std::vector<ExpectedObject> out;
+    QSet<QString> added;
+    for (const QString& name : names) {
+        if (!byName.contains(name) || added.contains(FoldKey(name))) continue;
+        added.insert(FoldKey(name));
+        const size_t r = byName.value(name);
+        out.push_back({name, rows[r].OID, children[r]});
+    }
+    return out;
+}
+
+TEST_F(WorkspaceObjectSets, LargeReadsGiveThePlainOrderWithRepeatsCaseVariantsAndBlanks) {
+    static const char* stems[] = {"P-", "p-", "E-", "Feed", "FEED", "B1.", "007", ""};
+    for (unsigned seed : {1u, 2u}) {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<int> stem(0, 7), number(0, 900), odd(0, 29);
+        std::vector<WorkspaceObjectRecord> rows;
+        for (int i = 0; i < 12000; ++i) {
+            const qint32 oid = odd(random) == 0 ? number(random) + 1 : 1000 + i;
+            QString name =
+                QString::fromLatin1(stems[stem(random)]) + QString::number(number(random));
+            switch (odd(random)) {
+                case 0:
+                    name.clear();
+                    break;
+                case 1:  // a name that is another one's suffixed form
+                    name += QStringLiteral(" <F-%1>").arg(1000 + i + 1);
+                    break;
+                case 2:
+                    name = name.toLower() + QStringLiteral(" <f-%1>").arg(1000 + i - 1);
+                    break;
+                case 3:  // the same row read three times: the third has no name left
+                    if (!rows.empty()) {
+                        rows.push_back(rows.back());
+                        rows.push_back(rows.back());
+                    }
+                    break;
+                default:
+                    break;
+            }
+            const qint32 parent = odd(random) < 3 ? 1000 + number(random) : 0;
+            rows.push_back(Row(oid, name, parent, QStringLiteral("Pump")));
+        }
+        const std::vector<ExpectedObject> expected = PlainRead(rows);
+        Answer(rows);
+        const DbObjectSet set =
+            GetBlocks(connection, data, nullptr, 5, "ObjectMapping", "W", "Uo Equipment Transfer");
+        std::vector<ExpectedObject> got;
+        set.ForEachKeyed([&](const QString& key, const DbObjectPtr& object) {
+            EXPECT_EQ(object->DisplayName(), key);
+            got.push_back({key, object->OID(), Oids(object->Children())});
+        });
+        ASSERT_EQ(got.size(), expected.size()) << seed;
+        for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << seed << " " << i;
+    }
 }
 
 }  // namespace
