@@ -7,10 +7,11 @@
 #include "mapping/MappingActions.h"
 #include "mapping/MappingModel.h"
 
+#include "model/FlatIndex.h"
+
 #include <QHash>
 
 #include <algorithm>
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -26,47 +27,51 @@ char16_t LowerAscii(char16_t u) {
     return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
 }
 
-// A name as the match compares it: a name in ASCII is seen as it is, any
-// other through its upper-case form; two are equal, and hash alike, when
-// they are equal with ASCII letters in lower case. So two names match
-// exactly when their upper-case forms are equal, and a name in ASCII needs
-// no text of its own.
-struct NameView {
-    QStringView text;
-
-    friend bool operator==(NameView a, NameView b) {
-        if (a.text.size() != b.text.size()) return false;
-        for (qsizetype i = 0; i < a.text.size(); ++i)
-            if (LowerAscii(a.text[i].unicode()) != LowerAscii(b.text[i].unicode())) return false;
-        return true;
-    }
-    friend size_t qHash(NameView name, size_t seed) {
-        std::array<char16_t, 128> lowered;
-        if (name.text.size() > static_cast<qsizetype>(lowered.size())) {
-            QString copy = name.text.toString();
-            for (QChar& c : copy) c = QChar(LowerAscii(c.unicode()));
-            return qHash(QStringView(copy), seed);
-        }
-        for (qsizetype i = 0; i < name.text.size(); ++i)
-            lowered[static_cast<size_t>(i)] = LowerAscii(name.text[i].unicode());
-        return qHash(QStringView(lowered.data(), name.text.size()), seed);
-    }
-};
-
-// The views of one run: names in ASCII are viewed in place, the upper-case
-// forms of the others are held here.
-class NameViews {
+// The names of one list with ASCII letters lowered, one after another in one
+// buffer: a name in ASCII as it is (so its entry is FoldKey(name)), any other
+// through its upper-case form. Two names match exactly when their entries are
+// equal. Each entry keeps its KeyHash, for the walk and the look-ups after it.
+class LoweredNames {
 public:
-    NameView Of(const QString& name, bool& ascii) {
-        ascii = IsAscii(name);
-        if (ascii) return {name};
-        m_Upper.push_back(name.toUpper());
-        return {m_Upper.back()};
+    struct Name {
+        size_t at;
+        qsizetype size;
+        size_t hash;
+        bool ascii;
+    };
+
+    explicit LoweredNames(const MapList& list) {
+        const int count = list.ListCount();
+        size_t length = 0;
+        for (int row = 0; row < count; ++row)
+            length += static_cast<size_t>(list.ListText(row).size());
+        m_Text.reserve(length);
+        m_Names.resize(static_cast<size_t>(count));
+        // Bottom up, as the walk takes them.
+        for (int row = count - 1; row >= 0; --row)
+            Lower(list.ListText(row), m_Names[static_cast<size_t>(row)]);
+    }
+
+    const Name& operator[](int row) const { return m_Names[static_cast<size_t>(row)]; }
+    QStringView View(const Name& name) const {
+        return QStringView(m_Text.data() + name.at, name.size);
     }
 
 private:
-    // A QString's text stays where it is when the vector moves it.
-    std::vector<QString> m_Upper;
+    void Lower(const QString& name, Name& out) {
+        out.ascii = IsAscii(name);
+        const QString upper = out.ascii ? QString() : name.toUpper();
+        const QString& text = out.ascii ? name : upper;
+        out.at = m_Text.size();
+        out.size = text.size();
+        m_Text.resize(out.at + static_cast<size_t>(text.size()));
+        char16_t* into = m_Text.data() + out.at;
+        for (QChar c : text) *into++ = LowerAscii(c.unicode());
+        out.hash = KeyHash(View(out));
+    }
+
+    std::vector<char16_t> m_Text;
+    std::vector<Name> m_Names;
 };
 
 // The object of a list entry; folded, when not null, is FoldKey(name) and
@@ -110,40 +115,48 @@ private:
 struct Pair {
     int source;
     int target;
-    bool asciiSource;
     bool asciiTarget;
 };
 
 // The walk of the lists by name alone: every source from the bottom takes the
 // first target of its name from the top that is left.
-std::vector<Pair> WalkNames(MapList& sources, MapList& targets) {
-    NameViews views;
-    // The targets of each name, top first: each name leads to its first row,
-    // each row to the next of the same name.
-    const int targetCount = targets.ListCount();
-    std::vector<char> asciiTarget(static_cast<size_t>(targetCount));
-    QHash<NameView, int> firstOfName;
-    firstOfName.reserve(targetCount);
+std::vector<Pair> WalkNames(const LoweredNames& sourceNames, int sourceCount,
+                            const LoweredNames& targetNames, int targetCount) {
+    // The targets of each name, top first: each name leads to its first row
+    // left, each row to the next of the same name.
+    struct Targets {
+        int named = -1;  // a row of the name, for comparing
+        int first = -1;  // -1: none left
+    };
+    FlatIndex<Targets> firstOfName;
+    firstOfName.Reserve(targetCount);
     std::vector<int> nextOfName(static_cast<size_t>(targetCount), -1);
     for (int row = targetCount - 1; row >= 0; --row) {
-        bool ascii = false;
-        const NameView name = views.Of(targets.ListText(row), ascii);
-        asciiTarget[static_cast<size_t>(row)] = ascii;
-        int& first = firstOfName[name];
-        if (first != 0) nextOfName[static_cast<size_t>(row)] = first - 1;
-        first = row + 1;  // 0: no row (a new entry)
+        const LoweredNames::Name& name = targetNames[row];
+        const QStringView text = targetNames.View(name);
+        Targets& targets =
+            *firstOfName
+                 .FindOrInsert(name.hash,
+                               [&](const Targets& t) {
+                                   return targetNames.View(targetNames[t.named]) == text;
+                               })
+                 .first;
+        if (targets.named < 0) targets.named = row;
+        nextOfName[static_cast<size_t>(row)] = targets.first;
+        targets.first = row;
     }
     std::vector<Pair> pairs;
-    pairs.reserve(static_cast<size_t>(std::min(sources.ListCount(), targetCount)));
-    for (int row = sources.ListCount() - 1; row >= 0 && targetCount > 0; --row) {
-        bool ascii = false;
-        const NameView name = views.Of(sources.ListText(row), ascii);
-        const auto it = firstOfName.find(name);
-        if (it == firstOfName.end() || *it == 0) continue;
-        const int target = *it - 1;
-        const int next = nextOfName[static_cast<size_t>(target)];
-        *it = next < 0 ? 0 : next + 1;
-        pairs.push_back({row, target, ascii, asciiTarget[static_cast<size_t>(target)] != 0});
+    pairs.reserve(static_cast<size_t>(std::min(sourceCount, targetCount)));
+    for (int row = sourceCount - 1; row >= 0 && targetCount > 0; --row) {
+        const LoweredNames::Name& name = sourceNames[row];
+        const QStringView text = sourceNames.View(name);
+        Targets* targets = firstOfName.Find(name.hash, [&](const Targets& t) {
+            return targetNames.View(targetNames[t.named]) == text;
+        });
+        if (!targets || targets->first < 0) continue;
+        const int target = targets->first;
+        targets->first = nextOfName[static_cast<size_t>(target)];
+        pairs.push_back({row, target, targetNames[target].ascii});
     }
     return pairs;
 }
@@ -161,32 +174,20 @@ void AutoMap(TabModel& tab) {
         // refused one are the walk's either way; the checks follow in walk
         // order. A source in ASCII is folded once for its own look-up, its
         // target's (when that is in ASCII too) and its filing.
-        std::vector<Pair> pairs = WalkNames(sources, targets);
-        // The folded names of ASCII sources, one after another in one buffer.
-        size_t foldedLength = 0;
-        for (const Pair& pair : pairs)
-            if (pair.asciiSource)
-                foldedLength += static_cast<size_t>(sources.ListText(pair.source).size());
-        std::vector<char16_t> foldBuffer(foldedLength);
-        std::vector<QStringView> folded(pairs.size());
-        std::vector<size_t> hashes(pairs.size());
-        size_t foldedAt = 0;
+        const LoweredNames sourceNames(sources);
+        std::vector<Pair> pairs =
+            WalkNames(sourceNames, sources.ListCount(), LoweredNames(targets), targets.ListCount());
         ClassCheck classes(tab);
         bool refused = false;
         for (size_t p = 0; p < pairs.size(); ++p) {
             const Pair& pair = pairs[p];
             const QString& key = sources.ListText(pair.source);
             const QString& item = targets.ListText(pair.target);
-            if (pair.asciiSource) {
-                char16_t* out = foldBuffer.data() + foldedAt;
-                FoldAsciiKeyInto(key, out);
-                folded[p] = QStringView(out, key.size());
-                foldedAt += static_cast<size_t>(key.size());
-                hashes[p] = KeyHash(folded[p]);
-            }
-            const CDbObject* s = ObjectOf(tab.Sources(), key, folded[p], hashes[p]);
-            const CDbObject* t = ObjectOf(tab.Targets(), item,
-                                          pair.asciiTarget ? folded[p] : QStringView(), hashes[p]);
+            const LoweredNames::Name& name = sourceNames[pair.source];
+            const QStringView folded = name.ascii ? sourceNames.View(name) : QStringView();
+            const CDbObject* s = ObjectOf(tab.Sources(), key, folded, name.hash);
+            const CDbObject* t =
+                ObjectOf(tab.Targets(), item, pair.asciiTarget ? folded : QStringView(), name.hash);
             if (!s || !t || !classes.Mappable(s->Class(), t->Class())) {
                 QString pairKey = key, pairItem = item;
                 int keyColumn = 0;
@@ -214,8 +215,9 @@ void AutoMap(TabModel& tab) {
                 const Pair& pair = pairs[p];
                 const QString& key = sources.ListText(pair.source);
                 const QString& item = targets.ListText(pair.target);
-                if (pair.asciiSource)
-                    set.AddFolded(folded[p], key, item, 0, hashes[p]);
+                const LoweredNames::Name& name = sourceNames[pair.source];
+                if (name.ascii)
+                    set.AddFolded(sourceNames.View(name), key, item, 0, name.hash);
                 else
                     set.Add(key, item, 0);
                 if (blankFirstRow) {

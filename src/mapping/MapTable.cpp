@@ -194,6 +194,7 @@ void MapTable::Clear() {
     }
     m_Slots.clear();
     m_Tree.clear();
+    m_Counted = 0;
     for (auto& index : m_KeyIndex) index.Clear();
     m_ChangedSlots.clear();
     m_Live = 0;
@@ -276,6 +277,7 @@ void MapTable::RebuildTree() {
     const size_t n = std::max<size_t>(16, m_Slots.size() * 2);
     m_Tree.assign(n, 0);
     for (size_t i = 0; i < m_Slots.size(); ++i) m_Tree[i] = m_Slots[i] ? 1 : 0;
+    m_Counted = m_Slots.size();
     for (size_t j = 1; j <= n; ++j) {
         const size_t parent = j + (j & (~j + 1));
         if (parent <= n) m_Tree[parent - 1] += m_Tree[j - 1];
@@ -286,14 +288,18 @@ int MapTable::AppendSlot(Row row) {
     m_Slots.emplace_back(std::move(row));
     ++m_Live;
     const int slot = static_cast<int>(m_Slots.size()) - 1;
-    if (m_Slots.size() > m_Tree.size())
-        RebuildTree();
-    else
-        TreeAdd(slot, 1);
+    // Counted by the tree only when the tree grows or a row is removed.
+    if (m_Slots.size() > m_Tree.size()) RebuildTree();
     return slot;
 }
 
+void MapTable::CountAppended() {
+    for (size_t slot = m_Counted; slot < m_Slots.size(); ++slot) TreeAdd(static_cast<int>(slot), 1);
+    m_Counted = m_Slots.size();
+}
+
 void MapTable::KillSlot(int slot) {
+    if (static_cast<size_t>(slot) >= m_Counted) CountAppended();
     m_Slots[static_cast<size_t>(slot)].reset();
     --m_Live;
     TreeAdd(slot, -1);
@@ -311,6 +317,8 @@ void MapTable::Compact() {
 }
 
 int MapTable::SlotOf(int row) const {
+    const int counted = m_Live - static_cast<int>(m_Slots.size() - m_Counted);
+    if (row > counted) return static_cast<int>(m_Counted) + (row - counted - 1);
     size_t pos = 0;
     int remaining = row;
     size_t step = 1;
@@ -326,6 +334,9 @@ int MapTable::SlotOf(int row) const {
 }
 
 int MapTable::RowOfSlot(int slot) const {
+    if (static_cast<size_t>(slot) >= m_Counted)
+        return m_Live - static_cast<int>(m_Slots.size() - m_Counted) +
+               (slot - static_cast<int>(m_Counted)) + 1;
     int sum = 0;
     for (size_t j = static_cast<size_t>(slot) + 1; j > 0; j -= j & (~j + 1)) sum += m_Tree[j - 1];
     return sum;

@@ -18,7 +18,8 @@
 //
 // Rows are only ever appended at the end or removed, so they live in slots
 // whose order never changes and a Fenwick tree of live slots turns a row
-// number into its slot and back in O(log n). An index from each row's key
+// number into its slot and back in O(log n). Rows appended since the last
+// removal are counted into the tree only at the next one. An index from each row's key
 // (with its side) to its slots finds a key's first row without a walk.
 // Edits inside one Change are signalled once: a few inserted or removed rows
 // as such, more as one reset, changed cells as one dataChanged.
@@ -106,6 +107,7 @@ private:
     void Compact();
     int AppendSlot(Row row);
     void KillSlot(int slot);
+    void CountAppended();
 
     // Signalling of one change.
     bool BeforeStructure();
@@ -114,6 +116,9 @@ private:
 
     std::vector<std::optional<Row>> m_Slots;
     std::vector<int> m_Tree;
+    // Slots below this are counted in m_Tree; those from it on were appended
+    // since and are all live.
+    size_t m_Counted = 0;
     int m_Live = 0;
     // The slots of the rows keyed by one text on one side, ascending; the
     // first held in place, as most keys key one row.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 namespace {
@@ -188,5 +189,109 @@ TEST(MapTableTest, KeyRowsMatchAWalkUnderRandomEdits) {
                     ASSERT_EQ(table.FindKeyRow(probe, c), walk(probe, c)) << step;
                 }
         }
+    }
+}
+
+// Bursts of appended rows, then removals anywhere (often among the rows just
+// appended), key cells rewritten, lists grown and the table cleared: every
+// row's cells and key column stay those of a plain list of rows, and each
+// key's row is the first of a walk.
+TEST(MapTableTest, RowsMatchAPlainListUnderAppendBurstsAndRemovals) {
+    struct Row {
+        QString cells[2];
+        int keyColumn = -1;
+    };
+    std::mt19937 random(43);
+    std::uniform_int_distribution<int> key(0, 30), op(0, 11), side(0, 1), burst(1, 40);
+    MapTable table;
+    std::vector<Row> model(1);
+    auto firstKeyed = [&](const QString& text, int column) {
+        for (size_t i = 0; i < model.size(); ++i)
+            if (model[i].keyColumn == column && model[i].cells[column] == text)
+                return static_cast<int>(i) + 1;
+        return 0;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const int column = side(random);
+        const bool grouped = step % 3 == 0;
+        std::optional<MapTable::Change> change;
+        if (grouped) change.emplace(table);
+        switch (op(random)) {
+            case 0:
+            case 1: {
+                for (int n = burst(random); n > 0; --n) {
+                    const QString text = QStringLiteral("K%1").arg(key(random));
+                    ASSERT_EQ(table.AppendRow(text, QStringLiteral("I"), column),
+                              static_cast<int>(model.size()) + 1);
+                    Row row;
+                    row.cells[column] = text;
+                    row.cells[1 - column] = QStringLiteral("I");
+                    row.keyColumn = column;
+                    model.push_back(row);
+                }
+                break;
+            }
+            case 2:
+            case 3:
+            case 4: {
+                const int rows = static_cast<int>(model.size());
+                // Half the time among the last rows, which may not be counted yet.
+                const int row = random() % 2 ? rows - static_cast<int>(random() % std::min(rows, 8))
+                                             : 1 + static_cast<int>(random() % rows);
+                table.RemoveRow(row);
+                if (rows == 1)
+                    model[0] = Row{};
+                else
+                    model.erase(model.begin() + (row - 1));
+                break;
+            }
+            case 5: {
+                const int row = 1 + static_cast<int>(random() % model.size());
+                Row& r = model[static_cast<size_t>(row - 1)];
+                if (r.keyColumn >= 0) {
+                    const QString text = QStringLiteral("K%1").arg(key(random));
+                    table.SetCell(row, r.keyColumn, text);
+                    r.cells[r.keyColumn] = text;
+                }
+                break;
+            }
+            case 6:
+                if (step % 10 == 0) {
+                    table.Clear();
+                    model.assign(1, Row{});
+                }
+                break;
+            default: {
+                const QString text = QStringLiteral("K%1").arg(key(random));
+                const int found = firstKeyed(text, column);
+                ASSERT_EQ(table.AddToKeyRow(text, QStringLiteral("J"), column),
+                          found ? found : static_cast<int>(model.size()) + 1);
+                if (found) {
+                    QString& list = model[static_cast<size_t>(found - 1)].cells[1 - column];
+                    list = list.isEmpty() ? QStringLiteral("J") : list + QStringLiteral("; J");
+                } else {
+                    Row row;
+                    row.cells[column] = text;
+                    row.cells[1 - column] = QStringLiteral("J");
+                    row.keyColumn = column;
+                    model.push_back(row);
+                }
+            }
+        }
+        change.reset();
+        ASSERT_EQ(table.Rows(), static_cast<int>(model.size())) << step;
+        ASSERT_EQ(table.rowCount(), static_cast<int>(model.size())) << step;
+        for (size_t i = 0; i < model.size(); ++i) {
+            const int row = static_cast<int>(i) + 1;
+            ASSERT_EQ(table.Cell(row, 0), model[i].cells[0]) << step << " row " << row;
+            ASSERT_EQ(table.Cell(row, 1), model[i].cells[1]) << step << " row " << row;
+            ASSERT_EQ(table.RowKeyColumn(row).value_or(-1), model[i].keyColumn) << step;
+        }
+        if (step % 7 == 0)
+            for (int k = 0; k <= 30; ++k)
+                for (int c = 0; c <= 1; ++c) {
+                    const QString probe = QStringLiteral("K%1").arg(k);
+                    ASSERT_EQ(table.FindKeyRow(probe, c), firstKeyed(probe, c)) << step;
+                }
     }
 }
