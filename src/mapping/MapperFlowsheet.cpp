@@ -29,7 +29,7 @@ QStringList RowSources(TabModel& tab, int nRow) {
     if (*keyColumn == 0) return {table.Cell(nRow, 0)};
     const QString key = table.Cell(nRow, 1);
     if (const CGridMapping* set = tab.Mapper().MappingSet(tab.GridName()))
-        if (const QStringList* items = set->Item(key, 1)) return *items;
+        if (const MappedItems* items = set->Item(key, 1)) return items->ToList();
     const QString cell = table.Cell(nRow, 0);
     if (cell.isEmpty() || cell.contains(kListCellMarker)) return {};
     return cell.split(QStringLiteral("; "));

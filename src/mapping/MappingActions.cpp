@@ -261,7 +261,7 @@ void ShowRemovable(TabModel& tab, int nColumn) {
     removable.Clear();
     const CGridMapping* set = tab.Mapper().MappingSet(tab.GridName());
     const MapTable& table = tab.Table();
-    const QStringList* items = nullptr;
+    const MappedItems* items = nullptr;
     if (set) {
         items = set->Item(table.Cell(row, 1 - nColumn), 1 - nColumn);
         if (!items) items = set->Item(table.Cell(row, nColumn), nColumn);

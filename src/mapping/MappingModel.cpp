@@ -28,7 +28,7 @@ void RestoreItems(GridMappingSet* mappings, const QString& strSetName, const QSt
     GridMappingPtr* found = mappings->Find(strSetName);
     if (!found) return;
     CGridMapping& set = **found;
-    if (const QStringList* items = set.Item(strKey, nKeyColumn)) {
+    if (const MappedItems* items = set.Item(strKey, nKeyColumn)) {
         std::vector<QString> restored;
         restored.reserve(static_cast<size_t>(items->size()));
         for (const QString& item : *items)
@@ -72,14 +72,17 @@ bool IsMultiMappablePair(const QuillonClassSet* classes, const QString& strTarge
     return target && target->IsMultiMappable();
 }
 
-QString ListCellText(const QStringList& items) {
+namespace {
+
+template <typename Items>
+QString ListCellTextOf(const Items& items) {
     const qsizetype n = items.size();
     QString text;
     QString saved;
     for (qsizetype i = n; i >= 1; --i) {
         const QString& item = items[i - 1];
         if (text.size() + 2 + item.size() > kListCellLimit) {
-            text = saved + kListCellMarker + items.front();
+            text = saved + kListCellMarker + items[0];
             break;
         }
         text = text.isEmpty() ? item : item + QStringLiteral("; ") + text;
@@ -88,10 +91,20 @@ QString ListCellText(const QStringList& items) {
     return text;
 }
 
+}  // namespace
+
+QString ListCellText(const QStringList& items) {
+    return ListCellTextOf(items);
+}
+
+QString ListCellText(const MappedItems& items) {
+    return ListCellTextOf(items);
+}
+
 void RefreshListCell(TabModel& tab, int nRow, const QString& strKey, int nColumn) {
     const CGridMapping* set = tab.Mapper().MappingSet(tab.GridName());
     if (!set) return;
-    const QStringList* items = set->Item(strKey, 1 - nColumn);
+    const MappedItems* items = set->Item(strKey, 1 - nColumn);
     if (!items) return;
     tab.Table().SetCell(nRow, nColumn, ListCellText(*items));
 }

@@ -48,6 +48,7 @@ bool IsMultiMappablePair(const QuillonClassSet* classes, const QString& strTarge
 // The list cell of the items: all of them joined by "; " when that fits
 // kListCellLimit characters, else the last two, the marker and the first.
 QString ListCellText(const QStringList& items);
+QString ListCellText(const MappedItems& items);
 
 // Rewrites the list cell in the column from the items recorded under the key
 // (filed on the other side); a key without items leaves the cell as it is.

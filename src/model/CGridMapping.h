@@ -2,6 +2,7 @@
 
 #include "model/FlatIndex.h"
 #include "model/KeyedCollection.h"
+#include "model/MappedItems.h"
 
 #include <QHash>
 #include <QString>
@@ -22,7 +23,7 @@ public:
     struct Entry {
         QString Key;
         int KeyColumn = 0;
-        QStringList Items;
+        MappedItems Items;
     };
 
     CGridMapping() = default;
@@ -37,7 +38,7 @@ public:
 
     // nullptr when there is none at the 1-based position or under the key.
     const Entry* Item(int nIndex) const;
-    const QStringList* Item(const QString& strKey, int nKeyColumn) const {
+    const MappedItems* Item(const QString& strKey, int nKeyColumn) const {
         const int* at = Find(FoldKey(strKey), nKeyColumn);
         return at ? &m_Entries[static_cast<size_t>(*at)]->Items : nullptr;
     }
@@ -109,7 +110,7 @@ inline void CGridMapping::AddFolded(QStringView strFolded, const QString& strKey
         return;
     }
     *at = static_cast<int>(m_Entries.size());
-    m_Entries.push_back(Entry{strKey, nKeyColumn, QStringList{strItem}});
+    m_Entries.push_back(Entry{strKey, nKeyColumn, MappedItems(strItem)});
     const bool ascii =
         std::all_of(strKey.cbegin(), strKey.cend(), [](QChar c) { return c.unicode() < 0x80; });
     m_FoldedKeys.push_back(ascii ? QString() : strFolded.toString());

@@ -84,7 +84,7 @@ QStringList GetMappedNames(const TabModel& tab, const QString& strCellText, cons
                            int nKeyColumn) {
     QStringList names;
     const CGridMapping* set = tab.Mapper().MappingSet(tab.GridName());
-    if (const QStringList* items = set ? set->Item(strKey, nKeyColumn) : nullptr) {
+    if (const MappedItems* items = set ? set->Item(strKey, nKeyColumn) : nullptr) {
         // The set holds the names as they were mapped, whole.
         for (const QString& item : *items)
             if (!item.isEmpty()) names << item;

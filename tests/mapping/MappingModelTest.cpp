@@ -222,7 +222,7 @@ TEST(GridMapping, MatchesAPlainListUnderRandomChurn) {
                 EXPECT_EQ(e->Key, model.entries[i].key) << step;
                 EXPECT_EQ(e->KeyColumn == 0 ? 0 : 1, model.entries[i].side) << step;
                 EXPECT_EQ(e->Items, model.entries[i].items) << step;
-                const QStringList* items =
+                const MappedItems* items =
                     set.Item(model.entries[i].key.toLower(), model.entries[i].side);
                 ASSERT_NE(items, nullptr) << step;
                 EXPECT_EQ(*items, model.entries[i].items) << step;
@@ -275,7 +275,7 @@ TEST(GridMapping, MixedAsciiAndFoldedKeysMatchAPlainListUnderChurn) {
                 ASSERT_NE(e, nullptr) << step;
                 EXPECT_EQ(e->Key, model[i].key) << step;
                 EXPECT_EQ(e->Items, model[i].items) << step;
-                const QStringList* items = set.Item(model[i].key.toUpper(), model[i].side);
+                const MappedItems* items = set.Item(model[i].key.toUpper(), model[i].side);
                 ASSERT_NE(items, nullptr) << step << " " << model[i].key.toStdString();
                 EXPECT_EQ(*items, model[i].items) << step;
                 EXPECT_EQ(set.Contains(model[i].key.toLower(), 1 - model[i].side),
