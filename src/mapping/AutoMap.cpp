@@ -17,12 +17,6 @@
 
 namespace {
 
-bool IsAscii(QStringView text) {
-    for (QChar c : text)
-        if (c.unicode() >= 0x80) return false;
-    return true;
-}
-
 char16_t LowerAscii(char16_t u) {
     return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + (u'a' - u'A')) : u;
 }
@@ -59,15 +53,29 @@ public:
 
 private:
     void Lower(const QString& name, Name& out) {
-        out.ascii = IsAscii(name);
-        const QString upper = out.ascii ? QString() : name.toUpper();
-        const QString& text = out.ascii ? name : upper;
         out.at = m_Text.size();
+        // Lowered while it is tested for ASCII; any other is lowered again
+        // from its upper-case form.
+        char16_t seen = Write(name, out);
+        out.ascii = seen < 0x80;
+        if (!out.ascii) {
+            m_Text.resize(out.at);
+            Write(name.toUpper(), out);
+        }
+        out.hash = KeyHash(View(out));
+    }
+    // Writes the text lowered at out.at; answers all its code units or-ed.
+    char16_t Write(const QString& text, Name& out) {
         out.size = text.size();
         m_Text.resize(out.at + static_cast<size_t>(text.size()));
+        const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
         char16_t* into = m_Text.data() + out.at;
-        for (QChar c : text) *into++ = LowerAscii(c.unicode());
-        out.hash = KeyHash(View(out));
+        char16_t seen = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            seen |= from[i];
+            into[i] = LowerAscii(from[i]);
+        }
+        return seen;
     }
 
     std::vector<char16_t> m_Text;
@@ -231,7 +239,12 @@ void AutoMap(TabModel& tab) {
             }
             // Sources were taken from the bottom up.
             std::reverse(sourceRows.begin(), sourceRows.end());
-            std::sort(targetRows.begin(), targetRows.end());
+            // Each target is taken once: marked, then read off from the top.
+            std::vector<char> taken(static_cast<size_t>(targets.ListCount()));
+            for (int row : targetRows) taken[static_cast<size_t>(row)] = 1;
+            targetRows.clear();
+            for (int row = 0; row < targets.ListCount(); ++row)
+                if (taken[static_cast<size_t>(row)]) targetRows.push_back(row);
             sources.RemoveRows(sourceRows);
             targets.RemoveRows(targetRows);
             tab.Mapper().MappingsModified = true;
