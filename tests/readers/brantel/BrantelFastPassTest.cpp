@@ -328,3 +328,53 @@ TEST(BrantelFastPassTest, DamagedFilesAreNeverTakenOtherwiseThanByExpat) {
     EXPECT_GT(taken, 100);
     EXPECT_LT(taken, files);
 }
+
+namespace {
+
+// The case with its packed results put back into its objects.
+brantel::ParsedCase Unpacked(brantel::ParsedCase parsed) {
+    simdata::Simulation& s = parsed.simulation;
+    EXPECT_TRUE(s.packed);
+    if (!s.packed) return parsed;
+    const simdata::Simulation::Packed& p = *s.packed;
+    EXPECT_EQ(p.components.ObjectCount(), s.components.size());
+    EXPECT_EQ(p.streams.ObjectCount(), s.streams.size());
+    EXPECT_EQ(p.blocks.ObjectCount(), s.blocks.size());
+    for (size_t i = 0; i < s.components.size(); ++i) {
+        EXPECT_TRUE(s.components[i].results.empty());
+        s.components[i].results = p.components.Results(i);
+    }
+    for (size_t i = 0; i < s.streams.size(); ++i) {
+        EXPECT_TRUE(s.streams[i].results.empty());
+        s.streams[i].results = p.streams.Results(i);
+    }
+    for (size_t i = 0; i < s.blocks.size(); ++i) {
+        EXPECT_TRUE(s.blocks[i].results.empty());
+        s.blocks[i].results = p.blocks.Results(i);
+    }
+    s.packed.reset();
+    return parsed;
+}
+
+}  // namespace
+
+// Results packed as each object ends are the results either pass keeps in
+// the objects otherwise, in their order, null texts included.
+TEST(BrantelFastPassTest, PackedResultsAreTheResultsOfEachObject) {
+    const QString file = QStringLiteral("case.bxml");
+    const auto& schema = brantel::BrantelSchema::BuiltIn();
+    for (const auto& [name, good] : GoodFiles()) {
+        const QString expat = WithExpat(good);
+        if (expat.startsWith(QLatin1String("FAILURE"))) continue;
+        EXPECT_EQ(Describe(Unpacked(brantel::ParseBrantelCaseWithExpat(good, file, schema, Models(),
+                                                                       true)))
+                      .toStdString(),
+                  expat.toStdString())
+            << name.toStdString();
+        QByteArray text = good;
+        auto fast = brantel::ParseGoodBrantelCaseInPlace(text, file, schema, Models(), true);
+        ASSERT_TRUE(fast) << name.toStdString();
+        EXPECT_EQ(Describe(Unpacked(std::move(*fast))).toStdString(), expat.toStdString())
+            << name.toStdString();
+    }
+}
