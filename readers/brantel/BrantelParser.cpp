@@ -428,11 +428,12 @@ ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file
 
 std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
                                                       const BrantelSchema& schema,
-                                                      const BrantelModels& models,
-                                                      bool packResults) {
+                                                      const BrantelModels& models, bool packResults,
+                                                      size_t runSize) {
     std::optional<ParsedCase> parsed;
     {
         SchemaWalker walker(schema, file);
+        walker.SetRunSize(runSize);
         CaseBuilder builder(schema, models, walker, packResults);
         if (!walker.WalkInPlace(data, builder)) return std::nullopt;
         parsed = builder.Finish();

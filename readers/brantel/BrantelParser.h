@@ -39,11 +39,13 @@ ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
 // leaving it unusable, and answers nothing unless the file is good: then
 // the same case as the expat one, which finds and names every fault.
 // With packResults the results are packed as each object ends
-// (simdata::Simulation::packed) instead of kept in the objects.
+// (simdata::Simulation::packed) instead of kept in the objects. The fast
+// pass's tree holds about runSize bytes of records at a time.
 std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
                                                       const BrantelSchema& schema,
                                                       const BrantelModels& models,
-                                                      bool packResults = false);
+                                                      bool packResults = false,
+                                                      size_t runSize = SchemaWalker::kRunSize);
 ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
                                      const BrantelSchema& schema, const BrantelModels& models,
                                      bool packResults = false);
