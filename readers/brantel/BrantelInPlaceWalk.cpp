@@ -190,16 +190,23 @@ struct Slice {
 // right after a literal end tag of a record and starting right after an
 // earlier one of the same tag, of about runSize bytes: in a good file a
 // run is whole records. Nothing is trusted here: a run that is not, fails
-// its own parse or leaves its marker unseen.
+// its own parse or leaves its marker unseen. Stops at the first "<?",
+// which sets *instruction.
 std::vector<Slice> RecordRuns(const char* text, size_t from, size_t size,
-                              const std::vector<QByteArray>& endTags, size_t runSize) {
+                              const std::vector<QByteArray>& endTags, size_t runSize,
+                              bool* instruction) {
     std::vector<Slice> runs;
     const char* const end = text + size;
     int tag = -1;  // of the run being gathered
     size_t begin = 0, last = 0;
     for (const char* p = text + from;
          (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))); ++p) {
-        if (end - p < 2 || p[1] != '/') continue;
+        if (end - p < 2) continue;
+        if (p[1] == '?') {
+            *instruction = true;
+            return {};
+        }
+        if (p[1] != '/') continue;
         int found = -1;
         for (size_t t = 0; t < endTags.size() && found < 0; ++t) {
             const QByteArray& literal = endTags[t];
@@ -269,13 +276,15 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     // The tree is never of the whole file: the runs of records are cut out
     // and parsed one at a time, where a processing instruction marks their
     // place in the rest (the skeleton). So the file may hold none of its own.
-    if (memmem(text + rootStart, size - rootStart, "<?", 2)) return false;
     std::vector<QByteArray> endTags;
     if (const BrantelSchema::Element* rootRule = m_Schema.Find(m_Schema.Root()))
         for (const BrantelSchema::Element* part : rootRule->childList)
             for (const BrantelSchema::Element* record : part->childList)
                 endTags.push_back("</" + record->tag.toUtf8() + '>');
-    const std::vector<Slice> slices = RecordRuns(text, rootStart, size, endTags, m_RunSize);
+    bool instruction = false;
+    const std::vector<Slice> slices =
+        RecordRuns(text, rootStart, size, endTags, m_RunSize, &instruction);
+    if (instruction) return false;
     static constexpr char kMarker[] = "<?_?>";
     constexpr size_t kMarkerSize = sizeof kMarker - 1;
     struct Piece {
