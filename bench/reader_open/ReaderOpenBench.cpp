@@ -22,9 +22,9 @@
 #include <QTextStream>
 
 #include <expat.h>
-#include <pugixml.hpp>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
+#include <pugixml.hpp>
 
 #include <malloc.h>
 #include <algorithm>
@@ -235,6 +235,24 @@ std::vector<double> BestOfAlternating(int runs, const std::vector<std::function<
     return best;
 }
 
+// What the reader holds once the file is open (heap in use), and its peak
+// on the way (resident), over what was there before.
+QString OpenMemory(const ReaderRow& row, const QString& path, const QString& label) {
+    ResetPeak();
+    const Memory before = MemoryNow();
+    auto opened = OpenReader(row, path);
+    const Memory open = MemoryNow();
+    const double file = double(QFile(path).size());
+    return QStringLiteral(
+               "%1: memory held while open %2 MB (%3 x the file), peak "
+               "while opening %4 MB (%5 x the file)")
+        .arg(label)
+        .arg(double(open.inUse - before.inUse) / 1e6, 0, 'f', 1)
+        .arg(double(open.inUse - before.inUse) / file, 0, 'f', 2)
+        .arg(double(open.peak - before.resident) / 1e6, 0, 'f', 1)
+        .arg(double(open.peak - before.resident) / file, 0, 'f', 2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -292,22 +310,26 @@ int main(int argc, char** argv) {
                            .arg(QLatin1String(ParserAloneLabel(row.parseOnly)))
                     << Qt::endl;
             }
-            // What the reader holds once the file is open (heap in use), and
-            // its peak on the way (resident), over what was there before.
-            {
-                ResetPeak();
-                const Memory before = MemoryNow();
-                auto opened = OpenReader(row, path);
-                const Memory open = MemoryNow();
-                const double file = double(QFile(path).size());
+            out << OpenMemory(row, path, QString::fromLatin1(row.format)) << Qt::endl;
+            if (qstrcmp(row.format, "brantel") == 0) {
+                // A good file the fast pass leaves to expat (a processing
+                // instruction it does not check): the reader's other path.
+                const QString declined = dir.filePath(QStringLiteral("declined.bxml"));
+                QFile file(declined);
+                QByteArray text = ReadAll(path);
+                text.replace("<Streams>", "<Streams><?bench declined?>");
+                if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+                    throw Failure("Could not write " + declined);
+                file.close();
+                const std::vector<double> timed = BestOfAlternating(
+                    runs, {[&] { SplitIntoLines(declined); }, [&] { OpenAndWalk(row, declined); }});
                 out << QStringLiteral(
-                           "%1: memory held while open %2 MB (%3 x the file), peak "
-                           "while opening %4 MB (%5 x the file)")
-                           .arg(QString::fromLatin1(row.format))
-                           .arg(double(open.inUse - before.inUse) / 1e6, 0, 'f', 1)
-                           .arg(double(open.inUse - before.inUse) / file, 0, 'f', 2)
-                           .arg(double(open.peak - before.resident) / 1e6, 0, 'f', 1)
-                           .arg(double(open.peak - before.resident) / file, 0, 'f', 2)
+                           "brantel, read by expat: open and walk %1 ms, reader / line "
+                           "split %2")
+                           .arg(timed[1] * 1e3, 0, 'f', 1)
+                           .arg(timed[1] / timed[0], 0, 'f', 2)
+                    << Qt::endl;
+                out << OpenMemory(row, declined, QStringLiteral("brantel, read by expat"))
                     << Qt::endl;
             }
             ++measured;

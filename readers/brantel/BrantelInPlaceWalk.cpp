@@ -8,9 +8,12 @@
 
 #include <pugixml.hpp>
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 #include <vector>
 
@@ -179,6 +182,56 @@ bool IsGoodComment(std::string_view text) {
     return text.find("--") == std::string_view::npos && (text.empty() || text.back() != '-');
 }
 
+struct Slice {
+    size_t begin, end;  // offsets in the file
+};
+
+// Runs of records (the elements inside the root's children), each ending
+// right after a literal end tag of a record and starting right after an
+// earlier one of the same tag, of about runSize bytes: in a good file a
+// run is whole records. Nothing is trusted here: a run that is not, fails
+// its own parse or leaves its marker unseen. Stops at the first "<?",
+// which sets *instruction.
+std::vector<Slice> RecordRuns(const char* text, size_t from, size_t size,
+                              const std::vector<QByteArray>& endTags, size_t runSize,
+                              bool* instruction) {
+    std::vector<Slice> runs;
+    const char* const end = text + size;
+    int tag = -1;  // of the run being gathered
+    size_t begin = 0, last = 0;
+    for (const char* p = text + from;
+         (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))); ++p) {
+        if (end - p < 2) continue;
+        if (p[1] == '?') {
+            *instruction = true;
+            return {};
+        }
+        if (p[1] != '/') continue;
+        int found = -1;
+        for (size_t t = 0; t < endTags.size() && found < 0; ++t) {
+            const QByteArray& literal = endTags[t];
+            if (size_t(end - p) >= size_t(literal.size()) &&
+                std::memcmp(p, literal.constData(), size_t(literal.size())) == 0)
+                found = int(t);
+        }
+        if (found < 0) continue;
+        const size_t after = size_t(p - text) + size_t(endTags[size_t(found)].size());
+        if (found != tag) {
+            if (last > begin) runs.push_back({begin, last});
+            tag = found;
+            begin = last = after;
+            continue;
+        }
+        last = after;
+        if (last - begin >= runSize) {
+            runs.push_back({begin, last});
+            begin = last;
+        }
+    }
+    if (last > begin) runs.push_back({begin, last});
+    return runs;
+}
+
 }  // namespace
 
 bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
@@ -220,10 +273,59 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
          ++b)
         if (end - b >= 3 && b[1] == ']' && b[2] == '>') return false;
 
+    // The tree is never of the whole file: the runs of records are cut out
+    // and parsed one at a time, where a processing instruction marks their
+    // place in the rest (the skeleton). So the file may hold none of its own.
+    std::vector<QByteArray> endTags;
+    if (const BrantelSchema::Element* rootRule = m_Schema.Find(m_Schema.Root()))
+        for (const BrantelSchema::Element* part : rootRule->childList)
+            for (const BrantelSchema::Element* record : part->childList)
+                endTags.push_back("</" + record->tag.toUtf8() + '>');
+    bool instruction = false;
+    const std::vector<Slice> slices =
+        RecordRuns(text, rootStart, size, endTags, m_RunSize, &instruction);
+    if (instruction) return false;
+    static constexpr char kMarker[] = "<?_?>";
+    constexpr size_t kMarkerSize = sizeof kMarker - 1;
+    struct Piece {
+        size_t skeleton, file;  // where it starts in either
+    };
+    std::vector<Piece> pieces;
+    std::vector<char> skeleton;
+    {
+        size_t skeletonSize = size + slices.size() * kMarkerSize;
+        for (const Slice& slice : slices) skeletonSize -= slice.end - slice.begin;
+        skeleton.reserve(skeletonSize);
+        size_t from = 0;
+        for (const Slice& slice : slices) {
+            // pugixml would skip a byte order mark at the start of a slice.
+            if (size - slice.begin >= 3 && std::memcmp(text + slice.begin, "\xef\xbb\xbf", 3) == 0)
+                return false;
+            pieces.push_back({skeleton.size(), from});
+            skeleton.insert(skeleton.end(), text + from, text + slice.begin);
+            skeleton.insert(skeleton.end(), kMarker, kMarker + kMarkerSize);
+            from = slice.end;
+        }
+        pieces.push_back({skeleton.size(), from});
+        skeleton.insert(skeleton.end(), text + from, text + size);
+    }
+    const char* const skeletonText = skeleton.data();
+    // Where a name pugixml answers lies in the file.
+    auto offsetOf = [&](const char* name) {
+        if (name >= text && name < end) return size_t(name - text);
+        const size_t at = size_t(name - skeletonText);
+        const auto in = std::prev(
+            std::upper_bound(pieces.begin(), pieces.end(), at,
+                             [](size_t a, const Piece& piece) { return a < piece.skeleton; }));
+        return in->file + (at - in->skeleton);
+    };
+
     pugi::xml_document document;
     const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration |
                              pugi::parse_comments | pugi::parse_pi;
-    if (!document.load_buffer_inplace(text, size, options, pugi::encoding_utf8)) return false;
+    if (!document.load_buffer_inplace(skeleton.data(), skeleton.size(), options,
+                                      pugi::encoding_utf8))
+        return false;
 
     // The document holds the declaration, if any, comments before the root
     // and the root.
@@ -234,11 +336,11 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
         if (node.type() != pugi::node_element || root) return false;
         root = node;
     }
-    if (!root || size_t(root.name() - text) != rootStart + 1) return false;
+    if (!root || offsetOf(root.name()) != rootStart + 1) return false;
 
     size_t nextBreak = 0;
     auto lineOf = [&](const pugi::xml_node& element) {
-        const auto offset = std::uint32_t(element.name() - 1 - text);
+        const auto offset = std::uint32_t(offsetOf(element.name()) - 1);
         while (nextBreak < breaks.size() && breaks[nextBreak] < offset) ++nextBreak;
         return int(nextBreak) + 1;
     };
@@ -265,10 +367,13 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
         return true;
     };
 
-    try {
-        if (!start(root)) return false;
-        pugi::xml_node element = root;
-        pugi::xml_node next = root.first_child();
+    size_t nextSlice = 0;
+    // One element and all it holds, in the order expat hands them over; a
+    // marker in it, the run of records it stands for.
+    auto walk = [&](auto& self, const pugi::xml_node top) -> bool {
+        if (!start(top)) return false;
+        pugi::xml_node element = top;
+        pugi::xml_node next = top.first_child();
         for (;;) {
             if (next) {
                 switch (next.type()) {
@@ -286,6 +391,24 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                     case pugi::node_comment:
                         if (!IsGoodComment(next.value())) return false;
                         break;
+                    case pugi::node_pi: {
+                        if (nextSlice == slices.size() || m_Stack.back().rule->text) return false;
+                        const Slice slice = slices[nextSlice++];
+                        pugi::xml_document run;
+                        if (!run.load_buffer_inplace(text + slice.begin, slice.end - slice.begin,
+                                                     options | pugi::parse_fragment,
+                                                     pugi::encoding_utf8))
+                            return false;
+                        for (pugi::xml_node node = run.first_child(); node;
+                             node = node.next_sibling()) {
+                            if (node.type() == pugi::node_comment) {
+                                if (!IsGoodComment(node.value())) return false;
+                            } else if (node.type() != pugi::node_element || !self(self, node)) {
+                                return false;
+                            }
+                        }
+                        break;
+                    }
                     default:
                         return false;
                 }
@@ -293,14 +416,18 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                 continue;
             }
             EndElement(handler);
-            if (element == root) break;
+            if (element == top) return true;
             next = element.next_sibling();
             element = element.parent();
         }
+    };
+
+    try {
+        if (!walk(walk, root)) return false;
     } catch (const Failure&) {
         return false;
     }
-    return true;
+    return nextSlice == slices.size();
 }
 
 }  // namespace brantel

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string_view>
 
 namespace brantel {
@@ -45,8 +46,11 @@ struct PoolSlot {
 // passed over.
 class CaseBuilder : public SchemaWalker::Handler {
 public:
-    CaseBuilder(const BrantelSchema& schema, const BrantelModels& models, SchemaWalker& walker)
-        : m_Models(models), m_Walker(walker) {
+    CaseBuilder(const BrantelSchema& schema, const BrantelModels& models, SchemaWalker& walker,
+                bool pack)
+        : m_Models(models),
+          m_Walker(walker),
+          m_Packed(pack ? std::make_shared<simdata::Simulation::Packed>() : nullptr) {
         auto find = [&schema](const char* path) {
             return schema.Find(QStringLiteral("BrantelCase/") + QLatin1String(path));
         };
@@ -100,11 +104,12 @@ public:
     void End(const Rule& rule) override {
         const Rule* r = &rule;
         if (r == m_Stream)
-            Flush(m_Case.simulation.streams.back().results);
+            Flush(m_Case.simulation.streams.back().results, &simdata::Simulation::Packed::streams);
         else if (r == m_Block)
-            Flush(m_Case.simulation.blocks.back().results);
+            Flush(m_Case.simulation.blocks.back().results, &simdata::Simulation::Packed::blocks);
         else if (r == m_Component)
-            Flush(m_Case.simulation.components.back().results);
+            Flush(m_Case.simulation.components.back().results,
+                  &simdata::Simulation::Packed::components);
         else if (r == m_Description) {
             m_Case.simulation.runDescription = m_Text.trimmed();
         } else if (&rule == m_Error) {
@@ -121,6 +126,12 @@ public:
             symbol.graphic.Name = m_BlockNames.value(symbol.objectId, symbol.objectId);
         for (auto& line : m_Case.simulation.lines)
             line.graphic.Name = m_StreamNames.value(line.objectId, line.objectId);
+        if (m_Packed) {
+            for (simdata::ResultPack* p :
+                 {&m_Packed->components, &m_Packed->streams, &m_Packed->blocks})
+                p->Shrink();
+            m_Case.simulation.packed = std::move(m_Packed);
+        }
         return std::move(m_Case);
     }
 
@@ -209,10 +220,17 @@ private:
 
     Place Here() const { return m_Walker.Here(); }
 
-    // An object's results gather in one reused vector and move to the object
-    // at its end, in a vector of their exact size: no growth on the way and
-    // no spare capacity held for the rest of the import.
-    void Flush(std::vector<SimResult>& results) {
+    // An object's results gather in one reused vector and, at its end, are
+    // packed (as lists of results a plant takes several times its file) or
+    // move to the object in a vector of their exact size.
+    void Flush(std::vector<SimResult>& results,
+               simdata::ResultPack simdata::Simulation::Packed::*pack) {
+        if (m_Packed) {
+            ((*m_Packed).*pack).Add(m_Scratch);
+            m_Scratch.clear();
+            m_Results = nullptr;
+            return;
+        }
         results.reserve(m_Scratch.size());
         std::move(m_Scratch.begin(), m_Scratch.end(), std::back_inserter(results));
         m_Scratch.clear();
@@ -346,6 +364,7 @@ private:
     const Rule *m_Run, *m_Description, *m_Component, *m_ComponentResult, *m_Sheet, *m_Symbol,
         *m_Line, *m_Point, *m_Stream, *m_StreamResult, *m_Block, *m_BlockResult, *m_Error, *m_Port,
         *m_Link;
+    std::shared_ptr<simdata::Simulation::Packed> m_Packed;  // null: results stay in objects
     ParsedCase m_Case;
     std::vector<SimResult>* m_Results = nullptr;  // while a component, stream or block is open
     std::vector<SimResult> m_Scratch;
@@ -397,9 +416,10 @@ QString ParsedCase::Locate(SourcePart part, size_t index, size_t item) const {
 }
 
 ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
-                                     const BrantelSchema& schema, const BrantelModels& models) {
+                                     const BrantelSchema& schema, const BrantelModels& models,
+                                     bool packResults) {
     SchemaWalker walker(schema, file);
-    CaseBuilder builder(schema, models, walker);
+    CaseBuilder builder(schema, models, walker, packResults);
     walker.Walk(data, builder);
     ParsedCase parsed = builder.Finish();
     parsed.schema = schema;
@@ -408,11 +428,13 @@ ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file
 
 std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
                                                       const BrantelSchema& schema,
-                                                      const BrantelModels& models) {
+                                                      const BrantelModels& models, bool packResults,
+                                                      size_t runSize) {
     std::optional<ParsedCase> parsed;
     {
         SchemaWalker walker(schema, file);
-        CaseBuilder builder(schema, models, walker);
+        walker.SetRunSize(runSize);
+        CaseBuilder builder(schema, models, walker, packResults);
         if (!walker.WalkInPlace(data, builder)) return std::nullopt;
         parsed = builder.Finish();
     }

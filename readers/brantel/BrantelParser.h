@@ -38,10 +38,16 @@ ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
 // The two passes alone. The fast one (pugixml) parses data in place,
 // leaving it unusable, and answers nothing unless the file is good: then
 // the same case as the expat one, which finds and names every fault.
+// With packResults the results are packed as each object ends
+// (simdata::Simulation::packed) instead of kept in the objects. The fast
+// pass's tree holds about runSize bytes of records at a time.
 std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
                                                       const BrantelSchema& schema,
-                                                      const BrantelModels& models);
+                                                      const BrantelModels& models,
+                                                      bool packResults = false,
+                                                      size_t runSize = SchemaWalker::kRunSize);
 ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
-                                     const BrantelSchema& schema, const BrantelModels& models);
+                                     const BrantelSchema& schema, const BrantelModels& models,
+                                     bool packResults = false);
 
 }  // namespace brantel

@@ -13,11 +13,11 @@ simdata::Simulation BrantelReader::Parse(const QString& path,
     // Most files are good and read once, by the fast pass in the buffer
     // itself; any other is read again for expat to name its fault.
     QByteArray data = simreaders::ReadResultsFile(path);
-    auto parsed = brantel::ParseGoodBrantelCaseInPlace(data, path, schema, models);
+    auto parsed = brantel::ParseGoodBrantelCaseInPlace(data, path, schema, models, true);
     data.clear();
     m_Parsed = parsed ? std::move(*parsed)
                       : brantel::ParseBrantelCaseWithExpat(simreaders::ReadResultsFile(path), path,
-                                                           schema, models);
+                                                           schema, models, true);
     return std::move(m_Parsed.simulation);
 }
 

@@ -217,12 +217,13 @@ void SchemaWalker::Walk(const QByteArray& data, Handler& handler) {
     XML_SetCharacterDataHandler(parser.get(), &Expat::OnText);
     XML_SetEndDoctypeDeclHandler(parser.get(), &Expat::OnDoctypeEnd);
     XML_SetParamEntityParsing(parser.get(), XML_PARAM_ENTITY_PARSING_NEVER);
-    // In one piece (of at most 1 GiB: expat takes an int length): after
-    // every piece but the last, expat walks the text again to keep its
-    // line count, a cost that the lines counted here make needless.
+    // In pieces: expat copies what it is given into a buffer of its own,
+    // which would otherwise hold the whole file beside data. Lines are
+    // counted here by offset in data, so they do not depend on the pieces;
+    // expat walks each piece once more for its own count, a small cost.
     const char* next = data.constData();
     qsizetype left = data.size();
-    constexpr qsizetype kPiece = 1 << 30;
+    constexpr qsizetype kPiece = 1 << 20;
     XML_Status status = XML_STATUS_OK;
     do {
         const qsizetype piece = std::min(left, kPiece);

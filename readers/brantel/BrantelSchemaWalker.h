@@ -9,6 +9,7 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <exception>
@@ -85,6 +86,10 @@ public:
     // the schema, a document type, an entity, a comment or instruction it
     // does not check, another encoding. Walk then finds the fault itself.
     bool WalkInPlace(QByteArray& data, Handler& handler);
+    // The fast pass's tree holds one run of records of about this many
+    // bytes at a time (tests make runs small to put boundaries everywhere).
+    static constexpr size_t kRunSize = 256 * 1024;
+    void SetRunSize(size_t bytes) { m_RunSize = std::max<size_t>(bytes, 1); }
 
     // The element being started or ended: its start tag's line and its
     // path, e.g. "BrantelCase/Streams/Stream[3]/Result[2]". Elements that
@@ -134,6 +139,7 @@ private:
     qint64 m_LineOffset = 0;             // lines counted up to here
     int m_LineNumber = 1;
     bool m_CarriageReturns = false;  // any \r in the file: the slower count
+    size_t m_RunSize = kRunSize;
 };
 
 }  // namespace brantel

@@ -98,10 +98,14 @@ QString WithExpat(const QByteArray& data) {
 
 // Whether the fast pass took data; when it did, it made exactly what the
 // expat walker makes of the file.
-bool FastPassAgrees(const QByteArray& data, const char* what) {
+// runSize: about how many bytes of records the fast pass parses at a time
+// (1: every record alone, so that every record end is a boundary).
+bool FastPassAgrees(const QByteArray& data, const char* what,
+                    size_t runSize = brantel::SchemaWalker::kRunSize) {
     QByteArray text = data;
     const std::optional<brantel::ParsedCase> fast = brantel::ParseGoodBrantelCaseInPlace(
-        text, QStringLiteral("case.bxml"), brantel::BrantelSchema::BuiltIn(), Models());
+        text, QStringLiteral("case.bxml"), brantel::BrantelSchema::BuiltIn(), Models(), false,
+        runSize);
     if (!fast) return false;
     const QString expat = WithExpat(data);
     EXPECT_EQ(Describe(*fast).toStdString(), expat.toStdString()) << what;
@@ -160,7 +164,9 @@ TEST(BrantelFastPassTest, GoodFilesTakeItAndComeOutAsWithExpat) {
              "declaration"},
         };
         for (const auto& [data, what] : variants)
-            EXPECT_TRUE(FastPassAgrees(data, what)) << name.toStdString() << ", " << what;
+            for (const size_t runSize : {size_t(1), size_t(700), brantel::SchemaWalker::kRunSize})
+                EXPECT_TRUE(FastPassAgrees(data, what, runSize))
+                    << name.toStdString() << ", " << what << ", runs of " << runSize;
     }
 }
 
@@ -281,9 +287,11 @@ TEST(BrantelFastPassTest, DamagedFilesAreNeverTakenOtherwiseThanByExpat) {
     std::mt19937 random(13);
     auto pick = [&random](size_t n) { return size_t(random() % n); };
     int taken = 0, files = 0;
+    const size_t runSizes[] = {1, 300, brantel::SchemaWalker::kRunSize};
     auto check = [&](const QByteArray& data) {
         ++files;
-        taken += FastPassAgrees(data, data.left(200).constData());
+        taken += FastPassAgrees(data, data.left(200).constData(),
+                                runSizes[size_t(files) % std::size(runSizes)]);
     };
     for (int i = 0; i < 3000; ++i) {
         QByteArray data = sources[pick(sources.size())];
@@ -327,4 +335,132 @@ TEST(BrantelFastPassTest, DamagedFilesAreNeverTakenOtherwiseThanByExpat) {
     // those too.
     EXPECT_GT(taken, 100);
     EXPECT_LT(taken, files);
+}
+
+namespace {
+
+// The case with its packed results put back into its objects.
+brantel::ParsedCase Unpacked(brantel::ParsedCase parsed) {
+    simdata::Simulation& s = parsed.simulation;
+    EXPECT_TRUE(s.packed);
+    if (!s.packed) return parsed;
+    const simdata::Simulation::Packed& p = *s.packed;
+    EXPECT_EQ(p.components.ObjectCount(), s.components.size());
+    EXPECT_EQ(p.streams.ObjectCount(), s.streams.size());
+    EXPECT_EQ(p.blocks.ObjectCount(), s.blocks.size());
+    for (size_t i = 0; i < s.components.size(); ++i) {
+        EXPECT_TRUE(s.components[i].results.empty());
+        s.components[i].results = p.components.Results(i);
+    }
+    for (size_t i = 0; i < s.streams.size(); ++i) {
+        EXPECT_TRUE(s.streams[i].results.empty());
+        s.streams[i].results = p.streams.Results(i);
+    }
+    for (size_t i = 0; i < s.blocks.size(); ++i) {
+        EXPECT_TRUE(s.blocks[i].results.empty());
+        s.blocks[i].results = p.blocks.Results(i);
+    }
+    s.packed.reset();
+    return parsed;
+}
+
+}  // namespace
+
+// Results packed as each object ends are the results either pass keeps in
+// the objects otherwise, in their order, null texts included.
+TEST(BrantelFastPassTest, PackedResultsAreTheResultsOfEachObject) {
+    const QString file = QStringLiteral("case.bxml");
+    const auto& schema = brantel::BrantelSchema::BuiltIn();
+    for (const auto& [name, good] : GoodFiles()) {
+        const QString expat = WithExpat(good);
+        if (expat.startsWith(QLatin1String("FAILURE"))) continue;
+        EXPECT_EQ(Describe(Unpacked(brantel::ParseBrantelCaseWithExpat(good, file, schema, Models(),
+                                                                       true)))
+                      .toStdString(),
+                  expat.toStdString())
+            << name.toStdString();
+        QByteArray text = good;
+        auto fast = brantel::ParseGoodBrantelCaseInPlace(text, file, schema, Models(), true);
+        ASSERT_TRUE(fast) << name.toStdString();
+        EXPECT_EQ(Describe(Unpacked(std::move(*fast))).toStdString(), expat.toStdString())
+            << name.toStdString();
+    }
+}
+
+// The fast pass parses runs of records cut at their literal end tags. What
+// stands at a cut, or looks like a cut and is not one, is read as expat
+// reads it, or left to expat.
+TEST(BrantelFastPassTest, DamageAtTheEndsOfRecordsIsNeverTakenOtherwiseThanByExpat) {
+    const QByteArray source = Plant(30, 12, 6);
+    const char* const ends[] = {"</Stream>", "</Block>", "</Component>",
+                                "</Sheet>",  "</Link>",  "</Description>"};
+    const char* const inserts[] = {"<!-- c -->",
+                                   "<!-- </Stream> -->",
+                                   "<!-- a -- b -->",
+                                   "<!--",
+                                   "-->",
+                                   "<![CDATA[</Stream>]]>",
+                                   "<?_?>",
+                                   "<?pi </Stream>?>",
+                                   "\xef\xbb\xbf",
+                                   "\xef\xbb\xbf<Stream id=\"Z\"/>",
+                                   "text",
+                                   " ",
+                                   "\r\n",
+                                   "</Stream>",
+                                   "</Streams>",
+                                   "</Streams><Streams>",
+                                   "</Stream><Stream id=\"Y\">",
+                                   "<Stream id=\"Z\"/>",
+                                   "<Stream id=\"Z\">",
+                                   "<Block id=\"Q\" model=\"Mixer\"/>",
+                                   "<Stream id=\"</Stream>\"/>",
+                                   "<Stream id=\"a",
+                                   "\"",
+                                   "<Result name=\"a\" value=\"1\"/>",
+                                   "<!DOCTYPE x>",
+                                   "&amp;",
+                                   "&e;",
+                                   "]]>",
+                                   "<",
+                                   ">",
+                                   "/"};
+    std::mt19937 random(17);
+    auto pick = [&random](size_t n) { return size_t(random() % n); };
+    int taken = 0, files = 0;
+    for (int i = 0; i < 2500; ++i) {
+        QByteArray data = source;
+        for (size_t m = 1 + pick(2); m > 0; --m) {
+            const char* end = ends[pick(std::size(ends))];
+            const qsizetype found = data.indexOf(end, qsizetype(pick(size_t(data.size()))));
+            if (found < 0) continue;
+            // Before, inside or after the end tag.
+            const qsizetype at =
+                found + qsizetype(pick(3) == 0 ? pick(std::strlen(end) + 1) : std::strlen(end));
+            const size_t how = pick(8);
+            if (how == 0)
+                data.remove(at, qsizetype(1 + pick(12)));
+            else
+                data.insert(at, inserts[pick(std::size(inserts))]);
+        }
+        ++files;
+        taken +=
+            FastPassAgrees(data, data.left(200).constData(), pick(2) == 0 ? 1 : 1 + pick(2000));
+    }
+    EXPECT_GT(taken, 100);
+    EXPECT_LT(taken, files);
+}
+
+// A comment whose text holds a whole run of records, cut out like any run:
+// expat reads the run as the comment's text, which here it refuses ("--"
+// in a comment).
+TEST(BrantelFastPassTest, ARunInsideACommentIsLeftToExpat) {
+    QByteArray data = Plant(30, 12, 7);
+    // After the last run, so that no later run is taken for it.
+    const qsizetype at = data.lastIndexOf("</Block>") + 8;
+    ASSERT_GT(at, 8);
+    data.insert(at, "<!-- </Stream> <Stream id=\"a--b\"></Stream> -->");
+    ASSERT_TRUE(WithExpat(data).startsWith(QLatin1String("FAILURE")));
+    for (const size_t runSize : {size_t(1), size_t(200), brantel::SchemaWalker::kRunSize})
+        EXPECT_FALSE(FastPassAgrees(data, "comment", runSize)) << runSize;
 }
