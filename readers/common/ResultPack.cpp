@@ -49,16 +49,16 @@ void ResultPack::Add(const std::vector<SimResult>& results) {
             if (size >= kWide - 1)
                 throw Failure(QStringLiteral("A result value of the results file is too long"));
             const char16_t* text = reinterpret_cast<const char16_t*>(value.constData());
-            const size_t at = m_Values.size();
-            if (QtPrivate::isLatin1(QStringView(value))) {
-                item.valueSize = std::uint32_t(size);
-                m_Values.resize(at + size);
-                char* to = m_Values.data() + at;
-                for (size_t i = 0; i < size; ++i) to[i] = char(text[i]);
+            // Kept wide only when a character does not fit in a byte.
+            char16_t all = 0;
+            for (size_t i = 0; i < size; ++i) all |= text[i];
+            item.valueSize = std::uint32_t(size);
+            if (all <= 0xFF) {
+                m_Values.insert(m_Values.end(), text, text + size);
             } else {
-                item.valueSize = std::uint32_t(size) | kWide;
-                m_Values.resize(at + size * sizeof(char16_t));
-                std::memcpy(m_Values.data() + at, text, size * sizeof(char16_t));
+                item.valueSize |= kWide;
+                const auto* bytes = reinterpret_cast<const char*>(text);
+                m_Values.insert(m_Values.end(), bytes, bytes + size * sizeof(char16_t));
             }
         }
         m_Items.push_back(item);
@@ -85,8 +85,14 @@ std::vector<SimResult> ResultPack::Results(size_t object) const {
             std::memcpy(result.Value.data(), m_Values.data() + at, size_t(size) * sizeof(char16_t));
             at += size_t(size) * sizeof(char16_t);
         } else {
-            result.Value = size == 0 ? QString(QLatin1String(""))
-                                     : QString::fromLatin1(m_Values.data() + at, size);
+            if (size == 0) {
+                result.Value = QString(QLatin1String(""));
+                continue;
+            }
+            result.Value = QString(size, Qt::Uninitialized);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(m_Values.data() + at);
+            char16_t* to = reinterpret_cast<char16_t*>(result.Value.data());
+            for (qsizetype c = 0; c < size; ++c) to[c] = char16_t(bytes[c]);
             at += size_t(size);
         }
     }
