@@ -24,6 +24,8 @@ namespace quillon {
 namespace {
 // How long a unit of work waits in all for another writer to finish.
 constexpr qint64 kUnitLockWaitMs = 10 * 60 * 1000;
+// Audit rows a unit keeps before an outermost call writes them.
+constexpr size_t kAuditRowsKeptAtMost = 4096;
 
 QString UniqueConnectionName() {
     static QAtomicInteger<quint64> counter;
@@ -178,6 +180,17 @@ void WorkspaceDatabase::BeginCall() {
         ++m_CallDepth;
         m_NextOidAtCall.resize(static_cast<size_t>(m_CallDepth) + 1);
         m_NextOidAtCall[static_cast<size_t>(m_CallDepth)] = m_NextOid;
+        // A long unit would hold every audit row to its end: an outermost
+        // call writes them first once enough are kept. It does so as its own
+        // first write, so a failure rolls it back and keeps them again.
+        if (m_CallDepth == 1 && m_KeptAudit.size() >= kAuditRowsKeptAtMost) {
+            try {
+                WriteKept();
+            } catch (...) {
+                RollbackCall();
+                throw;
+            }
+        }
         return;
     }
     StatementError error;

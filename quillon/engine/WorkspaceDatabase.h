@@ -93,7 +93,8 @@ public:
     // commits or a statement reads it.
     qint32 NextOid();
     // Records who wrote what (inside the call's transaction). Inside a unit
-    // the rows are kept and written together (see NextOid).
+    // the rows are kept and written together (see NextOid), a few thousand
+    // at a time when an outermost call begins.
     void Audit(const QString& application, const QString& call, qint32 oid, int writeMode);
 
     // The classes, loaded on first use and kept for the connection.

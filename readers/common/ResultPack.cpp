@@ -2,6 +2,8 @@
 
 #include "external/Failure.h"
 
+#include <cstring>
+
 namespace simdata {
 
 ResultPack::ResultPack() : m_Objects(1), m_Texts{QString()} {}
@@ -42,11 +44,22 @@ void ResultPack::Add(const std::vector<SimResult>& results) {
     for (const SimResult& result : results) {
         Item item{Intern(result.Name), Intern(result.Unit), Intern(result.ComponentID), kNull};
         if (!result.Value.isNull()) {
-            if (size_t(result.Value.size()) >= kNull)
+            const QString& value = result.Value;
+            const auto size = size_t(value.size());
+            if (size >= kWide - 1)
                 throw Failure(QStringLiteral("A result value of the results file is too long"));
-            item.valueSize = std::uint32_t(result.Value.size());
-            const char16_t* text = reinterpret_cast<const char16_t*>(result.Value.constData());
-            m_Values.insert(m_Values.end(), text, text + result.Value.size());
+            const char16_t* text = reinterpret_cast<const char16_t*>(value.constData());
+            // Kept wide only when a character does not fit in a byte.
+            char16_t all = 0;
+            for (size_t i = 0; i < size; ++i) all |= text[i];
+            item.valueSize = std::uint32_t(size);
+            if (all <= 0xFF) {
+                m_Values.insert(m_Values.end(), text, text + size);
+            } else {
+                item.valueSize |= kWide;
+                const auto* bytes = reinterpret_cast<const char*>(text);
+                m_Values.insert(m_Values.end(), bytes, bytes + size * sizeof(char16_t));
+            }
         }
         m_Items.push_back(item);
     }
@@ -58,19 +71,29 @@ std::vector<SimResult> ResultPack::Results(size_t object) const {
     const size_t end = m_Objects[object + 1].firstItem;
     std::vector<SimResult> results;
     results.reserve(end - from.firstItem);
-    size_t at = from.firstChar;
+    size_t at = from.firstByte;
     for (size_t i = from.firstItem; i < end; ++i) {
         const Item& item = m_Items[i];
         SimResult& result = results.emplace_back();
         result.Name = m_Texts[item.name];
         result.Unit = m_Texts[item.unit];
         result.ComponentID = m_Texts[item.component];
-        if (item.valueSize != kNull) {
-            result.Value = item.valueSize == 0
-                               ? QString(QLatin1String(""))
-                               : QString(reinterpret_cast<const QChar*>(m_Values.data() + at),
-                                         qsizetype(item.valueSize));
-            at += item.valueSize;
+        if (item.valueSize == kNull) continue;
+        const auto size = qsizetype(item.valueSize & ~kWide);
+        if (item.valueSize & kWide) {
+            result.Value = QString(size, Qt::Uninitialized);
+            std::memcpy(result.Value.data(), m_Values.data() + at, size_t(size) * sizeof(char16_t));
+            at += size_t(size) * sizeof(char16_t);
+        } else {
+            if (size == 0) {
+                result.Value = QString(QLatin1String(""));
+                continue;
+            }
+            result.Value = QString(size, Qt::Uninitialized);
+            const auto* bytes = reinterpret_cast<const unsigned char*>(m_Values.data() + at);
+            char16_t* to = reinterpret_cast<char16_t*>(result.Value.data());
+            for (qsizetype c = 0; c < size; ++c) to[c] = char16_t(bytes[c]);
+            at += size_t(size);
         }
     }
     return results;

@@ -11,8 +11,8 @@
 
 // The results of many objects kept compactly, for as long as a file is
 // open: each name, unit and component text once, the values in one block
-// of text. A plant's results as SimResult vectors take several times the
-// file they were read from; packed they take less than the file.
+// of text (plain ones one byte a character). A plant's results as SimResult vectors take several
+// times the file they were read from; packed they take less than the file.
 namespace simdata {
 
 class ResultPack {
@@ -36,13 +36,16 @@ public:
 
 private:
     static constexpr std::uint32_t kNull = 0xFFFFFFFFu;
+    // Marks a value kept as UTF-16; any other is kept one byte a
+    // character (Latin-1), as most values are plain numbers and words.
+    static constexpr std::uint32_t kWide = 0x80000000u;
     struct Object {
         size_t firstItem = 0;
-        size_t firstChar = 0;
+        size_t firstByte = 0;
     };
     struct Item {
         std::uint32_t name, unit, component;
-        std::uint32_t valueSize;  // kNull for a null value
+        std::uint32_t valueSize;  // characters, with kWide; kNull for a null value
     };
 
     std::uint32_t Intern(const QString& text);
@@ -61,7 +64,7 @@ private:
 
     std::vector<Object> m_Objects;  // one more than there are objects
     std::vector<Item> m_Items;
-    std::vector<char16_t> m_Values;
+    std::vector<char> m_Values;
     QList<QString> m_Texts;  // 0 is the null text
     QHash<QString, std::uint32_t> m_Index;
 };

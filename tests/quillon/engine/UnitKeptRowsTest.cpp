@@ -4,6 +4,9 @@
 // calls leave when each commits on its own, and every read on the way
 // (of the counter, of the audit log, inside a call too) must see the same.
 #include "EngineFixture.h"
+#include "quillon/engine/SqliteDialect.h"
+
+#include <sqlite3.h>
 
 #include <random>
 
@@ -205,3 +208,70 @@ TEST_F(UnitKeptRowsTest, ARolledBackUnitKeepsNoneOfItsAuditRowsOrOids) {
 }
 
 }  // namespace
+
+// A long unit writes its kept audit rows while it runs, between calls; the
+// rows of rolled-back calls never reach the log, and the unit's own end
+// still decides whether any of them stay.
+TEST_F(UnitKeptRowsTest, AuditRowsWrittenBetweenCallsFollowTheUnitsEnd) {
+    auto& db = Db();
+    for (const bool commit : {false, true}) {
+        const qint32 firstEntry =
+            db.Scalar("SELECT COALESCE(MAX(entry), 0) FROM audit_log").toInt();
+        const qint32 nextBefore = db.Scalar("SELECT next_oid FROM oid_sequence").toInt();
+        sqlite3* handle = quillon::sqlite::RawHandle(db.Handle());
+        const auto changes = [&] { return handle ? sqlite3_total_changes(handle) : 0; };
+        std::vector<SqlRow> expected;
+        qint32 next = nextBefore;
+        connection->BeginBatch();
+        const int changesAtStart = changes();
+        for (int i = 0; i < 10000; ++i) {
+            db.BeginCall();
+            const qint32 oid = db.NextOid();
+            EXPECT_EQ(oid, next);
+            db.Audit("quillon_test", i % 2 ? "Odd" : "Even", oid, i % 3);
+            if (i % 5 == 0) {
+                // A nested call whose row goes with its rollback.
+                db.BeginCall();
+                db.Audit("quillon_test", "Dropped", db.NextOid(), 9);
+                db.RollbackCall();
+            }
+            if (i % 7 == 0) {
+                db.RollbackCall();
+                continue;
+            }
+            db.CommitCall();
+            expected.push_back({"quillon_test", i % 2 ? "Odd" : "Even", oid, i % 3});
+            ++next;
+        }
+        // Thousands of rows reached the database before the unit ended.
+        if (handle) {
+            EXPECT_GT(changes() - changesAtStart, 4000);
+        }
+        if (commit)
+            connection->CommitBatch();
+        else
+            connection->RollbackBatch();
+        const auto rows = db.Rows(
+            "SELECT application, call_name, oid, write_mode FROM audit_log WHERE entry > ?"
+            " ORDER BY entry",
+            {firstEntry});
+        if (!commit) {
+            EXPECT_TRUE(rows.empty());
+            EXPECT_EQ(db.Scalar("SELECT next_oid FROM oid_sequence").toInt(), nextBefore);
+            continue;
+        }
+        ASSERT_EQ(rows.size(), expected.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(rows[i].size(), 4u);
+            for (size_t c = 0; c < 4; ++c) {
+                ASSERT_EQ(rows[i][c].toString(), expected[i][c].toString())
+                    << "row " << i << ", column " << c;
+            }
+        }
+        EXPECT_EQ(db.Scalar("SELECT next_oid FROM oid_sequence").toInt(), next);
+        EXPECT_EQ(db.Scalar("SELECT COUNT(*) FROM audit_log WHERE written_at = ''"
+                            " OR written_at IS NULL")
+                      .toInt(),
+                  0);
+    }
+}

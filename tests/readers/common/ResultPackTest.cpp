@@ -67,3 +67,44 @@ TEST(ResultPack, ManyRandomObjectsComeBackUnchanged) {
     ASSERT_EQ(pack.ObjectCount(), objects.size());
     for (size_t i = 0; i < objects.size(); ++i) ExpectSame(pack.Results(i), objects[i]);
 }
+
+// Plain values are kept one byte a character and the rest as UTF-16, side
+// by side in one block: values of every kind, a character past Latin-1
+// anywhere in them, must come back exactly, and so must their neighbours.
+TEST(ResultPack, PlainAndWideValuesSideBySideComeBackUnchanged) {
+    std::mt19937 random(2026);
+    const std::vector<std::pair<char16_t, char16_t>> ranges = {
+        {u'0', u'9'}, {0x20, 0x7E}, {0x80, 0xFF}, {0x100, 0x17F}, {0x4E00, 0x4E20}};
+    const auto character = [&](size_t range) {
+        const auto [low, high] = ranges[range];
+        return QChar(char16_t(low + random() % unsigned(high - low + 1)));
+    };
+    const auto value = [&] {
+        const int kind = int(random() % 8);
+        if (kind == 0) return QString();
+        if (kind == 1) return QString(QLatin1String(""));
+        QString t;
+        const int size = 1 + int(random() % 20);
+        // Mostly one range per value, as files have them; now and then
+        // one wide character at a random place, or a surrogate pair.
+        const size_t range = random() % ranges.size();
+        for (int i = 0; i < size; ++i) t += character(range);
+        if (kind == 2) t.insert(int(random() % unsigned(size + 1)), character(3));
+        if (kind == 3)
+            t.insert(int(random() % unsigned(size + 1)), QString::fromUtf8("\xF0\x9F\x98\x80"));
+        return t;
+    };
+    simdata::ResultPack pack;
+    std::vector<std::vector<SimResult>> objects(3000);
+    for (auto& results : objects) {
+        const int count = int(random() % 30);
+        for (int i = 0; i < count; ++i)
+            results.push_back({QStringLiteral("P%1").arg(random() % 30), value(), "K", QString()});
+        pack.Add(results);
+    }
+    pack.Shrink();
+    ASSERT_EQ(pack.ObjectCount(), objects.size());
+    // Read back out of order too: each object finds its own bytes.
+    for (size_t i = objects.size(); i-- > 0;) ExpectSame(pack.Results(i), objects[i]);
+    for (size_t i = 0; i < objects.size(); ++i) ExpectSame(pack.Results(i), objects[i]);
+}
