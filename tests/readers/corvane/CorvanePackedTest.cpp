@@ -3,6 +3,7 @@
 #include "CorvaneWriter.h"
 #include "PlantGenerator.h"
 #include "external/Failure.h"
+#include "readers/common/PlantDump.h"
 
 #include <QFile>
 #include <QStringList>
@@ -13,48 +14,10 @@
 // nothing is packed: compared on generated plants and the demo files.
 namespace {
 
-QString Marked(const QString& text) {
-    return text.isNull() ? QStringLiteral("<null>") : QLatin1Char('"') + text + QLatin1Char('"');
-}
-
-std::vector<SimResult> ResultsOf(const simdata::Simulation& sim, int part, size_t i) {
-    if (sim.packed) {
-        const simdata::Simulation::Packed& p = *sim.packed;
-        return (part == 0 ? p.components : part == 1 ? p.streams : p.blocks).Results(i);
-    }
-    return part == 0   ? sim.components[i].results
-           : part == 1 ? sim.streams[i].results
-                       : sim.blocks[i].results;
-}
-
-// What the reader answers from: objects and their results, null texts told
-// from empty ones.
-QString Dump(const simdata::Simulation& sim) {
-    QStringList out;
-    const auto results = [&](int part, size_t i) {
-        for (const SimResult& r : ResultsOf(sim, part, i))
-            out << QStringLiteral("  ") + Marked(r.Name) + Marked(r.Value) + Marked(r.Unit) +
-                       Marked(r.ComponentID);
-    };
-    for (size_t i = 0; i < sim.components.size(); ++i) {
-        out << QStringLiteral("component ") + Marked(sim.components[i].name);
-        results(0, i);
-    }
-    for (size_t i = 0; i < sim.streams.size(); ++i) {
-        out << QStringLiteral("stream ") + Marked(sim.streams[i].id);
-        results(1, i);
-    }
-    for (size_t i = 0; i < sim.blocks.size(); ++i) {
-        out << QStringLiteral("block ") + Marked(sim.blocks[i].id);
-        results(2, i);
-    }
-    return out.join(QLatin1Char('\n'));
-}
-
 template <typename Parse>
 QString Outcome(Parse&& parse) {
     try {
-        return Dump(parse());
+        return DumpPlant(parse());
     } catch (const Failure& failure) {
         return QStringLiteral("failure: ") + failure.Description();
     }
