@@ -2,6 +2,7 @@
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/RowGroupTexts.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
@@ -100,17 +101,10 @@ qint32 QuillonDataService::SaveSimulationCase(WorkspaceConnection& connection, q
         }
         return all;
     }();
-    static const std::vector<QString> inserts = [] {
-        std::vector<QString> all(kGroup + 1);
-        for (size_t count = 1; count <= kGroup; ++count) {
-            QString sql = QStringLiteral(
-                "INSERT INTO simulation_case_members (case_oid, position, member_oid) VALUES"
-                " (?, ?, ?)");
-            for (size_t i = 1; i < count; ++i) sql += QStringLiteral(", (?, ?, ?)");
-            all[count] = sql;
-        }
-        return all;
-    }();
+    static const std::vector<QString> inserts = RowGroupTexts(
+        QStringLiteral("INSERT INTO simulation_case_members (case_oid, position, member_oid)"
+                       " VALUES (?, ?, ?)"),
+        QStringLiteral("(?, ?, ?)"), kGroup);
     QSet<qint32> known;
     SqlRow values;
     for (size_t first = 0; first < distinct.size(); first += kGroup) {

@@ -3,6 +3,7 @@
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/RowGroupTexts.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
@@ -165,16 +166,10 @@ qint32 QuillonDataService::CreateConnectorGraphic(WorkspaceConnection& connectio
     // Points go in groups of up to 32 rows per statement; the text depends
     // only on the group's size, every value is bound.
     constexpr size_t kGroup = 32;
-    static const std::vector<QString> texts = [] {
-        std::vector<QString> all(kGroup + 1);
-        for (size_t count = 1; count <= kGroup; ++count) {
-            QString sql = QStringLiteral(
-                "INSERT INTO connector_points (connector_oid, position, x, y) VALUES (?, ?, ?, ?)");
-            for (size_t i = 1; i < count; ++i) sql += QStringLiteral(", (?, ?, ?, ?)");
-            all[count] = sql;
-        }
-        return all;
-    }();
+    static const std::vector<QString> texts = RowGroupTexts(
+        QStringLiteral(
+            "INSERT INTO connector_points (connector_oid, position, x, y) VALUES (?, ?, ?, ?)"),
+        QStringLiteral("(?, ?, ?, ?)"), kGroup);
     const QVariant boundOid(oid);
     SqlRow values;
     for (size_t first = 0; first < points.size(); first += kGroup) {

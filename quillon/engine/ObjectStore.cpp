@@ -3,6 +3,7 @@
 #include "external/Failure.h"
 #include "quillon/engine/AttributeTypes.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/RowGroupTexts.h"
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -132,17 +133,10 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) co
     // Rows go in groups of up to 32 per statement; the statement text
     // depends only on the group's size, every value is bound.
     constexpr size_t kGroup = 32;
-    static const std::vector<QString> texts = [] {
-        std::vector<QString> all(kGroup + 1);
-        for (size_t count = 1; count <= kGroup; ++count) {
-            QString sql = QStringLiteral(
-                "INSERT INTO results (oid, case_oid, attribute, component_index, value) VALUES"
-                " (?, ?, ?, ?, ?)");
-            for (size_t i = 1; i < count; ++i) sql += QStringLiteral(", (?, ?, ?, ?, ?)");
-            all[count] = sql;
-        }
-        return all;
-    }();
+    static const std::vector<QString> texts = RowGroupTexts(
+        QStringLiteral("INSERT INTO results (oid, case_oid, attribute, component_index, value)"
+                       " VALUES (?, ?, ?, ?, ?)"),
+        QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
     const QVariant boundOid(oid);
     const QVariant boundCase(caseOid);
     SqlRow values;
@@ -216,17 +210,11 @@ void StoreResults(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,
     // The dialect's statement for one row, with the row's marks repeated.
     constexpr size_t kGroup = 32;
     const QString one = db.Dialect().StoreResultStatement();
-    const QString marks = QStringLiteral("VALUES (?, ?, ?, ?, ?)");
     thread_local QString base;
     thread_local std::vector<QString> texts;
     if (base != one) {
         base = one;
-        texts.assign(kGroup + 1, QString());
-        QString rows = marks;
-        for (size_t count = 1; count <= kGroup; ++count) {
-            if (count > 1) rows += QStringLiteral(", (?, ?, ?, ?, ?)");
-            texts[count] = QString(one).replace(marks, rows);
-        }
+        texts = RowGroupTexts(one, QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
     }
     const QVariant boundOid(oid);
     const QVariant boundCase(caseOid);

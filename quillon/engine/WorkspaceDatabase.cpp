@@ -2,6 +2,7 @@
 
 #include "external/Failure.h"
 #include "quillon/engine/ReplyXml.h"
+#include "quillon/engine/RowGroupTexts.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/SqliteDialect.h"
 #include "quillon/engine/TransferMemo.h"
@@ -455,17 +456,10 @@ void WorkspaceDatabase::WriteKept() {
     // Rows go in groups of up to 64 per statement; the text depends only
     // on the group's size, every value is bound.
     constexpr size_t kGroup = 64;
-    static const std::vector<QString> texts = [] {
-        std::vector<QString> all(kGroup + 1);
-        for (size_t count = 1; count <= kGroup; ++count) {
-            QString sql = QStringLiteral(
-                "INSERT INTO audit_log (written_at, application, call_name, oid, write_mode)"
-                " VALUES (?, ?, ?, ?, ?)");
-            for (size_t i = 1; i < count; ++i) sql += QStringLiteral(", (?, ?, ?, ?, ?)");
-            all[count] = sql;
-        }
-        return all;
-    }();
+    static const std::vector<QString> texts = RowGroupTexts(
+        QStringLiteral("INSERT INTO audit_log (written_at, application, call_name, oid, write_mode)"
+                       " VALUES (?, ?, ?, ?, ?)"),
+        QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
     std::vector<std::pair<size_t, size_t>> groups;
     for (size_t first = 0; first < rows.size(); first += kGroup)
         groups.emplace_back(first, std::min(kGroup, rows.size() - first));
