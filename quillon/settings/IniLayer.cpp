@@ -292,6 +292,12 @@ void IniLayer::Write(const QString& keyPath, const QString& name, const QString&
         std::find_if(section->values.begin(), section->values.end(),
                      [&](const SettingsValue& v) { return SameName(v.ValueName, name); });
     if (existing != section->values.end()) {
+        // The file already says so: no rewrite (and no wait on the disk).
+        if (existing->Value == value) {
+            m_Sections = std::move(sections);
+            IndexSections();
+            return;
+        }
         existing->Value = value;
     } else {
         section->values.push_back({name.trimmed(), value});
