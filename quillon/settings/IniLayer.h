@@ -39,6 +39,8 @@ public:
     // Failure when the layer is broken or the file cannot be written; the
     // file on disk is then unchanged.
     void Write(const QString& keyPath, const QString& name, const QString& value);
+    // Several values of one key in one replacement of the file: all or none.
+    void Write(const QString& keyPath, const std::vector<SettingsValue>& values);
 
     const QString& FilePath() const { return m_FilePath; }
     bool Broken() const { return m_Problem.has_value(); }

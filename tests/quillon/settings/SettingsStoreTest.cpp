@@ -180,6 +180,18 @@ TEST(SettingsStore, AWriteOfTheValueTheFileHoldsLeavesTheFileAlone) {
     EXPECT_TRUE(ReadFile(l.user).contains("Missing="));
 }
 
+TEST(SettingsStore, SeveralValuesAreWrittenTogetherOrNotAtAll) {
+    Layers l;
+    auto key = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Recent");
+    key->SetValues({{"R1", "a"}, {"R2", "b"}, {"r1", "c"}});
+    auto fresh = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Recent");
+    EXPECT_EQ(fresh->GetValue("R1"), "c");
+    EXPECT_EQ(fresh->GetValue("R2"), "b");
+    const QByteArray before = ReadFile(l.user);
+    EXPECT_THROW(key->SetValues({{"R3", "x"}, {"bad=name", "y"}}), Failure);
+    EXPECT_EQ(ReadFile(l.user), before);
+}
+
 TEST(SettingsStore, ABrokenLayerIsNamedAndNeverWrittenOver) {
     struct Case {
         const char* what;
