@@ -3,6 +3,8 @@
 #include "CorvaneLines.h"
 #include "InputFailure.h"
 #include "NumberText.h"
+#include "PropertySelection.h"
+#include "UnitTable.h"
 #include "external/Failure.h"
 
 #include <QHash>
@@ -51,40 +53,83 @@ bool IsNumber(QStringView text) {
     return error == std::errc() && end == last && std::isfinite(value);
 }
 
-// Result names, units and component ids repeat on almost every line; one
-// shared copy of each saves an allocation per use.
-class StringPool {
+// Result names, units and component ids repeat on almost every line: each
+// is kept once, with what its first use found out about it (its index in
+// each pack, its exported name, its conversion), so a later use costs one
+// look-up.
+constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+constexpr std::uint32_t kNotExported = 0xFFFFFFFEu;
+
+struct Token {
+    explicit Token(QStringView view) : text(view.toString()) {}
+    QString text;
+    // Per pack (components, streams, blocks): the text's index there, and as
+    // a result name, its exported name's index or kNotExported.
+    mutable std::uint32_t index[3] = {kUnknown, kUnknown, kUnknown};
+    mutable std::uint32_t exported[3] = {kUnknown, kUnknown, kUnknown};
+    // As a unit: its conversion, and the index of the unit it converts to.
+    mutable bool conversionKnown = false;
+    mutable const simreaders::UnitConversion* conversion = nullptr;
+    mutable std::uint32_t convertedUnit[3] = {kUnknown, kUnknown, kUnknown};
+    // As a component id: given by a [COMPONENT] section already.
+    mutable bool declared = false;
+};
+
+class TokenTable {
 public:
-    const QString& Get(QStringView text) {
-        const auto it = m_Strings.find(text);
-        if (it != m_Strings.end()) return *it;
-        return *m_Strings.insert(text.toString()).first;
+    const Token& Get(QStringView text) {
+        const auto it = m_Tokens.find(text);
+        if (it != m_Tokens.end()) return *it;
+        return *m_Tokens.emplace(text).first;
     }
 
 private:
     struct Hash {
         using is_transparent = void;
         size_t operator()(QStringView text) const { return qHash(text); }
+        size_t operator()(const Token& token) const { return qHash(token.text); }
     };
     struct Equal {
         using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return a == b; }
+        static QStringView View(QStringView text) { return text; }
+        static QStringView View(const Token& token) { return token.text; }
+        template <typename A, typename B>
+        bool operator()(const A& a, const B& b) const {
+            return View(a) == View(b);
+        }
     };
-    std::unordered_set<QString, Hash, Equal> m_Strings;
+    std::unordered_set<Token, Hash, Equal> m_Tokens;
+};
+
+// One result line as views into it; component and unit are empty when the
+// line gives none.
+struct ResultText {
+    QStringView name, component, value, unit;
 };
 
 enum class Section { None, Run, Sheets, Component, Stream, Block, Links, End };
 
+// Where the parsed results go: into each object's vector, packed as the
+// file gives them, or packed as the reader answers them (selected and
+// converted as the settings say).
+enum class Keep { InObjects, Packed, Selected };
+
 class CorvaneParser {
 public:
     CorvaneParser(const QByteArray& bytes, const QString& fileName, CorvaneFileKind kind,
-                  const CorvaneModels& models, const CorvaneSchema& schema, bool pack)
+                  const CorvaneModels& models, const CorvaneSchema& schema, Keep keep,
+                  const simreaders::PropertySelection* properties = nullptr,
+                  const simreaders::UnitTable* units = nullptr)
         : m_Lines(bytes, fileName),
           m_File(fileName),
           m_Kind(kind),
           m_Models(models),
           m_Schema(schema),
-          m_Packed(pack ? std::make_shared<simdata::Simulation::Packed>() : nullptr) {}
+          m_Packed(keep == Keep::InObjects ? nullptr
+                                           : std::make_shared<simdata::Simulation::Packed>()),
+          m_Select(keep == Keep::Selected),
+          m_Properties(properties),
+          m_Units(units) {}
 
     simdata::Simulation Run(CorvaneLocations* locations) {
         ReadHeader();
@@ -104,8 +149,18 @@ public:
             Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
         CheckReferences();
         if (locations) *locations = std::move(m_Where);
-        m_Sim.packed = std::move(m_Packed);
+        if (!m_Select) m_Sim.packed = std::move(m_Packed);
         return std::move(m_Sim);
+    }
+
+    // After Run in Keep::Selected: the results, and the first value that
+    // could not be converted, by kind in the order components, streams,
+    // blocks.
+    simdata::Simulation::Packed TakeSelected() { return std::move(*m_Packed); }
+    std::optional<Failure> FirstConversionFault() const {
+        for (const auto& fault : m_Faults)
+            if (fault) return fault;
+        return std::nullopt;
     }
 
 private:
@@ -192,6 +247,7 @@ private:
                          .arg(id)
                          .arg(m_ComponentLine.value(id)));
             m_ComponentLine.insert(id, m_Line);
+            m_Tokens.Get(id).declared = true;
             m_Sim.components.push_back(simdata::Component{id, {}});
             m_Where.components.push_back(m_Line);
             m_Section = Section::Component;
@@ -249,6 +305,10 @@ private:
         // An object's results are packed once its section ends: as lists of
         // results a plant takes several times its file.
         if (!m_Packed) return;
+        if (m_Select) {
+            if (const int kind = PackKind(); kind >= 0) PackOf(kind).EndObject();
+            return;
+        }
         switch (m_Section) {
             case Section::Component:
                 return Pack(m_Sim.components.back().results, m_Packed->components);
@@ -259,6 +319,24 @@ private:
             default:
                 return;
         }
+    }
+
+    // The pack of the open section's objects (0 components, 1 streams, 2
+    // blocks, as simreaders::ObjectKind counts them), -1 outside them.
+    int PackKind() const {
+        switch (m_Section) {
+            case Section::Component:
+                return 0;
+            case Section::Stream:
+                return 1;
+            case Section::Block:
+                return 2;
+            default:
+                return -1;
+        }
+    }
+    simdata::ResultPack& PackOf(int kind) {
+        return kind == 0 ? m_Packed->components : kind == 1 ? m_Packed->streams : m_Packed->blocks;
     }
 
     static void Pack(std::vector<SimResult>& results, simdata::ResultPack& into) {
@@ -398,7 +476,7 @@ private:
 
     // "NAME = value [unit]" or "NAME[COMPONENT] = value [unit]"; scanned by
     // hand, as this is the line almost every line of a large file is.
-    bool SplitResult(QStringView text, SimResult& result) {
+    static bool SplitResult(QStringView text, ResultText& result) {
         auto isLetter = [](QChar c) {
             return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                    (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
@@ -408,12 +486,12 @@ private:
         qsizetype i = 0;
         if (n == 0 || !isLetter(text[0])) return false;
         while (i < n && (isLetter(text[i]) || isDigit(text[i]) || text[i] == QLatin1Char('_'))) ++i;
-        result.Name = m_Pool.Get(text.left(i));
+        result.name = text.left(i);
         if (i < n && text[i] == QLatin1Char('[')) {
             const qsizetype open = ++i;
             while (i < n && text[i] != QLatin1Char(']') && text[i] != QLatin1Char(' ')) ++i;
             if (i >= n || text[i] != QLatin1Char(']') || i == open) return false;
-            result.ComponentID = m_Pool.Get(text.mid(open, i - open));
+            result.component = text.mid(open, i - open);
             ++i;
         }
         while (i < n && text[i] == QLatin1Char(' ')) ++i;
@@ -423,18 +501,18 @@ private:
         const qsizetype value = i;
         while (i < n && text[i] != QLatin1Char(' ')) ++i;
         if (i == value) return false;
-        result.Value = text.mid(value, i - value).toString();
+        result.value = text.mid(value, i - value);
         while (i < n && text[i] == QLatin1Char(' ')) ++i;
         const qsizetype unit = i;
         while (i < n && text[i] != QLatin1Char(' ')) ++i;
-        if (i > unit) result.Unit = m_Pool.Get(text.mid(unit, i - unit));
+        if (i > unit) result.unit = text.mid(unit, i - unit);
         while (i < n && text[i] == QLatin1Char(' ')) ++i;
         return i == n;
     }
 
     void ReadResult(QStringView text, std::vector<SimResult>& results, bool perComponent) {
-        SimResult result;
-        if (!SplitResult(text, result)) {
+        ResultText parts;
+        if (!SplitResult(text, parts)) {
             const QString expected =
                 m_Section == Section::Stream ? QStringLiteral("name, sheet or a result")
                 : m_Section == Section::Block
@@ -443,16 +521,87 @@ private:
             Fail(QStringLiteral("expected %1 \"NAME = <number> [unit]\", found \"%2\"")
                      .arg(expected, Clip(text)));
         }
-        if (!result.ComponentID.isEmpty()) {
+        const Token* component = nullptr;
+        if (!parts.component.isEmpty()) {
             if (!perComponent) Fail(QStringLiteral("a component's result cannot name a component"));
+            component = &m_Tokens.Get(parts.component);
             // Components usually come first; only later ones wait for the end.
-            if (!m_ComponentLine.contains(result.ComponentID))
-                m_ComponentRefs.push_back({m_Line, result.ComponentID});
+            if (!component->declared) m_ComponentRefs.push_back({m_Line, component->text});
         }
-        if (!IsNumber(result.Value))
+        const Token& name = m_Tokens.Get(parts.name);
+        if (!IsNumber(parts.value))
             Fail(QStringLiteral("expected a number for result %1, found \"%2\"")
-                     .arg(result.Name, Clip(result.Value)));
+                     .arg(name.text, Clip(parts.value)));
+        const Token* unit = parts.unit.isEmpty() ? nullptr : &m_Tokens.Get(parts.unit);
+        if (m_Select) return PackSelected(name, component, parts.value, unit);
+        SimResult result;
+        result.Name = name.text;
+        if (component) result.ComponentID = component->text;
+        result.Value = parts.value.toString();
+        if (unit) result.Unit = unit->text;
         results.push_back(std::move(result));
+    }
+
+    std::uint32_t IndexIn(const Token& token, int kind) {
+        std::uint32_t& index = token.index[kind];
+        if (index == kUnknown) index = PackOf(kind).TextIndex(token.text);
+        return index;
+    }
+
+    // As the reader's pass over a parsed plant gives it: dropped or renamed
+    // as the properties say, then converted as the units say.
+    void PackSelected(const Token& name, const Token* component, QStringView value,
+                      const Token* unit) {
+        const int kind = PackKind();
+        const auto objectKind = static_cast<simreaders::ObjectKind>(kind);
+        std::uint32_t& exported = name.exported[kind];
+        if (exported == kUnknown) {
+            const std::optional<QString> as = m_Properties->ExportName(objectKind, name.text);
+            exported = !as                ? kNotExported
+                       : *as == name.text ? IndexIn(name, kind)
+                                          : PackOf(kind).TextIndex(*as);
+        }
+        if (exported == kNotExported) return;
+        std::uint32_t unitIndex = 0;
+        QString converted;
+        if (unit) {
+            if (!unit->conversionKnown) {
+                unit->conversion = m_Units->Find(unit->text);
+                unit->conversionKnown = true;
+            }
+            if (const simreaders::UnitConversion* conversion = unit->conversion) {
+                std::uint32_t& to = unit->convertedUnit[kind];
+                if (to == kUnknown) to = PackOf(kind).TextIndex(conversion->to);
+                unitIndex = to;
+                try {
+                    converted = m_Units->ConvertedValue(*conversion, value, unit->text, m_File,
+                                                        [&] { return Where(name, objectKind); });
+                    value = converted;
+                } catch (const Failure& failure) {
+                    if (!m_Faults[kind]) m_Faults[kind] = failure;
+                }
+            } else {
+                unitIndex = IndexIn(*unit, kind);
+            }
+        }
+        PackOf(kind).AddResult(exported, unitIndex, component ? IndexIn(*component, kind) : 0,
+                               value);
+    }
+
+    // "stream S1, result TEMP", the result by its exported name.
+    QString Where(const Token& name, simreaders::ObjectKind kind) const {
+        const QString exported = m_Properties->ExportName(kind, name.text).value_or(name.text);
+        switch (kind) {
+            case simreaders::ObjectKind::Component:
+                return QStringLiteral("component %1, result %2")
+                    .arg(m_Sim.components.back().name, exported);
+            case simreaders::ObjectKind::Stream:
+                return QStringLiteral("stream %1, result %2")
+                    .arg(m_Sim.streams.back().id, exported);
+            case simreaders::ObjectKind::Block:
+                return QStringLiteral("block %1, result %2").arg(m_Sim.blocks.back().id, exported);
+        }
+        return QString();
     }
 
     double Number(QStringView text, const QString& what) const {
@@ -499,7 +648,11 @@ private:
     const CorvaneSchema& m_Schema;
     simdata::Simulation m_Sim;
     std::shared_ptr<simdata::Simulation::Packed> m_Packed;  // null: results stay in objects
-    StringPool m_Pool;
+    bool m_Select;
+    const simreaders::PropertySelection* m_Properties;
+    const simreaders::UnitTable* m_Units;
+    std::optional<Failure> m_Faults[3];
+    TokenTable m_Tokens;
     CorvaneLocations m_Where{{1}, {}, {}, {}, {}, {}};
 
     int m_Line = 0;
@@ -520,13 +673,28 @@ private:
 simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileName,
                                  CorvaneFileKind kind, const CorvaneModels& models,
                                  const CorvaneSchema& schema, CorvaneLocations* locations) {
-    return CorvaneParser(bytes, fileName, kind, models, schema, false).Run(locations);
+    return CorvaneParser(bytes, fileName, kind, models, schema, Keep::InObjects).Run(locations);
 }
 
 simdata::Simulation ParseCorvanePacked(const QByteArray& bytes, const QString& fileName,
                                        CorvaneFileKind kind, const CorvaneModels& models,
                                        const CorvaneSchema& schema, CorvaneLocations* locations) {
-    return CorvaneParser(bytes, fileName, kind, models, schema, true).Run(locations);
+    return CorvaneParser(bytes, fileName, kind, models, schema, Keep::Packed).Run(locations);
+}
+
+CorvaneReading ReadCorvaneSelected(const QByteArray& bytes, const QString& fileName,
+                                   CorvaneFileKind kind, const CorvaneModels& models,
+                                   const CorvaneSchema& schema,
+                                   const simreaders::PropertySelection& properties,
+                                   const simreaders::UnitTable& units,
+                                   CorvaneLocations* locations) {
+    CorvaneParser parser(bytes, fileName, kind, models, schema, Keep::Selected, &properties,
+                         &units);
+    CorvaneReading reading;
+    reading.simulation = parser.Run(locations);
+    reading.results = parser.TakeSelected();
+    reading.conversionFault = parser.FirstConversionFault();
+    return reading;
 }
 
 CorvaneFileKind CorvaneKindOf(const QString& fileName) {
