@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <unordered_set>
@@ -37,6 +38,7 @@ struct PendingComponentRef {
 // A C-locale number: what simreaders::ParseNumber accepts, checked without
 // a QLocale round trip (most lines of a file carry one).
 bool IsNumber(QStringView text) {
+    if (simreaders::IsSurelyFinite(text)) return true;
     char buffer[64];
     const qsizetype n = text.size();
     if (n == 0 || n >= qsizetype(sizeof buffer)) return simreaders::ParseNumber(text).has_value();
@@ -457,20 +459,42 @@ private:
         }
     }
 
+    // The words of a text between spaces; false when there are more than
+    // the room.
+    template <size_t N>
+    static bool SplitWords(QStringView text, std::array<QStringView, N>& words, size_t& count) {
+        count = 0;
+        for (qsizetype i = 0, n = text.size(); i < n;) {
+            if (text[i] == QLatin1Char(' ')) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            while (i < n && text[i] != QLatin1Char(' ')) ++i;
+            if (count == N) return false;
+            words[count++] = text.mid(start, i - start);
+        }
+        return true;
+    }
+
     void ReadPort(simdata::Block& block, QStringView rest) {
         if (!IsRun())
             Fail(QStringLiteral("\"port\" lines belong in the run file (.crv), not in a summary"));
-        const QStringList words = rest.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() != 3 ||
+        std::array<QStringView, 3> words;
+        size_t count = 0;
+        if (!SplitWords(rest, words, count) || count != 3 ||
             (words[1] != QLatin1String("in") && words[1] != QLatin1String("out")))
             Fail(QStringLiteral("expected \"port <port> in|out <stream>\""));
-        const QString key = words[0] + QChar(0x1f) + words[2];
-        if (m_BlockPorts.contains(key))
+        // Port names repeat from block to block, and each stream is on two
+        // ports: interned, they are compared by where they are kept.
+        const Token& port = m_Tokens.Get(words[0]);
+        const Token& stream = m_Tokens.Get(words[2]);
+        if (!m_BlockPorts.insert({&port, &stream}).second)
             Fail(QStringLiteral("block %1 connects stream %2 to port %3 twice")
-                     .arg(block.id, words[2], words[0]));
-        m_BlockPorts.insert(key);
-        block.ports.push_back(PortConnection{words[2], words[1] == QLatin1String("in"), words[0]});
-        m_Ports.push_back({m_Line, block.id, words[2]});
+                     .arg(block.id, stream.text, port.text));
+        block.ports.push_back(
+            PortConnection{stream.text, words[1] == QLatin1String("in"), port.text});
+        m_Ports.push_back({m_Line, block.id, stream.text});
         m_Where.ports.back().push_back(m_Line);
     }
 
@@ -661,7 +685,15 @@ private:
     int m_Objects = 0;
     int m_SheetsLine = 0;
     QHash<QString, int> m_ComponentLine, m_StreamLine, m_BlockLine;
-    QSet<QString> m_SheetSet{QStringLiteral("Main")}, m_BlockPorts;
+    QSet<QString> m_SheetSet{QStringLiteral("Main")};
+    struct TokenPairHash {
+        size_t operator()(const std::pair<const Token*, const Token*>& pair) const {
+            return std::hash<const void*>()(pair.first) * 31 +
+                   std::hash<const void*>()(pair.second);
+        }
+    };
+    // The open block's ports, by port name and stream.
+    std::unordered_set<std::pair<const Token*, const Token*>, TokenPairHash> m_BlockPorts;
     std::vector<std::pair<int, QString>> m_SheetRefs;
     std::vector<PendingPort> m_Ports;
     std::vector<PendingLink> m_Links;
