@@ -13,6 +13,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <unordered_set>
 
 namespace {
@@ -77,30 +79,72 @@ struct Token {
     mutable bool declared = false;
 };
 
+// Open addressing, each slot with its token's hash: a look-up of a name
+// that is there costs a hash of a few words and one comparison.
 class TokenTable {
 public:
     const Token& Get(QStringView text) {
-        const auto it = m_Tokens.find(text);
-        if (it != m_Tokens.end()) return *it;
-        return *m_Tokens.emplace(text).first;
+        if (2 * (m_Tokens.size() + 1) > m_Slots.size()) Grow();
+        const size_t hash = Hash(text);
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_Slots[i];
+            if (!slot.token) {
+                slot = {hash, &m_Tokens.emplace_back(text)};
+                return *slot.token;
+            }
+            if (slot.hash == hash && Same(slot.token->text, text)) return *slot.token;
+        }
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const { return qHash(text); }
-        size_t operator()(const Token& token) const { return qHash(token.text); }
+    struct Slot {
+        size_t hash = 0;
+        const Token* token = nullptr;
     };
-    struct Equal {
-        using is_transparent = void;
-        static QStringView View(QStringView text) { return text; }
-        static QStringView View(const Token& token) { return token.text; }
-        template <typename A, typename B>
-        bool operator()(const A& a, const B& b) const {
-            return View(a) == View(b);
+
+    static bool Same(QStringView a, QStringView b) {
+        return a.size() == b.size() &&
+               std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+    }
+
+    // Four UTF-16 units a step, from the run's seed, so that a file cannot
+    // aim at one slot.
+    size_t Hash(QStringView text) const {
+        const char* at = reinterpret_cast<const char*>(text.data());
+        size_t left = size_t(text.size()) * sizeof(QChar);
+        std::uint64_t hash = m_Seed ^ left;
+        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+        for (; left >= 8; left -= 8, at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 29;
         }
-    };
-    std::unordered_set<Token, Hash, Equal> m_Tokens;
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, left);
+            hash = (hash ^ word) * kMultiplier;
+        }
+        hash ^= hash >> 32;
+        return size_t(hash * kMultiplier >> 16);
+    }
+
+    void Grow() {
+        std::vector<Slot> grown(std::max<size_t>(64, 2 * m_Slots.size()));
+        const size_t mask = grown.size() - 1;
+        for (const Slot& slot : m_Slots) {
+            if (!slot.token) continue;
+            size_t i = slot.hash & mask;
+            while (grown[i].token) i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        m_Slots = std::move(grown);
+    }
+
+    std::deque<Token> m_Tokens;  // where they stay while the table grows
+    std::vector<Slot> m_Slots;
+    std::uint64_t m_Seed = QHashSeed::globalSeed() * 0xD6E8FEB86659FD93u + 0x8BB84B93962EACC9u;
 };
 
 // One result line as views into it; component and unit are empty when the
@@ -206,6 +250,7 @@ private:
         if (!text.endsWith(QLatin1Char(']')))
             Fail(QStringLiteral("expected a section header \"[NAME]\" closed by \"]\""));
         CloseObject();
+        m_ResultIndex = 0;
         const QStringView inner = text.mid(1, text.size() - 2).trimmed();
         const qsizetype space = inner.indexOf(QLatin1Char(' '));
         const QString word = (space < 0 ? inner : inner.left(space)).toString();
@@ -548,15 +593,16 @@ private:
         const Token* component = nullptr;
         if (!parts.component.isEmpty()) {
             if (!perComponent) Fail(QStringLiteral("a component's result cannot name a component"));
-            component = &m_Tokens.Get(parts.component);
+            component = &Recall(Role::Component, parts.component);
             // Components usually come first; only later ones wait for the end.
             if (!component->declared) m_ComponentRefs.push_back({m_Line, component->text});
         }
-        const Token& name = m_Tokens.Get(parts.name);
+        const Token& name = Recall(Role::Name, parts.name);
         if (!IsNumber(parts.value))
             Fail(QStringLiteral("expected a number for result %1, found \"%2\"")
                      .arg(name.text, Clip(parts.value)));
-        const Token* unit = parts.unit.isEmpty() ? nullptr : &m_Tokens.Get(parts.unit);
+        const Token* unit = parts.unit.isEmpty() ? nullptr : &Recall(Role::Unit, parts.unit);
+        ++m_ResultIndex;
         if (m_Select) return PackSelected(name, component, parts.value, unit);
         SimResult result;
         result.Name = name.text;
@@ -564,6 +610,26 @@ private:
         result.Value = parts.value.toString();
         if (unit) result.Unit = unit->text;
         results.push_back(std::move(result));
+    }
+
+    // Objects of a kind mostly list the same results in the same order: the
+    // token the same place held in the last object is tried before the
+    // table.
+    enum class Role { Name, Component, Unit };
+    const Token& Recall(Role role, QStringView text) {
+        std::vector<const Token*>& seen = m_Seen[std::max(PackKind(), 0)][int(role)];
+        if (m_ResultIndex < seen.size()) {
+            const Token* last = seen[m_ResultIndex];
+            if (last && last->text.size() == text.size() &&
+                std::memcmp(last->text.constData(), text.data(),
+                            size_t(text.size()) * sizeof(QChar)) == 0)
+                return *last;
+        } else {
+            seen.resize(m_ResultIndex + 1);
+        }
+        const Token& token = m_Tokens.Get(text);
+        seen[m_ResultIndex] = &token;
+        return token;
     }
 
     std::uint32_t IndexIn(const Token& token, int kind) {
@@ -677,6 +743,10 @@ private:
     const simreaders::UnitTable* m_Units;
     std::optional<Failure> m_Faults[3];
     TokenTable m_Tokens;
+    // By kind and role, the token each place of the last object's results
+    // held; m_ResultIndex is the place of the next result.
+    std::vector<const Token*> m_Seen[3][3];
+    size_t m_ResultIndex = 0;
     CorvaneLocations m_Where{{1}, {}, {}, {}, {}, {}};
 
     int m_Line = 0;
