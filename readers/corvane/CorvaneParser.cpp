@@ -614,9 +614,11 @@ private:
 
     // Objects of a kind mostly list the same results in the same order: the
     // token the same place held in the last object is tried before the
-    // table.
+    // table (for the first few thousand places of an object).
     enum class Role { Name, Component, Unit };
+    static constexpr size_t kRecalledPlaces = 4096;
     const Token& Recall(Role role, QStringView text) {
+        if (m_ResultIndex >= kRecalledPlaces) return m_Tokens.Get(text);
         std::vector<const Token*>& seen = m_Seen[std::max(PackKind(), 0)][int(role)];
         if (m_ResultIndex < seen.size()) {
             const Token* last = seen[m_ResultIndex];
