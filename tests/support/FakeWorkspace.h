@@ -167,6 +167,9 @@ struct FakeWorkspace {
     };
     std::vector<Link> links;
     QSet<qint32> failLinkFirst;
+    // The calls that draw or connect many objects at once fail as a whole
+    // (recorded in calls), so the caller has to make the rows' own calls.
+    bool manyRowCallsFail = false;
 
     // The object service.
     std::vector<std::pair<QString, qint32>> methods;          // RunObjectMethod: method, OID

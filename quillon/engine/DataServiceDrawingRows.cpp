@@ -1,0 +1,262 @@
+#include "external/Failure.h"
+#include "quillon/engine/DrawingFailures.h"
+#include "quillon/engine/QuillonConnection.h"
+#include "quillon/engine/QuillonDataService.h"
+#include "quillon/engine/RowGroupTexts.h"
+#include "quillon/engine/SqlTransaction.h"
+#include "quillon/engine/WorkspaceDatabase.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+// The calls that draw or connect many objects at once: every row is checked
+// first, as its own call checks it, then the rows that pass are stored a
+// group of rows per statement inside the one call's transaction.
+namespace quillon {
+
+namespace {
+
+// Rows per statement; the text depends only on the group's size, every
+// value is bound.
+constexpr size_t kGroup = 64;
+
+// Which of the OIDs name objects, asked a group at a time.
+QSet<qint32> ExistingObjects(WorkspaceDatabase& db, std::vector<qint32> oids) {
+    std::sort(oids.begin(), oids.end());
+    oids.erase(std::unique(oids.begin(), oids.end()), oids.end());
+    static const std::vector<QString> texts = RowGroupTexts(
+        QStringLiteral("SELECT oid FROM objects WHERE oid IN (?)"), QStringLiteral("?"), kGroup);
+    QSet<qint32> found;
+    found.reserve(static_cast<qsizetype>(oids.size()));
+    SqlRow values;
+    for (size_t first = 0; first < oids.size(); first += kGroup) {
+        const size_t count = std::min(kGroup, oids.size() - first);
+        values.assign(oids.begin() + static_cast<std::ptrdiff_t>(first),
+                      oids.begin() + static_cast<std::ptrdiff_t>(first + count));
+        for (const SqlRow& row : db.Rows(texts[count], values)) found.insert(row[0].toInt());
+    }
+    return found;
+}
+
+bool DiagramExists(WorkspaceDatabase& db, qint32 oid) {
+    return db.Scalar(QStringLiteral("SELECT 1 FROM diagrams WHERE oid = ?"), {oid}).isValid();
+}
+
+// Runs one statement per group of rows: rows(first, count, values) appends
+// the values of rows first..first+count-1.
+template <typename Append>
+void InsertInGroups(WorkspaceDatabase& db, const std::vector<QString>& texts, size_t rowCount,
+                    size_t valuesPerRow, Append append) {
+    SqlRow values;
+    for (size_t first = 0; first < rowCount; first += kGroup) {
+        const size_t count = std::min(kGroup, rowCount - first);
+        values.clear();
+        values.reserve(count * valuesPerRow);
+        append(first, count, values);
+        db.Execute(texts[count], values);
+    }
+}
+
+QVariant BlockOrNull(qint32 oid) {
+    if (oid <= 0) return {};
+    return oid;
+}
+
+bool ConnectorIsFinite(const ConnectorGraphicRow& row) {
+    if (!AllFinite({row.LabelX, row.LabelY})) return false;
+    for (const auto& point : row.Points)
+        if (point && !AllFinite({point->X, point->Y})) return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<RowAnswer> QuillonDataService::CreateSymbolGraphics(
+    WorkspaceConnection& connection, qint32 diagramOid, const std::vector<SymbolGraphicRow>& rows) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    std::vector<RowAnswer> answers(rows.size());
+    if (rows.empty()) return answers;
+    SqlTransaction transaction(db);
+    std::vector<char> finite(rows.size());
+    std::vector<qint32> drawn;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SymbolGraphicRow& r = rows[i];
+        finite[i] = AllFinite({r.X, r.Y, r.Scale, r.Rotate, r.LabelX, r.LabelY});
+        if (finite[i]) drawn.push_back(r.ObjectOID);
+    }
+    const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
+    const QSet<qint32> found = diagram ? ExistingObjects(db, drawn) : QSet<qint32>();
+    std::vector<size_t> stored;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!finite[i])
+            answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The symbol")));
+        else if (!diagram)
+            answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
+        else if (!found.contains(rows[i].ObjectOID))
+            answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
+        else {
+            answers[i].OID = db.NextOid();
+            stored.push_back(i);
+        }
+    }
+    static const std::vector<QString> texts = RowGroupTexts(
+        QStringLiteral("INSERT INTO diagram_symbols (oid, diagram_oid, object_oid, x, y,"
+                       " scale, rotate, flags, symbol, label_x, label_y)"
+                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), kGroup);
+    const QVariant boundDiagram(diagramOid);
+    InsertInGroups(db, texts, stored.size(), 11, [&](size_t first, size_t count, SqlRow& values) {
+        for (size_t k = first; k < first + count; ++k) {
+            const SymbolGraphicRow& r = rows[stored[k]];
+            values.insert(values.end(),
+                          {answers[stored[k]].OID, boundDiagram, r.ObjectOID, r.X, r.Y, r.Scale,
+                           r.Rotate, r.Flags, r.Symbol, r.LabelX, r.LabelY});
+        }
+    });
+    const QString application = quillon.ApplicationName();
+    for (size_t i : stored)
+        db.Audit(application, QStringLiteral("CreateSymbolGraphic"), rows[i].ObjectOID,
+                 m_WriteMode);
+    transaction.Commit();
+    return answers;
+}
+
+std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
+    WorkspaceConnection& connection, qint32 diagramOid,
+    const std::vector<ConnectorGraphicRow>& rows) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    std::vector<RowAnswer> answers(rows.size());
+    if (rows.empty()) return answers;
+    SqlTransaction transaction(db);
+    std::vector<char> finite(rows.size());
+    std::vector<qint32> drawn;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        finite[i] = ConnectorIsFinite(rows[i]);
+        if (finite[i]) drawn.push_back(rows[i].ObjectOID);
+    }
+    const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
+    const QSet<qint32> found = diagram ? ExistingObjects(db, drawn) : QSet<qint32>();
+    std::vector<size_t> stored;
+    size_t pointCount = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!finite[i])
+            answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The connector")));
+        else if (!diagram)
+            answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
+        else if (!found.contains(rows[i].ObjectOID))
+            answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
+        else {
+            answers[i].OID = db.NextOid();
+            stored.push_back(i);
+            pointCount += rows[i].Points.size();
+        }
+    }
+    static const std::vector<QString> connectorTexts = RowGroupTexts(
+        QStringLiteral("INSERT INTO diagram_connectors (oid, diagram_oid, object_oid,"
+                       " label_x, label_y) VALUES (?, ?, ?, ?, ?)"),
+        QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
+    const QVariant boundDiagram(diagramOid);
+    InsertInGroups(db, connectorTexts, stored.size(), 5,
+                   [&](size_t first, size_t count, SqlRow& values) {
+                       for (size_t k = first; k < first + count; ++k) {
+                           const ConnectorGraphicRow& r = rows[stored[k]];
+                           values.insert(values.end(), {answers[stored[k]].OID, boundDiagram,
+                                                        r.ObjectOID, r.LabelX, r.LabelY});
+                       }
+                   });
+    // The points of every stored connector, in connector and point order,
+    // each group filled across connectors.
+    static const std::vector<QString> pointTexts = RowGroupTexts(
+        QStringLiteral(
+            "INSERT INTO connector_points (connector_oid, position, x, y) VALUES (?, ?, ?, ?)"),
+        QStringLiteral("(?, ?, ?, ?)"), kGroup);
+    size_t connector = 0;
+    size_t position = 0;
+    InsertInGroups(db, pointTexts, pointCount, 4, [&](size_t, size_t count, SqlRow& values) {
+        for (size_t k = 0; k < count; ++k) {
+            while (position >= rows[stored[connector]].Points.size()) {
+                ++connector;
+                position = 0;
+            }
+            const auto& point = rows[stored[connector]].Points[position];
+            values.insert(values.end(), {answers[stored[connector]].OID,
+                                         static_cast<int>(position),
+                                         point ? QVariant(double(point->X)) : QVariant(),
+                                         point ? QVariant(double(point->Y)) : QVariant()});
+            ++position;
+        }
+    });
+    const QString application = quillon.ApplicationName();
+    for (size_t i : stored)
+        db.Audit(application, QStringLiteral("CreateConnectorGraphic"), rows[i].ObjectOID,
+                 m_WriteMode);
+    transaction.Commit();
+    return answers;
+}
+
+std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
+    WorkspaceConnection& connection, const std::vector<StreamConnectivityRow>& rows) {
+    QuillonConnection& quillon = AsQuillon(connection);
+    WorkspaceDatabase& db = quillon.Database();
+    std::vector<RowAnswer> answers(rows.size());
+    if (rows.empty()) return answers;
+    SqlTransaction transaction(db);
+    std::vector<qint32> named;
+    named.reserve(rows.size() * 3);
+    for (const StreamConnectivityRow& r : rows) {
+        named.push_back(r.StreamOID);
+        if (r.FromBlockOID > 0) named.push_back(r.FromBlockOID);
+        if (r.ToBlockOID > 0) named.push_back(r.ToBlockOID);
+    }
+    const QSet<qint32> found = ExistingObjects(db, std::move(named));
+    std::vector<size_t> stored;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const StreamConnectivityRow& r = rows[i];
+        if (!found.contains(r.StreamOID))
+            answers[i].Refused = Failure(MissingObjectFailure(r.StreamOID));
+        else if (r.FromBlockOID > 0 && !found.contains(r.FromBlockOID))
+            answers[i].Refused = Failure(MissingObjectFailure(r.FromBlockOID));
+        else if (r.ToBlockOID > 0 && !found.contains(r.ToBlockOID))
+            answers[i].Refused = Failure(MissingObjectFailure(r.ToBlockOID));
+        else
+            stored.push_back(i);
+    }
+    // One statement replaces each stream's row, or adds it; a stream named
+    // twice starts a new statement, so the later row wins as it would call
+    // after call.
+    static const std::vector<QString> texts = RowGroupTexts(
+        QStringLiteral("INSERT INTO stream_connectivity (stream_oid, from_oid, to_oid,"
+                       " from_port, to_port) VALUES (?, ?, ?, ?, ?) ON CONFLICT"
+                       " (stream_oid) DO UPDATE SET from_oid = excluded.from_oid,"
+                       " to_oid = excluded.to_oid, from_port = excluded.from_port,"
+                       " to_port = excluded.to_port"),
+        QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
+    SqlRow values;
+    QSet<qint32> inGroup;
+    size_t count = 0;
+    const auto flush = [&] {
+        if (count > 0) db.Execute(texts[count], values);
+        values.clear();
+        inGroup.clear();
+        count = 0;
+    };
+    for (size_t i : stored) {
+        const StreamConnectivityRow& r = rows[i];
+        if (count == kGroup || inGroup.contains(r.StreamOID)) flush();
+        inGroup.insert(r.StreamOID);
+        values.insert(values.end(), {r.StreamOID, BlockOrNull(r.FromBlockOID),
+                                     BlockOrNull(r.ToBlockOID), r.FromPort, r.ToPort});
+        ++count;
+    }
+    flush();
+    const QString application = quillon.ApplicationName();
+    for (size_t i : stored)
+        db.Audit(application, QStringLiteral("SetConnectivity"), rows[i].StreamOID, m_WriteMode);
+    transaction.Commit();
+    return answers;
+}
+
+}  // namespace quillon
