@@ -226,7 +226,8 @@ void QuillonDataService::SetConnectivity(WorkspaceConnection& connection, qint32
                                              " (SELECT 1 FROM objects WHERE oid = ?)"),
                               {streamOid, fromBlockOid, toBlockOid});
     if (!found || found->at(0).isNull()) throw Failure(MissingObjectFailure(streamOid));
-    if (fromBlockOid > 0 && found->at(1).isNull()) throw Failure(MissingObjectFailure(fromBlockOid));
+    if (fromBlockOid > 0 && found->at(1).isNull())
+        throw Failure(MissingObjectFailure(fromBlockOid));
     if (toBlockOid > 0 && found->at(2).isNull()) throw Failure(MissingObjectFailure(toBlockOid));
     const QVariant from = BlockOrNull(fromBlockOid);
     const QVariant to = BlockOrNull(toBlockOid);

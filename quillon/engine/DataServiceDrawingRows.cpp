@@ -154,10 +154,10 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
             pointCount += rows[i].Points.size();
         }
     }
-    static const std::vector<QString> connectorTexts = RowGroupTexts(
-        QStringLiteral("INSERT INTO diagram_connectors (oid, diagram_oid, object_oid,"
-                       " label_x, label_y) VALUES (?, ?, ?, ?, ?)"),
-        QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
+    static const std::vector<QString> connectorTexts =
+        RowGroupTexts(QStringLiteral("INSERT INTO diagram_connectors (oid, diagram_oid, object_oid,"
+                                     " label_x, label_y) VALUES (?, ?, ?, ?, ?)"),
+                      QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
     const QVariant boundDiagram(diagramOid);
     InsertInGroups(db, connectorTexts, stored.size(), 5,
                    [&](size_t first, size_t count, SqlRow& values) {
@@ -182,8 +182,7 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
                 position = 0;
             }
             const auto& point = rows[stored[connector]].Points[position];
-            values.insert(values.end(), {answers[stored[connector]].OID,
-                                         static_cast<int>(position),
+            values.insert(values.end(), {answers[stored[connector]].OID, static_cast<int>(position),
                                          point ? QVariant(double(point->X)) : QVariant(),
                                          point ? QVariant(double(point->Y)) : QVariant()});
             ++position;

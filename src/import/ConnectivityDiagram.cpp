@@ -55,7 +55,8 @@ ConnectorGraphicRow ConnectorRow(const StreamGraphic& graphic) {
     ConnectorGraphicRow row{graphic.OID, double(graphic.LabelX), double(graphic.LabelY), {}};
     row.Points.resize(static_cast<size_t>(graphic.PointCount()));
     for (size_t k = 0; k < row.Points.size(); ++k)
-        if (const auto& point = graphic.Points[k]) row.Points[k] = ConnectorPoint{point->X, point->Y};
+        if (const auto& point = graphic.Points[k])
+            row.Points[k] = ConnectorPoint{point->X, point->Y};
     return row;
 }
 
@@ -186,10 +187,9 @@ void WriteDiagram(RunSession& session, qint32 nCaseID, const QString& name,
 qint32 AddBlockSymbol(RunSession& session, qint32 diagramOid, const BlockGraphic& graphic) {
     Workspace ws = OpenWorkspace(session);
     const SymbolGraphicRow row = SymbolRow(graphic);
-    const qint32 oid =
-        ws.data.CreateSymbolGraphic(ws.connection, diagramOid, row.ObjectOID, row.X, row.Y,
-                                    row.Scale, row.Rotate, row.Flags, row.Symbol, row.LabelX,
-                                    row.LabelY);
+    const qint32 oid = ws.data.CreateSymbolGraphic(ws.connection, diagramOid, row.ObjectOID, row.X,
+                                                   row.Y, row.Scale, row.Rotate, row.Flags,
+                                                   row.Symbol, row.LabelX, row.LabelY);
     TraceQuietly([&] { TraceGraphic(session, graphic); });
     return oid;
 }

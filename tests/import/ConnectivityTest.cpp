@@ -349,7 +349,8 @@ TEST_F(ConnectivityTest, ManyRowCallsThatFailAsAWholeLeaveWhatOneCallPerRowLeave
     }
     for (const auto& [name, oid] : blocks) {
         const QString n = QString::fromStdString(name);
-        reader->blocks.Add({QStringLiteral("B-") + n, QStringLiteral("0"), QStringLiteral("DRUM2"), n});
+        reader->blocks.Add(
+            {QStringLiteral("B-") + n, QStringLiteral("0"), QStringLiteral("DRUM2"), n});
         ImportPipelineRecord(*state.SimBlocks, oid, n);
         Symbol(name.c_str(), "Main", float(random() % 800) / 1000);
         if (random() % 7 == 0) ws.failGraphicObjects.insert(oid);

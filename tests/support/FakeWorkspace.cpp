@@ -204,8 +204,9 @@ public:
             throw Failure(QStringLiteral("connectivity refused"));
         m_Ws->connectivity.push_back({stream, from, to, fromPort, toPort});
     }
-    std::vector<RowAnswer> CreateSymbolGraphics(WorkspaceConnection& c, qint32 diagram,
-                                                const std::vector<SymbolGraphicRow>& rows) override {
+    std::vector<RowAnswer> CreateSymbolGraphics(
+        WorkspaceConnection& c, qint32 diagram,
+        const std::vector<SymbolGraphicRow>& rows) override {
         FailManyRows("CreateSymbolGraphics");
         return DataService::CreateSymbolGraphics(c, diagram, rows);
     }

@@ -40,8 +40,15 @@ protected:
     std::vector<SymbolGraphicRow> Symbols(size_t count) {
         std::vector<SymbolGraphicRow> rows(count);
         for (auto& r : rows)
-            r = {AnyObject(), Coordinate(), Coordinate(), 1.5, 90, 3, "SYM-" + QString::number(count),
-                 Coordinate(), 0.25};
+            r = {AnyObject(),
+                 Coordinate(),
+                 Coordinate(),
+                 1.5,
+                 90,
+                 3,
+                 "SYM-" + QString::number(count),
+                 Coordinate(),
+                 0.25};
         return rows;
     }
     std::vector<ConnectorGraphicRow> Connectors(size_t count) {
@@ -117,8 +124,7 @@ protected:
             Answered(data->CreateConnectorGraphics(*other, otherDiagram, connectorRows)) +
             Answered(data->SetConnectivityRows(*other, connectionRows));
         ASSERT_EQ(one.size(), many.size());
-        for (qsizetype i = 0; i < one.size(); ++i)
-            ASSERT_EQ(one[i], many[i]) << "answer " << i;
+        for (qsizetype i = 0; i < one.size(); ++i) ASSERT_EQ(one[i], many[i]) << "answer " << i;
         refused += one.filter("refused").size();
     }
 
@@ -168,7 +174,8 @@ TEST_F(DrawingRowsTest, ManyRowCallsStoreAndAnswerWhatOneCallPerRowDoes) {
 // A stream named twice in one call keeps the later row, as the later call
 // would leave it, and both rows are audited.
 TEST_F(DrawingRowsTest, AStreamNamedTwiceInOneCallKeepsItsLaterRow) {
-    const qint32 stream = WriteSim("Stream", "Stream", "S1", {{"TEMP", "1", ""}}, CaseOid("Design"));
+    const qint32 stream =
+        WriteSim("Stream", "Stream", "S1", {{"TEMP", "1", ""}}, CaseOid("Design"));
     const qint32 block = WriteSim("Block", "DRUM3", "B1", {{"DUTY", "0", ""}}, CaseOid("Design"));
     const auto answers = data->SetConnectivityRows(
         *connection, {{stream, block, 0, "OUT", ""}, {stream, 0, block, "", "IN"}});
@@ -180,9 +187,9 @@ TEST_F(DrawingRowsTest, AStreamNamedTwiceInOneCallKeepsItsLaterRow) {
     EXPECT_TRUE((*row)[0].isNull());
     EXPECT_EQ((*row)[1].toInt(), block);
     EXPECT_EQ((*row)[3].toString(), "IN");
-    EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM audit_log WHERE call_name = 'SetConnectivity'")
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        Db().Scalar("SELECT COUNT(*) FROM audit_log WHERE call_name = 'SetConnectivity'").toInt(),
+        2);
 }
 
 }  // namespace
