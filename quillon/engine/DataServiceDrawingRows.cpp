@@ -21,23 +21,35 @@ namespace {
 // value is bound.
 constexpr size_t kGroup = 64;
 
-// Which of the OIDs name objects, asked a group at a time.
-QSet<qint32> ExistingObjects(WorkspaceDatabase& db, std::vector<qint32> oids) {
-    std::sort(oids.begin(), oids.end());
-    oids.erase(std::unique(oids.begin(), oids.end()), oids.end());
-    static const std::vector<QString> texts = RowGroupTexts(
-        QStringLiteral("SELECT oid FROM objects WHERE oid IN (?)"), QStringLiteral("?"), kGroup);
-    QSet<qint32> found;
-    found.reserve(static_cast<qsizetype>(oids.size()));
-    SqlRow values;
-    for (size_t first = 0; first < oids.size(); first += kGroup) {
-        const size_t count = std::min(kGroup, oids.size() - first);
-        values.assign(oids.begin() + static_cast<std::ptrdiff_t>(first),
-                      oids.begin() + static_cast<std::ptrdiff_t>(first + count));
-        for (const SqlRow& row : db.Rows(texts[count], values)) found.insert(row[0].toInt());
+// The objects among the OIDs asked for (with others near them):
+// OIDs that lie close together, as an import hands them out, are read as one
+// range of the key; one far from the rest is a range of its own.
+class ExistingObjects {
+public:
+    ExistingObjects(WorkspaceDatabase& db, std::vector<qint32> oids) {
+        std::sort(oids.begin(), oids.end());
+        oids.erase(std::unique(oids.begin(), oids.end()), oids.end());
+        // Rows read between two OIDs asked for cost less than a statement of
+        // their own up to about this gap.
+        constexpr qint64 kGap = 8;
+        for (size_t first = 0; first < oids.size();) {
+            size_t last = first;
+            while (last + 1 < oids.size() && qint64(oids[last + 1]) - oids[last] <= kGap) ++last;
+            for (const SqlRow& row :
+                 db.Rows(QStringLiteral("SELECT oid FROM objects WHERE oid BETWEEN ? AND ?"),
+                         {oids[first], oids[last]}))
+                m_Found.push_back(row[0].toInt());
+            first = last + 1;
+        }
+        std::sort(m_Found.begin(), m_Found.end());
     }
-    return found;
-}
+    bool Contains(qint32 oid) const {
+        return std::binary_search(m_Found.begin(), m_Found.end(), oid);
+    }
+
+private:
+    std::vector<qint32> m_Found;  // ascending
+};
 
 bool DiagramExists(WorkspaceDatabase& db, qint32 oid) {
     return db.Scalar(QStringLiteral("SELECT 1 FROM diagrams WHERE oid = ?"), {oid}).isValid();
@@ -87,14 +99,14 @@ std::vector<RowAnswer> QuillonDataService::CreateSymbolGraphics(
         if (finite[i]) drawn.push_back(r.ObjectOID);
     }
     const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
-    const QSet<qint32> found = diagram ? ExistingObjects(db, drawn) : QSet<qint32>();
+    const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
     std::vector<size_t> stored;
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!finite[i])
             answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The symbol")));
         else if (!diagram)
             answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
-        else if (!found.contains(rows[i].ObjectOID))
+        else if (!found.Contains(rows[i].ObjectOID))
             answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
         else {
             answers[i].OID = db.NextOid();
@@ -138,7 +150,7 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
         if (finite[i]) drawn.push_back(rows[i].ObjectOID);
     }
     const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
-    const QSet<qint32> found = diagram ? ExistingObjects(db, drawn) : QSet<qint32>();
+    const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
     std::vector<size_t> stored;
     size_t pointCount = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -146,7 +158,7 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
             answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The connector")));
         else if (!diagram)
             answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
-        else if (!found.contains(rows[i].ObjectOID))
+        else if (!found.Contains(rows[i].ObjectOID))
             answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
         else {
             answers[i].OID = db.NextOid();
@@ -210,15 +222,15 @@ std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
         if (r.FromBlockOID > 0) named.push_back(r.FromBlockOID);
         if (r.ToBlockOID > 0) named.push_back(r.ToBlockOID);
     }
-    const QSet<qint32> found = ExistingObjects(db, std::move(named));
+    const ExistingObjects found(db, std::move(named));
     std::vector<size_t> stored;
     for (size_t i = 0; i < rows.size(); ++i) {
         const StreamConnectivityRow& r = rows[i];
-        if (!found.contains(r.StreamOID))
+        if (!found.Contains(r.StreamOID))
             answers[i].Refused = Failure(MissingObjectFailure(r.StreamOID));
-        else if (r.FromBlockOID > 0 && !found.contains(r.FromBlockOID))
+        else if (r.FromBlockOID > 0 && !found.Contains(r.FromBlockOID))
             answers[i].Refused = Failure(MissingObjectFailure(r.FromBlockOID));
-        else if (r.ToBlockOID > 0 && !found.contains(r.ToBlockOID))
+        else if (r.ToBlockOID > 0 && !found.Contains(r.ToBlockOID))
             answers[i].Refused = Failure(MissingObjectFailure(r.ToBlockOID));
         else
             stored.push_back(i);
