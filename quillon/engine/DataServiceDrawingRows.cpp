@@ -9,6 +9,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 // The calls that draw or connect many objects at once: every row is checked
 // first, as its own call checks it, then the rows that pass are stored a
@@ -21,9 +23,10 @@ namespace {
 // value is bound.
 constexpr size_t kGroup = 64;
 
-// The objects among the OIDs asked for (with others near them):
-// OIDs that lie close together, as an import hands them out, are read as one
-// range of the key; one far from the rest is a range of its own.
+// The objects among the OIDs asked for (with others near them). OIDs that
+// lie close together, as an import hands them out, are asked for as one
+// range of the key: a range whose every OID names an object is counted, not
+// read; only one with gaps has its OIDs read.
 class ExistingObjects {
 public:
     ExistingObjects(WorkspaceDatabase& db, std::vector<qint32> oids) {
@@ -35,20 +38,35 @@ public:
         for (size_t first = 0; first < oids.size();) {
             size_t last = first;
             while (last + 1 < oids.size() && qint64(oids[last + 1]) - oids[last] <= kGap) ++last;
-            for (const SqlRow& row :
-                 db.Rows(QStringLiteral("SELECT oid FROM objects WHERE oid BETWEEN ? AND ?"),
-                         {oids[first], oids[last]}))
-                m_Found.push_back(row[0].toInt());
+            const qint32 low = oids[first];
+            const qint32 high = oids[last];
+            const qint64 count =
+                db.Scalar(QStringLiteral("SELECT COUNT(*) FROM objects WHERE oid BETWEEN ? AND ?"),
+                          {low, high})
+                    .toLongLong();
+            if (count == qint64(high) - low + 1) {
+                m_Ranges.emplace_back(low, high);
+            } else if (count > 0) {
+                for (const SqlRow& row :
+                     db.Rows(QStringLiteral("SELECT oid FROM objects WHERE oid BETWEEN ? AND ?"),
+                             {low, high})) {
+                    const qint32 oid = row[0].toInt();
+                    m_Ranges.emplace_back(oid, oid);
+                }
+            }
             first = last + 1;
         }
-        std::sort(m_Found.begin(), m_Found.end());
+        std::sort(m_Ranges.begin(), m_Ranges.end());
     }
     bool Contains(qint32 oid) const {
-        return std::binary_search(m_Found.begin(), m_Found.end(), oid);
+        // The last range that starts at or before the OID.
+        auto at = std::upper_bound(m_Ranges.begin(), m_Ranges.end(),
+                                   std::pair(oid, std::numeric_limits<qint32>::max()));
+        return at != m_Ranges.begin() && oid <= (--at)->second;
     }
 
 private:
-    std::vector<qint32> m_Found;  // ascending
+    std::vector<std::pair<qint32, qint32>> m_Ranges;  // first, last OID; apart and ascending
 };
 
 bool DiagramExists(WorkspaceDatabase& db, qint32 oid) {

@@ -36,7 +36,7 @@ void TraceQuietly(Trace trace) {
 }
 
 // Graphics of one kind go to the workspace in calls of at most this many.
-constexpr size_t kGraphicsPerCall = 512;
+constexpr size_t kGraphicsPerCall = 16384;
 
 qint32 GraphicOid(const DiagramGraphic& graphic) {
     return std::visit([](const auto& g) { return g.OID; }, graphic);

@@ -30,7 +30,7 @@ void CompleteFromEarlierSheets(ConnectivityRow& row, const WrittenConnectivity& 
 }
 
 // Rows go to the workspace in calls of at most this many.
-constexpr size_t kConnectivityRowsPerCall = 512;
+constexpr size_t kConnectivityRowsPerCall = 16384;
 
 void RecordConnectivityFailure(RunSession& session, const ConnectivityRow& row,
                                const QString& description) {
