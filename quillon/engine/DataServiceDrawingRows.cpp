@@ -88,6 +88,12 @@ void InsertInGroups(WorkspaceDatabase& db, const std::vector<QString>& texts, si
     }
 }
 
+// Appends the values of one row, each made in place.
+template <typename... Values>
+void AppendRow(SqlRow& row, Values&&... values) {
+    (row.emplace_back(std::forward<Values>(values)), ...);
+}
+
 QVariant BlockOrNull(qint32 oid) {
     if (oid <= 0) return {};
     return oid;
@@ -140,9 +146,8 @@ std::vector<RowAnswer> QuillonDataService::CreateSymbolGraphics(
     InsertInGroups(db, texts, stored.size(), 11, [&](size_t first, size_t count, SqlRow& values) {
         for (size_t k = first; k < first + count; ++k) {
             const SymbolGraphicRow& r = rows[stored[k]];
-            values.insert(values.end(),
-                          {answers[stored[k]].OID, boundDiagram, r.ObjectOID, r.X, r.Y, r.Scale,
-                           r.Rotate, r.Flags, r.Symbol, r.LabelX, r.LabelY});
+            AppendRow(values, answers[stored[k]].OID, boundDiagram, r.ObjectOID, r.X, r.Y, r.Scale,
+                      r.Rotate, r.Flags, r.Symbol, r.LabelX, r.LabelY);
         }
     });
     const QString application = quillon.ApplicationName();
@@ -193,8 +198,8 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
                    [&](size_t first, size_t count, SqlRow& values) {
                        for (size_t k = first; k < first + count; ++k) {
                            const ConnectorGraphicRow& r = rows[stored[k]];
-                           values.insert(values.end(), {answers[stored[k]].OID, boundDiagram,
-                                                        r.ObjectOID, r.LabelX, r.LabelY});
+                           AppendRow(values, answers[stored[k]].OID, boundDiagram, r.ObjectOID,
+                                     r.LabelX, r.LabelY);
                        }
                    });
     // The points of every stored connector, in connector and point order,
@@ -212,9 +217,9 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
                 position = 0;
             }
             const auto& point = rows[stored[connector]].Points[position];
-            values.insert(values.end(), {answers[stored[connector]].OID, static_cast<int>(position),
-                                         point ? QVariant(double(point->X)) : QVariant(),
-                                         point ? QVariant(double(point->Y)) : QVariant()});
+            AppendRow(values, answers[stored[connector]].OID, static_cast<int>(position),
+                      point ? QVariant(double(point->X)) : QVariant(),
+                      point ? QVariant(double(point->Y)) : QVariant());
             ++position;
         }
     });
@@ -276,8 +281,8 @@ std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
         const StreamConnectivityRow& r = rows[i];
         if (count == kGroup || inGroup.contains(r.StreamOID)) flush();
         inGroup.insert(r.StreamOID);
-        values.insert(values.end(), {r.StreamOID, BlockOrNull(r.FromBlockOID),
-                                     BlockOrNull(r.ToBlockOID), r.FromPort, r.ToPort});
+        AppendRow(values, r.StreamOID, BlockOrNull(r.FromBlockOID), BlockOrNull(r.ToBlockOID),
+                  r.FromPort, r.ToPort);
         ++count;
     }
     flush();
