@@ -26,36 +26,31 @@ constexpr size_t kGroup = 64;
 // The objects among the OIDs asked for (with others near them). OIDs that
 // lie close together, as an import hands them out, are asked for as one
 // range of the key: a range whose every OID names an object is counted, not
-// read; only one with gaps has its OIDs read.
+// read; a range with gaps is asked for again in closer runs, and only a run
+// with gaps has its OIDs read.
 class ExistingObjects {
 public:
     ExistingObjects(WorkspaceDatabase& db, std::vector<qint32> oids) {
         std::sort(oids.begin(), oids.end());
         oids.erase(std::unique(oids.begin(), oids.end()), oids.end());
-        // Rows read between two OIDs asked for cost less than a statement of
-        // their own up to about this gap.
-        constexpr qint64 kGap = 8;
-        for (size_t first = 0; first < oids.size();) {
-            size_t last = first;
-            while (last + 1 < oids.size() && qint64(oids[last + 1]) - oids[last] <= kGap) ++last;
-            const qint32 low = oids[first];
-            const qint32 high = oids[last];
-            const qint64 count =
-                db.Scalar(QStringLiteral("SELECT COUNT(*) FROM objects WHERE oid BETWEEN ? AND ?"),
-                          {low, high})
-                    .toLongLong();
-            if (count == qint64(high) - low + 1) {
-                m_Ranges.emplace_back(low, high);
-            } else if (count > 0) {
-                for (const SqlRow& row :
-                     db.Rows(QStringLiteral("SELECT oid FROM objects WHERE oid BETWEEN ? AND ?"),
-                             {low, high})) {
-                    const qint32 oid = row[0].toInt();
-                    m_Ranges.emplace_back(oid, oid);
-                }
-            }
-            first = last + 1;
-        }
+        // Counting the rows between two OIDs asked for costs less than a
+        // statement of their own up to about the first gap, reading them up
+        // to about the second.
+        constexpr qint64 kCountedGap = 64;
+        constexpr qint64 kReadGap = 8;
+        ForEachRun(oids, 0, oids.size(), kCountedGap, [&](size_t first, size_t last) {
+            const qint64 found = Count(db, oids[first], oids[last]);
+            if (found == Width(oids[first], oids[last])) return Keep(oids[first], oids[last]);
+            if (found == 0) return;
+            ForEachRun(oids, first, last + 1, kReadGap, [&](size_t from, size_t to) {
+                const bool counted = from == first && to == last;
+                const qint64 inRun = counted ? found : Count(db, oids[from], oids[to]);
+                if (inRun == Width(oids[from], oids[to]))
+                    Keep(oids[from], oids[to]);
+                else if (inRun > 0)
+                    Read(db, oids[from], oids[to]);
+            });
+        });
         std::sort(m_Ranges.begin(), m_Ranges.end());
     }
     bool Contains(qint32 oid) const {
@@ -66,7 +61,36 @@ public:
     }
 
 private:
-    std::vector<std::pair<qint32, qint32>> m_Ranges;  // first, last OID; apart and ascending
+    // Each run of sorted OIDs in [begin, end) whose neighbours lie at most
+    // gap apart, as the positions of its first and last OID.
+    template <typename Visit>
+    static void ForEachRun(const std::vector<qint32>& oids, size_t begin, size_t end, qint64 gap,
+                           Visit visit) {
+        for (size_t first = begin; first < end;) {
+            size_t last = first;
+            while (last + 1 < end && qint64(oids[last + 1]) - oids[last] <= gap) ++last;
+            visit(first, last);
+            first = last + 1;
+        }
+    }
+    static qint64 Width(qint32 low, qint32 high) { return qint64(high) - low + 1; }
+    static qint64 Count(WorkspaceDatabase& db, qint32 low, qint32 high) {
+        return db
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM objects WHERE oid BETWEEN ? AND ?"),
+                    {low, high})
+            .toLongLong();
+    }
+    void Keep(qint32 low, qint32 high) { m_Ranges.emplace_back(low, high); }
+    void Read(WorkspaceDatabase& db, qint32 low, qint32 high) {
+        for (const SqlRow& row :
+             db.Rows(QStringLiteral("SELECT oid FROM objects WHERE oid BETWEEN ? AND ?"),
+                     {low, high})) {
+            const qint32 oid = row[0].toInt();
+            m_Ranges.emplace_back(oid, oid);
+        }
+    }
+
+    std::vector<std::pair<qint32, qint32>> m_Ranges;  // first, last OID; apart
 };
 
 bool DiagramExists(WorkspaceDatabase& db, qint32 oid) {

@@ -35,8 +35,9 @@ void TraceQuietly(Trace trace) {
     }
 }
 
-// Graphics of one kind go to the workspace in calls of at most this many.
-constexpr size_t kGraphicsPerCall = 16384;
+// Graphics of one kind go to the workspace in calls of at most this many:
+// a call keeps what it may have to undo in memory until it ends.
+constexpr size_t kGraphicsPerCall = 512;
 
 qint32 GraphicOid(const DiagramGraphic& graphic) {
     return std::visit([](const auto& g) { return g.OID; }, graphic);

@@ -29,8 +29,9 @@ void CompleteFromEarlierSheets(ConnectivityRow& row, const WrittenConnectivity& 
     }
 }
 
-// Rows go to the workspace in calls of at most this many.
-constexpr size_t kConnectivityRowsPerCall = 16384;
+// Rows go to the workspace in calls of at most this many: a call keeps
+// what it may have to undo in memory until it ends.
+constexpr size_t kConnectivityRowsPerCall = 512;
 
 void RecordConnectivityFailure(RunSession& session, const ConnectivityRow& row,
                                const QString& description) {

@@ -381,3 +381,34 @@ TEST_F(ConnectivityTest, ManyRowCallsThatFailAsAWholeLeaveWhatOneCallPerRowLeave
     for (qsizetype i = 0; i < runs[0].size(); ++i)
         ASSERT_EQ(runs[0][i].toStdString(), runs[1][i].toStdString()) << i;
 }
+
+// A table that names a stream twice: the later row is completed from what
+// the earlier one wrote, as row after row would leave it.
+TEST_F(ConnectivityTest, ALaterRowOfTheSameStreamIsCompletedFromTheEarlierOne) {
+    ConnectivityTable table(2);
+    table[0] = {10,
+                20,
+                0,
+                QStringLiteral("OUT"),
+                QString(),
+                QStringLiteral("FEED"),
+                QStringLiteral("V-100"),
+                QString()};
+    table[1] = {10,
+                0,
+                21,
+                QString(),
+                QStringLiteral("IN"),
+                QStringLiteral("FEED"),
+                QString(),
+                QStringLiteral("E-101")};
+    Connectivity::WrittenConnectivity written;
+    main->ErrorXML().Start();
+    Connectivity::SetConnectivityRows(*main, table, written);
+    ASSERT_EQ(ws.connectivity.size(), 2u);
+    EXPECT_EQ(ws.connectivity[1].from, 20);
+    EXPECT_EQ(ws.connectivity[1].fromPort, QStringLiteral("OUT"));
+    EXPECT_EQ(ws.connectivity[1].to, 21);
+    EXPECT_EQ(written.at(10).FromName, QStringLiteral("V-100"));
+    EXPECT_EQ(written.at(10).ToName, QStringLiteral("E-101"));
+}

@@ -15,6 +15,20 @@ protected:
         EngineTest::SetUp();
         quillon::CreateWorkspaceFromSeed(DemoSeedPath(), otherScratch.Name());
         other = Open(otherScratch.Name());
+        // New streams in both, with a hole of ten deleted ones among them.
+        std::vector<qint32> made;
+        for (int i = 0; i < 60; ++i) {
+            const QString name = "NEW-" + QString::number(i);
+            const qint32 oid = WriteSim("Stream", "Stream", name, {}, CaseOid("Design"));
+            QString reply;
+            EXPECT_EQ(data->WriteView(*other, "Corvane", "Stream", "Stream", -1, CaseOid("Design"),
+                                      {{"DbName", name, ""}}, reply),
+                      oid);
+            made.push_back(oid);
+        }
+        const std::vector<qint32> hole(made.begin() + 25, made.begin() + 35);
+        objects->DeleteWorkspaceObjects(*connection, hole);
+        objects->DeleteWorkspaceObjects(*other, hole);
         const auto all = Db().Rows("SELECT oid, editable FROM objects ORDER BY oid");
         for (const auto& row : all) {
             known.push_back(row[0].toInt());
