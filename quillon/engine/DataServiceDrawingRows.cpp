@@ -14,7 +14,7 @@
 
 // The calls that draw or connect many objects at once: every row is checked
 // first, as its own call checks it, then the rows that pass are stored a
-// group of rows per statement inside the one call's transaction.
+// group of rows per statement.
 namespace quillon {
 
 namespace {
@@ -97,19 +97,45 @@ bool DiagramExists(WorkspaceDatabase& db, qint32 oid) {
     return db.Scalar(QStringLiteral("SELECT 1 FROM diagrams WHERE oid = ?"), {oid}).isValid();
 }
 
-// Runs one statement per group of rows: rows(first, count, values) appends
-// the values of rows first..first+count-1.
+// Runs one statement per group of the rows first..last-1: append(from,
+// count, values) appends the values of rows from..from+count-1.
 template <typename Append>
-void InsertInGroups(WorkspaceDatabase& db, const std::vector<QString>& texts, size_t rowCount,
-                    size_t valuesPerRow, Append append) {
+void InsertInGroups(WorkspaceDatabase& db, const std::vector<QString>& texts, size_t first,
+                    size_t last, size_t valuesPerRow, Append append) {
     SqlRow values;
-    for (size_t first = 0; first < rowCount; first += kGroup) {
-        const size_t count = std::min(kGroup, rowCount - first);
+    for (size_t from = first; from < last; from += kGroup) {
+        const size_t count = std::min(kGroup, last - from);
         values.clear();
         values.reserve(count * valuesPerRow);
-        append(first, count, values);
+        append(from, count, values);
         db.Execute(texts[count], values);
     }
+}
+
+// The rows that passed their checks are stored a piece at a time, each
+// piece in a call transaction of its own: what a call may have to undo is
+// kept in memory until it ends. write(first, last) stores the passed rows
+// first..last-1. Answers how many were stored; a piece that fails is undone
+// whole and ends the writing.
+template <typename Write>
+size_t StoreInPieces(WorkspaceDatabase& db, size_t count, Write write) {
+    constexpr size_t kPiece = 512;
+    for (size_t first = 0; first < count; first += kPiece) {
+        try {
+            SqlTransaction transaction(db);
+            write(first, std::min(count, first + kPiece));
+            transaction.Commit();
+        } catch (const std::exception&) {
+            return first;
+        }
+    }
+    return count;
+}
+
+// The answers up to the first passed row that was not stored.
+void EndAnswersAt(std::vector<RowAnswer>& answers, const std::vector<size_t>& passed,
+                  size_t stored) {
+    if (stored < passed.size()) answers.resize(passed[stored]);
 }
 
 // Appends the values of one row, each made in place.
@@ -138,28 +164,30 @@ std::vector<RowAnswer> QuillonDataService::CreateSymbolGraphics(
     WorkspaceDatabase& db = quillon.Database();
     std::vector<RowAnswer> answers(rows.size());
     if (rows.empty()) return answers;
-    SqlTransaction transaction(db);
-    std::vector<char> finite(rows.size());
-    std::vector<qint32> drawn;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const SymbolGraphicRow& r = rows[i];
-        finite[i] = AllFinite({r.X, r.Y, r.Scale, r.Rotate, r.LabelX, r.LabelY});
-        if (finite[i]) drawn.push_back(r.ObjectOID);
-    }
-    const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
-    const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
-    std::vector<size_t> stored;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!finite[i])
-            answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The symbol")));
-        else if (!diagram)
-            answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
-        else if (!found.Contains(rows[i].ObjectOID))
-            answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
-        else {
-            answers[i].OID = db.NextOid();
-            stored.push_back(i);
+    std::vector<size_t> passed;
+    {
+        // The checks see what a write would, and a spoiled unit is raised.
+        SqlTransaction checks(db);
+        std::vector<char> finite(rows.size());
+        std::vector<qint32> drawn;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const SymbolGraphicRow& r = rows[i];
+            finite[i] = AllFinite({r.X, r.Y, r.Scale, r.Rotate, r.LabelX, r.LabelY});
+            if (finite[i]) drawn.push_back(r.ObjectOID);
         }
+        const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
+        const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!finite[i])
+                answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The symbol")));
+            else if (!diagram)
+                answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
+            else if (!found.Contains(rows[i].ObjectOID))
+                answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
+            else
+                passed.push_back(i);
+        }
+        checks.Commit();
     }
     static const std::vector<QString> texts = RowGroupTexts(
         QStringLiteral("INSERT INTO diagram_symbols (oid, diagram_oid, object_oid, x, y,"
@@ -167,18 +195,21 @@ std::vector<RowAnswer> QuillonDataService::CreateSymbolGraphics(
                        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
         QStringLiteral("(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"), kGroup);
     const QVariant boundDiagram(diagramOid);
-    InsertInGroups(db, texts, stored.size(), 11, [&](size_t first, size_t count, SqlRow& values) {
-        for (size_t k = first; k < first + count; ++k) {
-            const SymbolGraphicRow& r = rows[stored[k]];
-            AppendRow(values, answers[stored[k]].OID, boundDiagram, r.ObjectOID, r.X, r.Y, r.Scale,
-                      r.Rotate, r.Flags, r.Symbol, r.LabelX, r.LabelY);
-        }
-    });
     const QString application = quillon.ApplicationName();
-    for (size_t i : stored)
-        db.Audit(application, QStringLiteral("CreateSymbolGraphic"), rows[i].ObjectOID,
-                 m_WriteMode);
-    transaction.Commit();
+    const size_t stored = StoreInPieces(db, passed.size(), [&](size_t first, size_t last) {
+        for (size_t k = first; k < last; ++k) answers[passed[k]].OID = db.NextOid();
+        InsertInGroups(db, texts, first, last, 11, [&](size_t from, size_t count, SqlRow& values) {
+            for (size_t k = from; k < from + count; ++k) {
+                const SymbolGraphicRow& r = rows[passed[k]];
+                AppendRow(values, answers[passed[k]].OID, boundDiagram, r.ObjectOID, r.X, r.Y,
+                          r.Scale, r.Rotate, r.Flags, r.Symbol, r.LabelX, r.LabelY);
+            }
+        });
+        for (size_t k = first; k < last; ++k)
+            db.Audit(application, QStringLiteral("CreateSymbolGraphic"), rows[passed[k]].ObjectOID,
+                     m_WriteMode);
+    });
+    EndAnswersAt(answers, passed, stored);
     return answers;
 }
 
@@ -189,69 +220,76 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
     WorkspaceDatabase& db = quillon.Database();
     std::vector<RowAnswer> answers(rows.size());
     if (rows.empty()) return answers;
-    SqlTransaction transaction(db);
-    std::vector<char> finite(rows.size());
-    std::vector<qint32> drawn;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        finite[i] = ConnectorIsFinite(rows[i]);
-        if (finite[i]) drawn.push_back(rows[i].ObjectOID);
-    }
-    const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
-    const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
-    std::vector<size_t> stored;
-    size_t pointCount = 0;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (!finite[i])
-            answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The connector")));
-        else if (!diagram)
-            answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
-        else if (!found.Contains(rows[i].ObjectOID))
-            answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
-        else {
-            answers[i].OID = db.NextOid();
-            stored.push_back(i);
-            pointCount += rows[i].Points.size();
+    std::vector<size_t> passed;
+    {
+        // The checks see what a write would, and a spoiled unit is raised.
+        SqlTransaction checks(db);
+        std::vector<char> finite(rows.size());
+        std::vector<qint32> drawn;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            finite[i] = ConnectorIsFinite(rows[i]);
+            if (finite[i]) drawn.push_back(rows[i].ObjectOID);
         }
+        const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
+        const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (!finite[i])
+                answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The connector")));
+            else if (!diagram)
+                answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
+            else if (!found.Contains(rows[i].ObjectOID))
+                answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
+            else
+                passed.push_back(i);
+        }
+        checks.Commit();
     }
     static const std::vector<QString> connectorTexts =
         RowGroupTexts(QStringLiteral("INSERT INTO diagram_connectors (oid, diagram_oid, object_oid,"
                                      " label_x, label_y) VALUES (?, ?, ?, ?, ?)"),
                       QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
-    const QVariant boundDiagram(diagramOid);
-    InsertInGroups(db, connectorTexts, stored.size(), 5,
-                   [&](size_t first, size_t count, SqlRow& values) {
-                       for (size_t k = first; k < first + count; ++k) {
-                           const ConnectorGraphicRow& r = rows[stored[k]];
-                           AppendRow(values, answers[stored[k]].OID, boundDiagram, r.ObjectOID,
-                                     r.LabelX, r.LabelY);
-                       }
-                   });
-    // The points of every stored connector, in connector and point order,
-    // each group filled across connectors.
     static const std::vector<QString> pointTexts = RowGroupTexts(
         QStringLiteral(
             "INSERT INTO connector_points (connector_oid, position, x, y) VALUES (?, ?, ?, ?)"),
         QStringLiteral("(?, ?, ?, ?)"), kGroup);
-    size_t connector = 0;
-    size_t position = 0;
-    InsertInGroups(db, pointTexts, pointCount, 4, [&](size_t, size_t count, SqlRow& values) {
-        for (size_t k = 0; k < count; ++k) {
-            while (position >= rows[stored[connector]].Points.size()) {
-                ++connector;
-                position = 0;
-            }
-            const auto& point = rows[stored[connector]].Points[position];
-            AppendRow(values, answers[stored[connector]].OID, static_cast<int>(position),
-                      point ? QVariant(double(point->X)) : QVariant(),
-                      point ? QVariant(double(point->Y)) : QVariant());
-            ++position;
-        }
-    });
+    const QVariant boundDiagram(diagramOid);
     const QString application = quillon.ApplicationName();
-    for (size_t i : stored)
-        db.Audit(application, QStringLiteral("CreateConnectorGraphic"), rows[i].ObjectOID,
-                 m_WriteMode);
-    transaction.Commit();
+    const size_t stored = StoreInPieces(db, passed.size(), [&](size_t first, size_t last) {
+        size_t pointCount = 0;
+        for (size_t k = first; k < last; ++k) {
+            answers[passed[k]].OID = db.NextOid();
+            pointCount += rows[passed[k]].Points.size();
+        }
+        InsertInGroups(db, connectorTexts, first, last, 5,
+                       [&](size_t from, size_t count, SqlRow& values) {
+                           for (size_t k = from; k < from + count; ++k) {
+                               const ConnectorGraphicRow& r = rows[passed[k]];
+                               AppendRow(values, answers[passed[k]].OID, boundDiagram, r.ObjectOID,
+                                         r.LabelX, r.LabelY);
+                           }
+                       });
+        // The points of the piece's connectors, in connector and point
+        // order, each group filled across connectors.
+        size_t connector = first;
+        size_t position = 0;
+        InsertInGroups(db, pointTexts, 0, pointCount, 4, [&](size_t, size_t count, SqlRow& values) {
+            for (size_t k = 0; k < count; ++k) {
+                while (position >= rows[passed[connector]].Points.size()) {
+                    ++connector;
+                    position = 0;
+                }
+                const auto& point = rows[passed[connector]].Points[position];
+                AppendRow(values, answers[passed[connector]].OID, static_cast<int>(position),
+                          point ? QVariant(double(point->X)) : QVariant(),
+                          point ? QVariant(double(point->Y)) : QVariant());
+                ++position;
+            }
+        });
+        for (size_t k = first; k < last; ++k)
+            db.Audit(application, QStringLiteral("CreateConnectorGraphic"),
+                     rows[passed[k]].ObjectOID, m_WriteMode);
+    });
+    EndAnswersAt(answers, passed, stored);
     return answers;
 }
 
@@ -261,26 +299,30 @@ std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
     WorkspaceDatabase& db = quillon.Database();
     std::vector<RowAnswer> answers(rows.size());
     if (rows.empty()) return answers;
-    SqlTransaction transaction(db);
-    std::vector<qint32> named;
-    named.reserve(rows.size() * 3);
-    for (const StreamConnectivityRow& r : rows) {
-        named.push_back(r.StreamOID);
-        if (r.FromBlockOID > 0) named.push_back(r.FromBlockOID);
-        if (r.ToBlockOID > 0) named.push_back(r.ToBlockOID);
-    }
-    const ExistingObjects found(db, std::move(named));
-    std::vector<size_t> stored;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const StreamConnectivityRow& r = rows[i];
-        if (!found.Contains(r.StreamOID))
-            answers[i].Refused = Failure(MissingObjectFailure(r.StreamOID));
-        else if (r.FromBlockOID > 0 && !found.Contains(r.FromBlockOID))
-            answers[i].Refused = Failure(MissingObjectFailure(r.FromBlockOID));
-        else if (r.ToBlockOID > 0 && !found.Contains(r.ToBlockOID))
-            answers[i].Refused = Failure(MissingObjectFailure(r.ToBlockOID));
-        else
-            stored.push_back(i);
+    std::vector<size_t> passed;
+    {
+        // The checks see what a write would, and a spoiled unit is raised.
+        SqlTransaction checks(db);
+        std::vector<qint32> named;
+        named.reserve(rows.size() * 3);
+        for (const StreamConnectivityRow& r : rows) {
+            named.push_back(r.StreamOID);
+            if (r.FromBlockOID > 0) named.push_back(r.FromBlockOID);
+            if (r.ToBlockOID > 0) named.push_back(r.ToBlockOID);
+        }
+        const ExistingObjects found(db, std::move(named));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const StreamConnectivityRow& r = rows[i];
+            if (!found.Contains(r.StreamOID))
+                answers[i].Refused = Failure(MissingObjectFailure(r.StreamOID));
+            else if (r.FromBlockOID > 0 && !found.Contains(r.FromBlockOID))
+                answers[i].Refused = Failure(MissingObjectFailure(r.FromBlockOID));
+            else if (r.ToBlockOID > 0 && !found.Contains(r.ToBlockOID))
+                answers[i].Refused = Failure(MissingObjectFailure(r.ToBlockOID));
+            else
+                passed.push_back(i);
+        }
+        checks.Commit();
     }
     // One statement replaces each stream's row, or adds it; a stream named
     // twice starts a new statement, so the later row wins as it would call
@@ -292,28 +334,31 @@ std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
                        " to_oid = excluded.to_oid, from_port = excluded.from_port,"
                        " to_port = excluded.to_port"),
         QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
-    SqlRow values;
-    QSet<qint32> inGroup;
-    size_t count = 0;
-    const auto flush = [&] {
-        if (count > 0) db.Execute(texts[count], values);
-        values.clear();
-        inGroup.clear();
-        count = 0;
-    };
-    for (size_t i : stored) {
-        const StreamConnectivityRow& r = rows[i];
-        if (count == kGroup || inGroup.contains(r.StreamOID)) flush();
-        inGroup.insert(r.StreamOID);
-        AppendRow(values, r.StreamOID, BlockOrNull(r.FromBlockOID), BlockOrNull(r.ToBlockOID),
-                  r.FromPort, r.ToPort);
-        ++count;
-    }
-    flush();
     const QString application = quillon.ApplicationName();
-    for (size_t i : stored)
-        db.Audit(application, QStringLiteral("SetConnectivity"), rows[i].StreamOID, m_WriteMode);
-    transaction.Commit();
+    const size_t stored = StoreInPieces(db, passed.size(), [&](size_t first, size_t last) {
+        SqlRow values;
+        QSet<qint32> inGroup;
+        size_t count = 0;
+        const auto flush = [&] {
+            if (count > 0) db.Execute(texts[count], values);
+            values.clear();
+            inGroup.clear();
+            count = 0;
+        };
+        for (size_t k = first; k < last; ++k) {
+            const StreamConnectivityRow& r = rows[passed[k]];
+            if (count == kGroup || inGroup.contains(r.StreamOID)) flush();
+            inGroup.insert(r.StreamOID);
+            AppendRow(values, r.StreamOID, BlockOrNull(r.FromBlockOID), BlockOrNull(r.ToBlockOID),
+                      r.FromPort, r.ToPort);
+            ++count;
+        }
+        flush();
+        for (size_t k = first; k < last; ++k)
+            db.Audit(application, QStringLiteral("SetConnectivity"), rows[passed[k]].StreamOID,
+                     m_WriteMode);
+    });
+    EndAnswersAt(answers, passed, stored);
     return answers;
 }
 

@@ -138,8 +138,10 @@ public:
 
     // Many rows of the calls above in one: each row is answered, in order,
     // as its own call would answer it, and stored as that call stores it.
-    // A failure raised by these calls themselves means nothing of them was
-    // stored; a caller then makes the rows' own calls. This form makes them.
+    // Should the workspace fail part-way, the answers end before the first
+    // row it did not store, and nothing of that row or a later one is
+    // stored (a failure raised: no row is); the caller then makes those
+    // rows' own calls. This form makes one call per row.
     virtual std::vector<RowAnswer> CreateSymbolGraphics(WorkspaceConnection& connection,
                                                         qint32 diagramOid,
                                                         const std::vector<SymbolGraphicRow>& rows) {

@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
+
 namespace Connectivity {
 
 namespace {
@@ -35,9 +37,8 @@ void TraceQuietly(Trace trace) {
     }
 }
 
-// Graphics of one kind go to the workspace in calls of at most this many:
-// a call keeps what it may have to undo in memory until it ends.
-constexpr size_t kGraphicsPerCall = 512;
+// Graphics of one kind go to the workspace in calls of at most this many.
+constexpr size_t kGraphicsPerCall = 16384;
 
 qint32 GraphicOid(const DiagramGraphic& graphic) {
     return std::visit([](const auto& g) { return g.OID; }, graphic);
@@ -115,16 +116,18 @@ void DrawGraphics(RunSession& session, qint32 diagramOid,
             answers = ws.data.CreateConnectorGraphics(ws.connection, diagramOid, rows);
         }
     } catch (const std::exception&) {
-        // Nothing of the group was stored: each graphic is drawn alone.
-        for (const DiagramGraphic* graphic : graphics) DrawAlone(session, diagramOid, *graphic);
-        return;
+        answers.clear();
     }
-    for (size_t i = 0; i < graphics.size(); ++i) {
+    const size_t answered = std::min(answers.size(), graphics.size());
+    for (size_t i = 0; i < answered; ++i) {
         if (answers[i].Refused)
             RecordGraphicFailure(session, *graphics[i], answers[i].Refused->Description());
         else
             TraceQuietly([&] { TraceGraphic(session, *graphics[i]); });
     }
+    // What the workspace did not get to is drawn one graphic at a time.
+    for (size_t i = answered; i < graphics.size(); ++i)
+        DrawAlone(session, diagramOid, *graphics[i]);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace Connectivity {
 
 namespace {
@@ -29,9 +31,8 @@ void CompleteFromEarlierSheets(ConnectivityRow& row, const WrittenConnectivity& 
     }
 }
 
-// Rows go to the workspace in calls of at most this many: a call keeps
-// what it may have to undo in memory until it ends.
-constexpr size_t kConnectivityRowsPerCall = 512;
+// Rows go to the workspace in calls of at most this many.
+constexpr size_t kConnectivityRowsPerCall = 16384;
 
 void RecordConnectivityFailure(RunSession& session, const ConnectivityRow& row,
                                const QString& description) {
@@ -80,16 +81,18 @@ void SetConnectivityGroup(RunSession& session, const std::vector<ConnectivityRow
         if (!connection || !data) throw Failure(QStringLiteral("No workspace is open"));
         answers = data->SetConnectivityRows(*connection, rows);
     } catch (const std::exception&) {
-        // Nothing of the group was stored: each row is written alone.
-        for (const ConnectivityRow* row : group) SetConnectivityAlone(session, *row, written);
-        return;
+        answers.clear();
     }
-    for (size_t i = 0; i < group.size(); ++i) {
+    const size_t answered = std::min(answers.size(), group.size());
+    for (size_t i = 0; i < answered; ++i) {
         if (answers[i].Refused)
             RecordConnectivityFailure(session, *group[i], answers[i].Refused->Description());
         else
             written[group[i]->StreamOID] = *group[i];
     }
+    // What the workspace did not get to is written one row at a time.
+    for (size_t i = answered; i < group.size(); ++i)
+        SetConnectivityAlone(session, *group[i], written);
 }
 
 }  // namespace

@@ -326,9 +326,10 @@ QStringList Left(RecordingWorkspace& ws, const QString& errors, const QStringLis
 }  // namespace
 
 // A large random sheet with refused graphics and rows: whether the many-row
-// calls are taken or fail as a whole (each row then makes its own call), the
-// workspace, the error document and the echo trace get the same.
-TEST_F(ConnectivityTest, ManyRowCallsThatFailAsAWholeLeaveWhatOneCallPerRowLeaves) {
+// calls answer every row, fail as a whole or stop part-way (the rows left
+// then make their own calls), the workspace, the error document and the
+// echo trace get the same.
+TEST_F(ConnectivityTest, ManyRowCallsThatFailWhollyOrPartWayLeaveWhatOneCallPerRowLeaves) {
     std::mt19937 random(1224);
     std::vector<std::pair<std::string, qint32>> streams, blocks;
     for (int i = 0; i < 700; ++i) streams.emplace_back("S" + std::to_string(i), 1000 + i);
@@ -362,12 +363,16 @@ TEST_F(ConnectivityTest, ManyRowCallsThatFailAsAWholeLeaveWhatOneCallPerRowLeave
     }
     main->setImportDiagram(true);
     std::vector<QStringList> runs;
-    for (const bool fail : {false, true}) {
+    // Every row answered, the calls failing as a whole, and answering only
+    // their first rows.
+    const std::pair<bool, int> modes[] = {{false, -1}, {true, -1}, {false, 37}};
+    for (const auto& [fail, answer] : modes) {
         ws.calls.clear();
         ws.symbols.clear();
         ws.connectors.clear();
         ws.connectivity.clear();
         ws.manyRowCallsFail = fail;
+        ws.manyRowCallsAnswer = answer;
         const QString echoPath = EnableEcho();
         Transfer();
         main->CloseEchoFile();
@@ -377,9 +382,11 @@ TEST_F(ConnectivityTest, ManyRowCallsThatFailAsAWholeLeaveWhatOneCallPerRowLeave
     EXPECT_GT(runs[0].filter(QStringLiteral("<Graphic OID=")).size(), 0);
     EXPECT_GT(runs[0].filter(QStringLiteral("connector ")).size(), 500);
     EXPECT_GT(runs[0].filter(QStringLiteral("connect ")).size(), 400);
-    ASSERT_EQ(runs[0].size(), runs[1].size());
-    for (qsizetype i = 0; i < runs[0].size(); ++i)
-        ASSERT_EQ(runs[0][i].toStdString(), runs[1][i].toStdString()) << i;
+    for (size_t run = 1; run < runs.size(); ++run) {
+        ASSERT_EQ(runs[0].size(), runs[run].size()) << run;
+        for (qsizetype i = 0; i < runs[0].size(); ++i)
+            ASSERT_EQ(runs[0][i].toStdString(), runs[run][i].toStdString()) << run << ": " << i;
+    }
 }
 
 // A table that names a stream twice: the later row is completed from what

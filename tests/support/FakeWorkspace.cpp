@@ -208,18 +208,24 @@ public:
         WorkspaceConnection& c, qint32 diagram,
         const std::vector<SymbolGraphicRow>& rows) override {
         FailManyRows("CreateSymbolGraphics");
-        return DataService::CreateSymbolGraphics(c, diagram, rows);
+        return DataService::CreateSymbolGraphics(c, diagram, FirstRows(rows));
     }
     std::vector<RowAnswer> CreateConnectorGraphics(
         WorkspaceConnection& c, qint32 diagram,
         const std::vector<ConnectorGraphicRow>& rows) override {
         FailManyRows("CreateConnectorGraphics");
-        return DataService::CreateConnectorGraphics(c, diagram, rows);
+        return DataService::CreateConnectorGraphics(c, diagram, FirstRows(rows));
     }
     std::vector<RowAnswer> SetConnectivityRows(
         WorkspaceConnection& c, const std::vector<StreamConnectivityRow>& rows) override {
         FailManyRows("SetConnectivityRows");
-        return DataService::SetConnectivityRows(c, rows);
+        return DataService::SetConnectivityRows(c, FirstRows(rows));
+    }
+    template <typename Row>
+    std::vector<Row> FirstRows(const std::vector<Row>& rows) const {
+        const int n = m_Ws->manyRowCallsAnswer;
+        if (n < 0 || size_t(n) >= rows.size()) return rows;
+        return std::vector<Row>(rows.begin(), rows.begin() + n);
     }
     void FailManyRows(const char* name) {
         if (!m_Ws->manyRowCallsFail) return;
