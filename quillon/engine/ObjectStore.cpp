@@ -73,18 +73,29 @@ void RequireProcessCase(WorkspaceDatabase& db, qint32 caseOid) {
         throw Failure(KelvoError(QStringLiteral("Process case %1 does not exist").arg(caseOid)));
 }
 
-qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
+qint32 NewObjectOid(WorkspaceDatabase& db, const StoredObject& object) {
     if (!db.Catalog().Find(object.Class))
         throw Failure(KelvoError(QStringLiteral("Class %1 does not exist").arg(object.Class)));
-    const qint32 oid = db.NextOid();
-    db.Execute(
-        QStringLiteral("INSERT INTO objects (oid, class_name, name, parent_oid, editable,"
-                       " usage, application, application_class, ref_name, modified_at)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {oid, object.Class, object.Name, object.Parent > 0 ? QVariant(object.Parent) : QVariant(),
-         object.Editable ? 1 : 0, object.Usage, object.Application, object.ApplicationClass,
-         object.RefName, NowIsoUtc()});
-    return oid;
+    return db.NextOid();
+}
+
+void InsertObjectRow(WorkspaceDatabase& db, const StoredObject& object) {
+    static const QString sql = QStringLiteral(
+        "INSERT INTO objects (oid, class_name, name, parent_oid, editable,"
+        " usage, application, application_class, ref_name, modified_at)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString modified = NowIsoUtc();
+    db.ExecuteValues(sql, {object.OID, object.Class, object.Name,
+                           object.Parent > 0 ? SqlValue(object.Parent) : SqlValue::Null(),
+                           object.Editable ? 1 : 0, object.Usage, object.Application,
+                           object.ApplicationClass, object.RefName, modified});
+}
+
+qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
+    StoredObject row = object;
+    row.OID = NewObjectOid(db, object);
+    InsertObjectRow(db, row);
+    return row.OID;
 }
 
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
@@ -137,19 +148,17 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) co
         QStringLiteral("INSERT INTO results (oid, case_oid, attribute, component_index, value)"
                        " VALUES (?, ?, ?, ?, ?)"),
         QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
-    const QVariant boundOid(oid);
-    const QVariant boundCase(caseOid);
-    SqlRow values;
+    SqlValues values;
     for (size_t first = 0; first < m_Values.size(); first += kGroup) {
         const size_t count = std::min(kGroup, m_Values.size() - first);
         values.clear();
         values.reserve(count * 5);
         for (size_t i = 0; i < count; ++i) {
             const auto& entry = m_Values[first + i];
-            values.insert(values.end(), {boundOid, boundCase, entry.first.first, entry.first.second,
-                                         entry.second});
+            values.insert(values.end(),
+                          {oid, caseOid, entry.first.first, entry.first.second, entry.second});
         }
-        db.Execute(texts[count], values);
+        db.ExecuteValues(texts[count], values);
     }
 }
 

@@ -38,6 +38,10 @@ StoredObject RequireObject(WorkspaceDatabase& db, qint32 oid);
 void RequireProcessCase(WorkspaceDatabase& db, qint32 caseOid);
 
 qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object);
+// The same in two steps: the class is checked and an OID taken, then (with
+// object.OID set to it) the row is written.
+qint32 NewObjectOid(WorkspaceDatabase& db, const StoredObject& object);
+void InsertObjectRow(WorkspaceDatabase& db, const StoredObject& object);
 
 // Values of an object created in the current call, written together by
 // InsertResults; a later value of the same attribute replaces an earlier one.
@@ -47,6 +51,10 @@ public:
     void Remove(const QString& attribute, int componentIndex);
     // Writes them all for the case with as few statements as it can.
     void InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) const;
+    // Attribute and component index, value; in the order first set.
+    const std::vector<std::pair<std::pair<QString, int>, QString>>& Values() const {
+        return m_Values;
+    }
 
 private:
     std::vector<std::pair<std::pair<QString, int>, QString>> m_Values;
