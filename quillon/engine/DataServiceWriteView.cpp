@@ -53,7 +53,7 @@ qint32 ComponentAt(WorkspaceDatabase& db, int position, const QString& name) {
 // taken out again should a statement fail. Then remembers them for the next
 // call on the object, when every text reads back as it was written.
 void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
-                     const NewResults& results) {
+                     NewResults& results) {
     static const QString undoResults = QStringLiteral("DELETE FROM results WHERE oid = ?");
     static const QString undoObject = QStringLiteral("DELETE FROM objects WHERE oid = ?");
     db.ExecuteAddingLastWrites(
@@ -73,9 +73,9 @@ void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 c
         if (text->isNull()) *text = QLatin1String("");
     memo->CaseOid = caseOid;
     memo->Results.reserve(results.Values().size());
-    for (const auto& [key, value] : results.Values()) {
-        if (!ReadsBackExactly(key.first) || !ReadsBackExactly(value)) return;
-        memo->Results.push_back({key.first, key.second, value});
+    for (const NewResults::Entry& entry : results.Values()) {
+        if (!ReadsBackExactly(entry.Attribute) || !ReadsBackExactly(entry.Value)) return;
+        memo->Results.push_back({entry.Attribute, entry.ComponentIndex, entry.Value});
     }
     db.RememberWrittenObject(std::move(memo));
 }

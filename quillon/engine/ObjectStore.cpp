@@ -22,8 +22,9 @@ QString AttributeName::Text() const {
 
 AttributeName ParseAttributeName(const QString& name) {
     // "NAME(n)" with n a whole number from 1 to 999999999.
+    if (name.isEmpty() || name.back() != QLatin1Char(')')) return {name, 0};
     const qsizetype open = name.lastIndexOf(QLatin1Char('('));
-    if (open < 1 || !name.endsWith(QLatin1Char(')'))) return {name, 0};
+    if (open < 1) return {name, 0};
     const qsizetype digits = name.size() - open - 2;
     if (digits < 1 || digits > 9 || name.at(open + 1) == QLatin1Char('0')) return {name, 0};
     int index = 0;
@@ -99,9 +100,20 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
 }
 
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
-    // One append of the whole element: this runs once per attribute of every write.
-    out += QLatin1String("<Att Name=\"") % XmlEscape(name) % QLatin1String("\" Type=\"") %
-           XmlEscape(type) % QLatin1String("\">") % body % QLatin1String("</Att>");
+    AppendAttElementOf(out, name, type, body, QString());
+}
+
+void AppendAttElementOf(QString& out, const QString& name, const QString& type, const QString& body,
+                        const QString& value) {
+    // Straight into out: this runs once per attribute of every write.
+    out += QLatin1String("<Att Name=\"");
+    AppendXmlEscaped(out, name);
+    out += QLatin1String("\" Type=\"");
+    AppendXmlEscaped(out, type);
+    out += QLatin1String("\">");
+    out += body;
+    AppendXmlEscaped(out, value);
+    out += QLatin1String("</Att>");
 }
 
 QString AttElement(const QString& name, const QString& type, const QString& body) {
@@ -126,21 +138,38 @@ QString WriteViewRecord(qint32 oid, const QString& name, const QString& body) {
 }
 
 void NewResults::Set(const QString& attribute, int componentIndex, const QString& value) {
-    for (auto& entry : m_Values)
-        if (entry.first.second == componentIndex && entry.first.first == attribute) {
-            entry.second = value;
-            return;
-        }
-    m_Values.push_back({{attribute, componentIndex}, value});
+    m_Values.push_back({attribute, componentIndex, value, false});
+    m_Settled = false;
 }
 
 void NewResults::Remove(const QString& attribute, int componentIndex) {
-    std::erase_if(m_Values, [&](const auto& entry) {
-        return entry.first.first == attribute && entry.first.second == componentIndex;
-    });
+    m_Values.push_back({attribute, componentIndex, QString(), true});
+    m_Settled = false;
 }
 
-void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) const {
+const std::vector<NewResults::Entry>& NewResults::Values() {
+    if (m_Settled) return m_Values;
+    // The last word on each key counts; a removal leaves nothing.
+    std::stable_sort(m_Values.begin(), m_Values.end(), [](const Entry& a, const Entry& b) {
+        const int order = QString::compare(a.Attribute, b.Attribute, Qt::CaseSensitive);
+        return order != 0 ? order < 0 : a.ComponentIndex < b.ComponentIndex;
+    });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_Values.size(); ++i) {
+        const bool last = i + 1 == m_Values.size() ||
+                          m_Values[i + 1].ComponentIndex != m_Values[i].ComponentIndex ||
+                          m_Values[i + 1].Attribute != m_Values[i].Attribute;
+        if (last && !m_Values[i].Removed) {
+            if (kept != i) m_Values[kept] = std::move(m_Values[i]);
+            ++kept;
+        }
+    }
+    m_Values.resize(kept);
+    m_Settled = true;
+    return m_Values;
+}
+
+void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
     // Rows go in groups of up to 32 per statement; the statement text
     // depends only on the group's size, every value is bound.
     constexpr size_t kGroup = 32;
@@ -148,16 +177,15 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) co
         QStringLiteral("INSERT INTO results (oid, case_oid, attribute, component_index, value)"
                        " VALUES (?, ?, ?, ?, ?)"),
         QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
+    const std::vector<Entry>& rows = Values();
     SqlValues values;
-    for (size_t first = 0; first < m_Values.size(); first += kGroup) {
-        const size_t count = std::min(kGroup, m_Values.size() - first);
+    for (size_t first = 0; first < rows.size(); first += kGroup) {
+        const size_t count = std::min(kGroup, rows.size() - first);
         values.clear();
         values.reserve(count * 5);
-        for (size_t i = 0; i < count; ++i) {
-            const auto& entry = m_Values[first + i];
+        for (size_t i = first; i < first + count; ++i)
             values.insert(values.end(),
-                          {oid, caseOid, entry.first.first, entry.first.second, entry.second});
-        }
+                          {oid, caseOid, rows[i].Attribute, rows[i].ComponentIndex, rows[i].Value});
         db.ExecuteValues(texts[count], values);
     }
 }
@@ -194,8 +222,7 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
         db.Execute(db.Dialect().StoreResultStatement(),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    AppendAttElement(reply, attribute, type,
-                     body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));
+    AppendAttElementOf(reply, attribute, type, body, value);
 }
 
 bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,

@@ -44,20 +44,27 @@ qint32 NewObjectOid(WorkspaceDatabase& db, const StoredObject& object);
 void InsertObjectRow(WorkspaceDatabase& db, const StoredObject& object);
 
 // Values of an object created in the current call, written together by
-// InsertResults; a later value of the same attribute replaces an earlier one.
+// InsertAll; a later value of the same attribute replaces an earlier one.
 class NewResults {
 public:
     void Set(const QString& attribute, int componentIndex, const QString& value);
     void Remove(const QString& attribute, int componentIndex);
-    // Writes them all for the case with as few statements as it can.
-    void InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) const;
-    // Attribute and component index, value; in the order first set.
-    const std::vector<std::pair<std::pair<QString, int>, QString>>& Values() const {
-        return m_Values;
-    }
+    // Writes them all for the case with as few statements as it can, in
+    // the order of the table's key (the database then finds each row's
+    // place next to the one before).
+    void InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid);
+    struct Entry {
+        QString Attribute;
+        int ComponentIndex = 0;
+        QString Value;
+        bool Removed = false;
+    };
+    // What stays: one entry per attribute and component, in the key's order.
+    const std::vector<Entry>& Values();
 
 private:
-    std::vector<std::pair<std::pair<QString, int>, QString>> m_Values;
+    std::vector<Entry> m_Values;  // every Set and Remove in turn, until settled
+    bool m_Settled = true;
 };
 
 // Checks a value against the object's class and stores it for the case
@@ -95,6 +102,9 @@ std::vector<StoredResult> ReadResults(WorkspaceDatabase& db, qint32 oid, qint32 
 QString WriteViewRecord(qint32 oid, const QString& name, const QString& body);
 QString AttElement(const QString& name, const QString& type, const QString& body);
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body);
+// The same with body followed by the escaped value.
+void AppendAttElementOf(QString& out, const QString& name, const QString& type, const QString& body,
+                        const QString& value);
 
 // Raises a KelvoError Failure naming every locked object among the OIDs:
 // "Object 12 (FEED) is locked: " + what.

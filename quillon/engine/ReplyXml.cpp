@@ -9,20 +9,18 @@ bool IsXmlChar(char32_t c) {
 }
 }  // namespace
 
-QString XmlEscape(const QString& text) {
-    // Most texts need nothing; copy those as they are.
-    bool plain = true;
+namespace {
+bool IsPlain(const QString& text) {
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || u == '<' || u == '>' || u == '&' || u == '"' || u == '\'' ||
-            (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE) {
-            plain = false;
-            break;
-        }
+            (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE)
+            return false;
     }
-    if (plain) return text;
-    QString out;
-    out.reserve(text.size() + 16);
+    return true;
+}
+
+void AppendEscapedChars(QString& out, const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -53,7 +51,23 @@ QString XmlEscape(const QString& text) {
                     out += QChar(0xFFFD);
         }
     }
+}
+}  // namespace
+
+QString XmlEscape(const QString& text) {
+    // Most texts need nothing; copy those as they are.
+    if (IsPlain(text)) return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    AppendEscapedChars(out, text);
     return out;
+}
+
+void AppendXmlEscaped(QString& out, const QString& text) {
+    if (IsPlain(text))
+        out += text;
+    else
+        AppendEscapedChars(out, text);
 }
 
 QString KelvoError(const QString& message) {
