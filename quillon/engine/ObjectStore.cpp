@@ -100,20 +100,9 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
 }
 
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
-    AppendAttElementOf(out, name, type, body, QString());
-}
-
-void AppendAttElementOf(QString& out, const QString& name, const QString& type, const QString& body,
-                        const QString& value) {
-    // Straight into out: this runs once per attribute of every write.
-    out += QLatin1String("<Att Name=\"");
-    AppendXmlEscaped(out, name);
-    out += QLatin1String("\" Type=\"");
-    AppendXmlEscaped(out, type);
-    out += QLatin1String("\">");
-    out += body;
-    AppendXmlEscaped(out, value);
-    out += QLatin1String("</Att>");
+    // One append of the whole element: this runs once per attribute of every write.
+    out += QLatin1String("<Att Name=\"") % XmlEscape(name) % QLatin1String("\" Type=\"") %
+           XmlEscape(type) % QLatin1String("\">") % body % QLatin1String("</Att>");
 }
 
 QString AttElement(const QString& name, const QString& type, const QString& body) {
@@ -147,24 +136,48 @@ void NewResults::Remove(const QString& attribute, int componentIndex) {
     m_Settled = false;
 }
 
+namespace {
+// The order of the results table's key (a name's UTF-16 units, then the
+// component index); for names beyond ASCII the stored order may differ,
+// which costs only speed.
+bool KeyBefore(const NewResults::Entry& a, const NewResults::Entry& b) {
+    const qsizetype size = std::min(a.Attribute.size(), b.Attribute.size());
+    const QChar* x = a.Attribute.constData();
+    const QChar* y = b.Attribute.constData();
+    for (qsizetype i = 0; i < size; ++i)
+        if (x[i] != y[i]) return x[i].unicode() < y[i].unicode();
+    if (a.Attribute.size() != b.Attribute.size()) return a.Attribute.size() < b.Attribute.size();
+    return a.ComponentIndex < b.ComponentIndex;
+}
+}  // namespace
+
 const std::vector<NewResults::Entry>& NewResults::Values() {
     if (m_Settled) return m_Values;
-    // The last word on each key counts; a removal leaves nothing.
-    std::stable_sort(m_Values.begin(), m_Values.end(), [](const Entry& a, const Entry& b) {
-        const int order = QString::compare(a.Attribute, b.Attribute, Qt::CaseSensitive);
-        return order != 0 ? order < 0 : a.ComponentIndex < b.ComponentIndex;
-    });
-    size_t kept = 0;
-    for (size_t i = 0; i < m_Values.size(); ++i) {
-        const bool last = i + 1 == m_Values.size() ||
-                          m_Values[i + 1].ComponentIndex != m_Values[i].ComponentIndex ||
-                          m_Values[i + 1].Attribute != m_Values[i].Attribute;
-        if (last && !m_Values[i].Removed) {
-            if (kept != i) m_Values[kept] = std::move(m_Values[i]);
-            ++kept;
+    // Positions in key order, equal keys in the order set: an insertion
+    // sort, since the lists are short and mostly in order already.
+    const size_t size = m_Values.size();
+    std::vector<size_t> order(size);
+    for (size_t i = 0; i < size; ++i) {
+        size_t at = i;
+        while (at > 0 && KeyBefore(m_Values[i], m_Values[order[at - 1]])) {
+            order[at] = order[at - 1];
+            --at;
         }
+        order[at] = i;
     }
-    m_Values.resize(kept);
+    // The last word on each key counts; a removal leaves nothing.
+    std::vector<Entry> settled;
+    settled.reserve(size);
+    for (size_t k = 0; k < size; ++k) {
+        Entry& entry = m_Values[order[k]];
+        if (k + 1 < size) {
+            const Entry& next = m_Values[order[k + 1]];
+            if (next.ComponentIndex == entry.ComponentIndex && next.Attribute == entry.Attribute)
+                continue;
+        }
+        if (!entry.Removed) settled.push_back(std::move(entry));
+    }
+    m_Values = std::move(settled);
     m_Settled = true;
     return m_Values;
 }
@@ -222,7 +235,8 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
         db.Execute(db.Dialect().StoreResultStatement(),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    AppendAttElementOf(reply, attribute, type, body, value);
+    AppendAttElement(reply, attribute, type,
+                     body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));
 }
 
 bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,

@@ -9,18 +9,20 @@ bool IsXmlChar(char32_t c) {
 }
 }  // namespace
 
-namespace {
-bool IsPlain(const QString& text) {
+QString XmlEscape(const QString& text) {
+    // Most texts need nothing; copy those as they are.
+    bool plain = true;
     for (QChar c : text) {
         const char16_t u = c.unicode();
         if (u < 0x20 || u == '<' || u == '>' || u == '&' || u == '"' || u == '\'' ||
-            (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE)
-            return false;
+            (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE) {
+            plain = false;
+            break;
+        }
     }
-    return true;
-}
-
-void AppendEscapedChars(QString& out, const QString& text) {
+    if (plain) return text;
+    QString out;
+    out.reserve(text.size() + 16);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -51,23 +53,7 @@ void AppendEscapedChars(QString& out, const QString& text) {
                     out += QChar(0xFFFD);
         }
     }
-}
-}  // namespace
-
-QString XmlEscape(const QString& text) {
-    // Most texts need nothing; copy those as they are.
-    if (IsPlain(text)) return text;
-    QString out;
-    out.reserve(text.size() + 16);
-    AppendEscapedChars(out, text);
     return out;
-}
-
-void AppendXmlEscaped(QString& out, const QString& text) {
-    if (IsPlain(text))
-        out += text;
-    else
-        AppendEscapedChars(out, text);
 }
 
 QString KelvoError(const QString& message) {

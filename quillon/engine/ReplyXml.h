@@ -8,8 +8,6 @@ namespace quillon {
 // document: markup characters become entities, characters XML cannot carry
 // at all become U+FFFD (the stored value keeps them).
 QString XmlEscape(const QString& text);
-// The same appended to out, without a text of its own in between.
-void AppendXmlEscaped(QString& out, const QString& text);
 
 // "<KelvoError Desc=\"...\"/>": the form of every failure description the
 // engine raises, so the program can show the message alone.
