@@ -109,7 +109,10 @@ namespace {
 std::optional<std::vector<StoredResult>> RememberedLiquidResults(const WrittenObjectMemo& memo) {
     std::vector<StoredResult> liquid;
     for (const StoredResult& result : memo.Results) {
-        if (!result.Attribute.startsWith(QLatin1String("LIQ"))) continue;
+        // Inline: this looks at every result of every stream.
+        const QString& name = result.Attribute;
+        if (name.size() < 3 || name.at(0) != u'L' || name.at(1) != u'I' || name.at(2) != u'Q')
+            continue;
         for (const QChar c : result.Attribute)
             if (c.unicode() >= 0x80) return std::nullopt;
         liquid.push_back(result);

@@ -21,6 +21,10 @@ QString AttributeName::Text() const {
 }
 
 AttributeName ParseAttributeName(const QString& name) {
+    return ParseAttributeName(name, QString());
+}
+
+AttributeName ParseAttributeName(const QString& name, const QString& sameBase) {
     // "NAME(n)" with n a whole number from 1 to 999999999.
     if (name.isEmpty() || name.back() != QLatin1Char(')')) return {name, 0};
     const qsizetype open = name.lastIndexOf(QLatin1Char('('));
@@ -33,7 +37,10 @@ AttributeName ParseAttributeName(const QString& name) {
         if (c < '0' || c > '9') return {name, 0};
         index = index * 10 + (c - '0');
     }
-    return {name.left(open), index};
+    // Components of one attribute come in a row: they share one text.
+    const QStringView base = QStringView(name).left(open);
+    if (!sameBase.isEmpty() && base == sameBase) return {sameBase, index};
+    return {base.toString(), index};
 }
 
 namespace {
@@ -141,6 +148,10 @@ namespace {
 // component index); for names beyond ASCII the stored order may differ,
 // which costs only speed.
 bool KeyBefore(const NewResults::Entry& a, const NewResults::Entry& b) {
+    // Components of one attribute share its text.
+    if (a.Attribute.constData() == b.Attribute.constData() &&
+        a.Attribute.size() == b.Attribute.size())
+        return a.ComponentIndex < b.ComponentIndex;
     const qsizetype size = std::min(a.Attribute.size(), b.Attribute.size());
     const QChar* x = a.Attribute.constData();
     const QChar* y = b.Attribute.constData();
@@ -206,7 +217,8 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
 void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
                         qint32 caseOid, const QString& attribute, const QString& value,
                         NewResults* pending) {
-    const AttributeName parsed = ParseAttributeName(attribute);
+    const AttributeName parsed = pending ? ParseAttributeName(attribute, pending->LastAttribute())
+                                         : ParseAttributeName(attribute);
     const AttributeDef* def = db.Catalog().Attribute(object.Class, parsed.Base);
     QString body;
     QString type = QStringLiteral("String");

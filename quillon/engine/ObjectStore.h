@@ -30,6 +30,8 @@ struct AttributeName {
     QString Text() const;
 };
 AttributeName ParseAttributeName(const QString& name);
+// The same; when the name's base equals sameBase, the answer shares its text.
+AttributeName ParseAttributeName(const QString& name, const QString& sameBase);
 
 // The object, or nullopt.
 std::optional<StoredObject> FindObject(WorkspaceDatabase& db, qint32 oid);
@@ -61,6 +63,11 @@ public:
     };
     // What stays: one entry per attribute and component, in the key's order.
     const std::vector<Entry>& Values();
+    // The attribute of the last Set or Remove (empty before the first).
+    const QString& LastAttribute() const {
+        static const QString none;
+        return m_Values.empty() ? none : m_Values.back().Attribute;
+    }
 
 private:
     std::vector<Entry> m_Values;  // every Set and Remove in turn, until settled
