@@ -10,7 +10,12 @@
 
 #include <QByteArray>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -104,77 +109,35 @@ int Utf8Length(const unsigned char* p, const unsigned char* end) {
     return c >= least && IsXmlChar(c) ? n : 0;
 }
 
-// Every byte is part of a character XML allows, in UTF-8; the offsets of
-// the line breaks (\n, \r\n and a lone \r, each one) are kept.
-bool ScanText(const char* text, size_t size, std::vector<std::uint32_t>& breaks) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
-    const auto* const end = begin + size;
-    const auto* p = begin;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            // No byte of the eight is a control character or above ASCII.
-            if (((word - kOnes * 0x20) | word) & kHigh) {
-                // some byte needs a look (the test may flag one too many)
-            } else {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c >= 0x80) {
-            const int n = Utf8Length(p, end);
-            if (n == 0) return false;
-            p += n;
-            continue;
-        }
-        if (c < 0x20) {
-            if (c == '\n' || (c == '\r' && (p + 1 == end || p[1] != '\n')))
-                breaks.push_back(std::uint32_t(p - begin));
-            else if (c != '\t' && c != '\r')
-                return false;
-        }
-        ++p;
-    }
-    return true;
-}
-
-// Every & starts a reference to one of the five predefined entities or a
+// A reference at p (an '&') to one of the five predefined entities or a
 // character reference to a character XML allows: pugixml leaves any other
 // as it stands, where expat refuses it.
-bool ScanReferences(const char* text, size_t size) {
-    const char* const end = text + size;
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '&', size_t(end - p))));
-         ++p) {
-        const char* q = p + 1;
-        const char* semicolon = static_cast<const char*>(
-            std::memchr(q, ';', size_t(std::min<std::ptrdiff_t>(end - q, 12))));
-        if (!semicolon) return false;
-        const std::string_view name(q, size_t(semicolon - q));
-        if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")
-            continue;
-        if (name.size() < 2 || name[0] != '#') return false;
-        const bool hex = name[1] == 'x';
-        const std::string_view digits = name.substr(hex ? 2 : 1);
-        if (digits.empty()) return false;
-        std::uint32_t code = 0;
-        for (const char d : digits) {
-            int v = -1;
-            if (d >= '0' && d <= '9')
-                v = d - '0';
-            else if (hex && d >= 'a' && d <= 'f')
-                v = d - 'a' + 10;
-            else if (hex && d >= 'A' && d <= 'F')
-                v = d - 'A' + 10;
-            if (v < 0) return false;
-            code = code * (hex ? 16 : 10) + std::uint32_t(v);
-            if (code > 0x10ffff) return false;
-        }
-        if (!IsXmlChar(code)) return false;
+bool IsGoodReference(const char* p, const char* end) {
+    const char* q = p + 1;
+    const char* semicolon = static_cast<const char*>(
+        std::memchr(q, ';', size_t(std::min<std::ptrdiff_t>(end - q, 12))));
+    if (!semicolon) return false;
+    const std::string_view name(q, size_t(semicolon - q));
+    if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")
+        return true;
+    if (name.size() < 2 || name[0] != '#') return false;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    std::uint32_t code = 0;
+    for (const char d : digits) {
+        int v = -1;
+        if (d >= '0' && d <= '9')
+            v = d - '0';
+        else if (hex && d >= 'a' && d <= 'f')
+            v = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F')
+            v = d - 'A' + 10;
+        if (v < 0) return false;
+        code = code * (hex ? 16 : 10) + std::uint32_t(v);
+        if (code > 0x10ffff) return false;
     }
-    return true;
+    return IsXmlChar(code);
 }
 
 // What expat refuses in a comment and pugixml takes.
@@ -186,50 +149,121 @@ struct Slice {
     size_t begin, end;  // offsets in the file
 };
 
+// What one look at every byte of the file finds.
+struct FileScan {
+    std::vector<std::uint32_t> breaks;  // offsets of the line breaks
+    std::vector<Slice> runs;            // of records
+};
+
 // Runs of records (the elements inside the root's children), each ending
 // right after a literal end tag of a record and starting right after an
 // earlier one of the same tag, of about runSize bytes: in a good file a
 // run is whole records. Nothing is trusted here: a run that is not, fails
-// its own parse or leaves its marker unseen. Stops at the first "<?",
-// which sets *instruction.
-std::vector<Slice> RecordRuns(const char* text, size_t from, size_t size,
-                              const std::vector<QByteArray>& endTags, size_t runSize,
-                              bool* instruction) {
-    std::vector<Slice> runs;
-    const char* const end = text + size;
-    int tag = -1;  // of the run being gathered
-    size_t begin = 0, last = 0;
-    for (const char* p = text + from;
-         (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))); ++p) {
-        if (end - p < 2) continue;
-        if (p[1] == '?') {
-            *instruction = true;
-            return {};
-        }
-        if (p[1] != '/') continue;
+// its own parse or leaves its marker unseen.
+class RecordRuns {
+public:
+    RecordRuns(const char* text, const std::vector<QByteArray>& endTags, size_t runSize,
+               std::vector<Slice>& runs)
+        : m_Text(text), m_EndTags(endTags), m_RunSize(runSize), m_Runs(runs) {}
+
+    // At an end tag p, of at least two bytes before end.
+    void EndTag(const char* p, const char* end) {
         int found = -1;
-        for (size_t t = 0; t < endTags.size() && found < 0; ++t) {
-            const QByteArray& literal = endTags[t];
-            if (size_t(end - p) >= size_t(literal.size()) &&
-                std::memcmp(p, literal.constData(), size_t(literal.size())) == 0)
+        for (size_t t = 0; t < m_EndTags.size(); ++t) {
+            const QByteArray& literal = m_EndTags[t];
+            if (literal[2] == p[2] && size_t(end - p) >= size_t(literal.size()) &&
+                std::memcmp(p, literal.constData(), size_t(literal.size())) == 0) {
                 found = int(t);
+                break;
+            }
         }
-        if (found < 0) continue;
-        const size_t after = size_t(p - text) + size_t(endTags[size_t(found)].size());
-        if (found != tag) {
-            if (last > begin) runs.push_back({begin, last});
-            tag = found;
-            begin = last = after;
-            continue;
+        if (found < 0) return;
+        const size_t after = size_t(p - m_Text) + size_t(m_EndTags[size_t(found)].size());
+        if (found != m_Tag) {
+            if (m_Last > m_Begin) m_Runs.push_back({m_Begin, m_Last});
+            m_Tag = found;
+            m_Begin = m_Last = after;
+            return;
         }
-        last = after;
-        if (last - begin >= runSize) {
-            runs.push_back({begin, last});
-            begin = last;
+        m_Last = after;
+        if (m_Last - m_Begin >= m_RunSize) {
+            m_Runs.push_back({m_Begin, m_Last});
+            m_Begin = m_Last;
         }
     }
-    if (last > begin) runs.push_back({begin, last});
-    return runs;
+    void Finish() {
+        if (m_Last > m_Begin) m_Runs.push_back({m_Begin, m_Last});
+    }
+
+private:
+    const char* m_Text;
+    const std::vector<QByteArray>& m_EndTags;
+    size_t m_RunSize;
+    std::vector<Slice>& m_Runs;
+    int m_Tag = -1;  // of the run being gathered
+    size_t m_Begin = 0, m_Last = 0;
+};
+
+// Every byte is part of a character XML allows, in UTF-8; every '&' starts
+// a reference IsGoodReference takes; "]]>" (which ends a CDATA section) is
+// nowhere; from the root's start tag on, no "<?" (the runs' markers are
+// processing instructions, so the file may hold none of its own). Keeps the
+// line breaks (\n, \r\n and a lone \r, each one) and the runs of records.
+// Sixteen bytes at a time pass at once when none of them needs a look.
+bool ScanFile(const char* text, size_t size, size_t rootStart,
+              const std::vector<QByteArray>& endTags, size_t runSize, FileScan& scan) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = begin + size;
+    const auto* const root = begin + rootStart;
+    RecordRuns runs(text, endTags, runSize, scan.runs);
+    const auto* p = begin;
+    while (p < end) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed: bytes of 0x80 and above are below 0x20 too.
+            const __m128i look = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+                                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8(']'))));
+            const auto mask = unsigned(_mm_movemask_epi8(look));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += std::countr_zero(mask);
+        }
+#endif
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            const int n = Utf8Length(p, end);
+            if (n == 0) return false;
+            p += n;
+            continue;
+        }
+        if (c < 0x20) {
+            if (c == '\n' || (c == '\r' && (p + 1 == end || p[1] != '\n')))
+                scan.breaks.push_back(std::uint32_t(p - begin));
+            else if (c != '\t' && c != '\r')
+                return false;
+        } else if (c == '<') {
+            if (p >= root && end - p >= 2) {
+                if (p[1] == '?') return false;
+                if (p[1] == '/')
+                    runs.EndTag(reinterpret_cast<const char*>(p),
+                                reinterpret_cast<const char*>(end));
+            }
+        } else if (c == '&') {
+            if (!IsGoodReference(reinterpret_cast<const char*>(p),
+                                 reinterpret_cast<const char*>(end)))
+                return false;
+        } else if (c == ']') {
+            if (end - p >= 3 && p[1] == ']' && p[2] == '>') return false;
+        }
+        ++p;
+    }
+    runs.Finish();
+    return true;
 }
 
 }  // namespace
@@ -266,25 +300,18 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     while (lastTag > p && *lastTag != '<') --lastTag;
     if (lastTag[1] != '/') return false;
 
-    std::vector<std::uint32_t> breaks;
-    if (!ScanText(text, size, breaks) || !ScanReferences(text, size)) return false;
-    // "]]>" ends a CDATA section and may stand nowhere else in text.
-    for (const char* b = text; (b = static_cast<const char*>(std::memchr(b, ']', size_t(end - b))));
-         ++b)
-        if (end - b >= 3 && b[1] == ']' && b[2] == '>') return false;
-
     // The tree is never of the whole file: the runs of records are cut out
     // and parsed one at a time, where a processing instruction marks their
-    // place in the rest (the skeleton). So the file may hold none of its own.
+    // place in the rest (the skeleton).
     std::vector<QByteArray> endTags;
     if (const BrantelSchema::Element* rootRule = m_Schema.Find(m_Schema.Root()))
         for (const BrantelSchema::Element* part : rootRule->childList)
             for (const BrantelSchema::Element* record : part->childList)
                 endTags.push_back("</" + record->tag.toUtf8() + '>');
-    bool instruction = false;
-    const std::vector<Slice> slices =
-        RecordRuns(text, rootStart, size, endTags, m_RunSize, &instruction);
-    if (instruction) return false;
+    FileScan scan;
+    if (!ScanFile(text, size, rootStart, endTags, m_RunSize, scan)) return false;
+    const std::vector<std::uint32_t>& breaks = scan.breaks;
+    const std::vector<Slice>& slices = scan.runs;
     static constexpr char kMarker[] = "<?_?>";
     constexpr size_t kMarkerSize = sizeof kMarker - 1;
     struct Piece {
@@ -339,8 +366,8 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     if (!root || offsetOf(root.name()) != rootStart + 1) return false;
 
     size_t nextBreak = 0;
-    auto lineOf = [&](const pugi::xml_node& element) {
-        const auto offset = std::uint32_t(offsetOf(element.name()) - 1);
+    auto lineOf = [&](const char* name) {
+        const auto offset = std::uint32_t(offsetOf(name) - 1);
         while (nextBreak < breaks.size() && breaks[nextBreak] < offset) ++nextBreak;
         return int(nextBreak) + 1;
     };
@@ -348,17 +375,27 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     auto start = [&](const pugi::xml_node& element) {
         pairs.clear();
         for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            const char* value = a.value();
-            // pugixml takes a '<' in a value and a name given twice.
-            if (std::strchr(value, '<')) return false;
-            for (size_t i = 0; i < pairs.size(); i += 2)
-                if (BrantelSchema::SameName(pairs[i], name)) return false;
-            pairs.push_back(name);
-            pairs.push_back(value);
+            pairs.push_back(a.name());
+            pairs.push_back(a.value());
+        }
+        if (!pairs.empty()) {
+            // pugixml takes a '<' in a value. The tag's attributes lie in
+            // order in the buffer, with nothing but names, quotes, '=' and
+            // white space between the values: one look over them all.
+            const char* const lastValue = pairs.back();
+            if (std::memchr(pairs.front(), '<',
+                            size_t(lastValue + std::strlen(lastValue) - pairs.front())))
+                return false;
+            // And a name given twice: CheckAttributes tells it unless the
+            // schema names an attribute twice.
+            if (!m_Schema.AttributesAreDistinct())
+                for (size_t i = 2; i < pairs.size(); i += 2)
+                    for (size_t j = 0; j < i; j += 2)
+                        if (BrantelSchema::SameName(pairs[i], pairs[j])) return false;
         }
         pairs.push_back(nullptr);
-        StartElement(element.name(), XmlAttributes(pairs.data()), lineOf(element), handler);
+        const char* const name = element.name();
+        StartElement(name, XmlAttributes(pairs.data()), lineOf(name), handler);
         // Text split by comments or elements: pugixml drops the blank
         // pieces that expat hands over.
         if (m_Stack.back().rule->text && element.first_child() &&

@@ -8,7 +8,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -145,12 +144,7 @@ private:
     static double Number(const XmlAttributes& a, const char* name, double fallback) {
         const char* value = a.Value(name);
         if (!value) return fallback;
-        if (IsSurelyFinite(value)) {
-            // What ParseNumber answers for such text, without its checks.
-            double number = 0;
-            std::from_chars(value, value + std::strlen(value), number);
-            return number;
-        }
+        if (IsSurelyFinite(value)) return SurelyFiniteValue(value);
         return simreaders::ParseNumber(std::string_view(value)).value_or(fallback);
     }
 
@@ -207,15 +201,24 @@ private:
     }
 
     // A result's value, trimmed. Most are short ASCII numbers with nothing
-    // to trim, made here in one step.
-    static QString ValueText(const char* value) {
+    // to trim, made here in one step; when results are packed, in a buffer
+    // kept for the result's place in its object (the pack copies the text
+    // and the scratch lets go of it, so the next object writes there again
+    // without allocating).
+    QString ValueText(const char* value, size_t index) {
         const char* end = value;
         bool ascii = true;
         for (; *end; ++end) ascii &= std::uint8_t(*end) < 0x80;
         const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-        if (ascii && end != value && !blank(*value) && !blank(end[-1]))
-            return QString::fromLatin1(value, end - value);
-        return QString::fromUtf8(value, end - value).trimmed();
+        if (!ascii || end == value || blank(*value) || blank(end[-1]))
+            return QString::fromUtf8(value, end - value).trimmed();
+        if (!m_Packed) return QString::fromLatin1(value, end - value);
+        if (index >= m_ValueBuffers.size()) m_ValueBuffers.resize(index + 1);
+        QString& buffer = m_ValueBuffers[index];
+        buffer.resize(end - value);
+        char16_t* to = reinterpret_cast<char16_t*>(buffer.data());
+        for (const char* c = value; c != end; ++c) *to++ = char16_t(std::uint8_t(*c));
+        return buffer;
     }
 
     Place Here() const { return m_Walker.Here(); }
@@ -253,7 +256,7 @@ private:
             if (Is(name, "name"))
                 result.Name = Shared(value);
             else if (Is(name, "value"))
-                result.Value = ValueText(value);
+                result.Value = ValueText(value, m_Results->size() - 1);
             else if (Is(name, "unit"))
                 result.Unit = Shared(value);
             else if (Is(name, "component"))
@@ -368,6 +371,7 @@ private:
     ParsedCase m_Case;
     std::vector<SimResult>* m_Results = nullptr;  // while a component, stream or block is open
     std::vector<SimResult> m_Scratch;
+    std::vector<QString> m_ValueBuffers;  // by place in the object, while packing
     QString m_Text, m_CurrentSheet;
     bool m_SheetsGiven = false;
     QHash<QString, QString> m_StreamNames, m_BlockNames;  // id -> name

@@ -26,6 +26,9 @@ namespace brantel {
 // True for the common forms of a number that simreaders::ParseNumber
 // accepts; false means only that ParseNumber has to decide.
 bool IsSurelyFinite(const char* text);
+// What ParseNumber answers for a text IsSurelyFinite accepts, without its
+// checks.
+double SurelyFiniteValue(const char* text);
 
 // The attributes of a start tag as expat hands them over: UTF-8 names and
 // values in pairs, ended by a null name.

@@ -222,7 +222,11 @@ INSTANTIATE_TEST_SUITE_P(
         Declined{"ReferenceToAControlCharacter", "\"TINY\"", "\"&#1;\"", true},
         Declined{"ReferenceToASurrogate", "\"TINY\"", "\"&#xD800;\"", true},
         Declined{"LessThanInAValue", "\"TINY\"", "\"a<b\"", true},
+        Declined{"LessThanInALaterValue", "model=\"Separator2\"", "model=\"Sep<arator2\"", true},
+        Declined{"LessThanInTheLastValue", "direction=\"out\"", "direction=\"o<ut\"", true},
         Declined{"AttributeTwice", "name=\"WATER\"", "name=\"WATER\" name=\"X\"", true},
+        Declined{"AttributeTwiceApart", "direction=\"out\"", "direction=\"out\" name=\"X\"", true},
+        Declined{"ChoiceOutsideItsValues", "direction=\"out\"", "direction=\"OUT\"", true},
         Declined{"DoubleDashInAComment", "<Streams>", "<Streams><!-- a -- b -->", true},
         Declined{"DashEndingAComment", "<Streams>", "<Streams><!-- a --->", true},
         Declined{"DoubleDashInAPrologComment", "<BrantelCase", "<!-- a -- b --><BrantelCase", true},
@@ -463,4 +467,41 @@ TEST(BrantelFastPassTest, ARunInsideACommentIsLeftToExpat) {
     ASSERT_TRUE(WithExpat(data).startsWith(QLatin1String("FAILURE")));
     for (const size_t runSize : {size_t(1), size_t(200), brantel::SchemaWalker::kRunSize})
         EXPECT_FALSE(FastPassAgrees(data, "comment", runSize)) << runSize;
+}
+
+// A schema may name an attribute twice on one element; an attribute a file
+// gives twice is then still left to expat, which refuses it.
+TEST(BrantelFastPassTest, AttributeGivenTwiceIsLeftToExpatWhateverTheSchema) {
+    QByteArray schemaText = ReadAll(SourceFile(QStringLiteral("readers/brantel/data/schema.xml")));
+    const QByteArray result = "<Element path=\"BrantelCase/Streams/Stream/Result\">";
+    const qsizetype at = schemaText.indexOf(result);
+    ASSERT_GE(at, 0);
+    schemaText.insert(at + result.size(), "<Attribute name=\"unit\"/>");
+    const brantel::BrantelSchema schema =
+        brantel::BrantelSchema::Parse(schemaText, QStringLiteral("schema.xml"));
+    ASSERT_FALSE(schema.AttributesAreDistinct());
+    const QString file = QStringLiteral("case.bxml");
+    const QByteArray tiny = ReadAll(Fixture(QStringLiteral("tiny.bxml")));
+    const char* const given = "unit=\"C\"";
+    ASSERT_TRUE(tiny.contains(given));
+    const std::pair<QByteArray, bool> cases[] = {
+        {tiny, true},
+        {Replaced(tiny, given, "unit=\"C\" unit=\"K\""), false},
+        {Replaced(tiny, given, "unit=\"C\" value=\"1\""), false},
+        {Replaced(tiny, "name=\"WATER\"", "name=\"WATER\" name=\"X\""), false}};
+    for (const auto& [data, good] : cases) {
+        QByteArray text = data;
+        const auto fast = brantel::ParseGoodBrantelCaseInPlace(text, file, schema, Models(), false);
+        EXPECT_EQ(fast.has_value(), good) << data.toStdString();
+        QString expat;
+        try {
+            expat = Describe(brantel::ParseBrantelCaseWithExpat(data, file, schema, Models()));
+        } catch (const Failure& failure) {
+            expat = QStringLiteral("FAILURE ") + failure.Description();
+        }
+        EXPECT_EQ(expat.startsWith(QLatin1String("FAILURE")), !good) << expat.toStdString();
+        if (fast) {
+            EXPECT_EQ(Describe(*fast).toStdString(), expat.toStdString());
+        }
+    }
 }
