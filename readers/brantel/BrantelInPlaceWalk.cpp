@@ -153,6 +153,8 @@ struct Slice {
 struct FileScan {
     std::vector<std::uint32_t> breaks;  // offsets of the line breaks
     std::vector<Slice> runs;            // of records
+    bool references = false;            // any '&'
+    bool carriageReturns = false;       // any \r
 };
 
 // Runs of records (the elements inside the root's children), each ending
@@ -246,6 +248,7 @@ bool ScanFile(const char* text, size_t size, size_t rootStart,
                 scan.breaks.push_back(std::uint32_t(p - begin));
             else if (c != '\t' && c != '\r')
                 return false;
+            scan.carriageReturns |= c == '\r';
         } else if (c == '<') {
             if (p >= root && end - p >= 2) {
                 if (p[1] == '?') return false;
@@ -254,6 +257,7 @@ bool ScanFile(const char* text, size_t size, size_t rootStart,
                                 reinterpret_cast<const char*>(end));
             }
         } else if (c == '&') {
+            scan.references = true;
             if (!IsGoodReference(reinterpret_cast<const char*>(p),
                                  reinterpret_cast<const char*>(end)))
                 return false;
@@ -348,8 +352,11 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     };
 
     pugi::xml_document document;
-    const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration |
-                             pugi::parse_comments | pugi::parse_pi;
+    unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration |
+                       pugi::parse_comments | pugi::parse_pi;
+    // What a file does not hold, pugixml need not look for.
+    if (!scan.references) options &= ~unsigned(pugi::parse_escapes);
+    if (!scan.carriageReturns) options &= ~unsigned(pugi::parse_eol);
     if (!document.load_buffer_inplace(skeleton.data(), skeleton.size(), options,
                                       pugi::encoding_utf8))
         return false;

@@ -162,6 +162,9 @@ TEST(BrantelFastPassTest, GoodFilesTakeItAndComeOutAsWithExpat) {
             {QByteArray("\xef\xbb\xbf") + good, "byte order mark"},
             {Replaced(good, "encoding=\"UTF-8\"", "encoding='utf-8' standalone=\"yes\" "),
              "declaration"},
+            {Replaced(good, "name=\"", "name=\"&amp;&#65;&#x42;&quot;&apos;&gt;"), "references"},
+            {Replaced(Replaced(good, "name=\"", "name=\"a&amp;b"), "\n", "\r\n"),
+             "references and CRLF"},
         };
         for (const auto& [data, what] : variants)
             for (const size_t runSize : {size_t(1), size_t(700), brantel::SchemaWalker::kRunSize})
