@@ -34,6 +34,7 @@ bool Is(const char* name, const char (&literal)[N]) {
 
 struct PoolSlot {
     bool used = false;
+    bool packed = false;  // hash holds the text itself
     std::uint64_t hash = 0;
     QByteArray key;
     QString value;
@@ -135,10 +136,19 @@ public:
     }
 
 private:
+    // Most texts of a file are ASCII, which Latin-1 reads as UTF-8 does,
+    // in a simpler step.
+    static QString Decoded(const char* text) {
+        const char* end = text;
+        std::uint8_t all = 0;
+        for (; *end; ++end) all |= std::uint8_t(*end);
+        return all < 0x80 ? QString::fromLatin1(text, end - text) : QString::fromUtf8(text, end - text);
+    }
+
     static QString Text(const XmlAttributes& a, const char* name,
                         const QString& fallback = QString()) {
         const char* value = a.Value(name);
-        return value ? QString::fromUtf8(value) : fallback;
+        return value ? Decoded(value) : fallback;
     }
 
     static double Number(const XmlAttributes& a, const char* name, double fallback) {
@@ -161,34 +171,49 @@ private:
 
     // Result names, units and components repeat throughout a file: one
     // string each, shared by every result that names it. Looked up several
-    // times per result, so in a table of our own: the bytes are measured
-    // and hashed in one pass, and compared only on a matching hash.
+    // times per result, so in a table of our own. A text of up to eight
+    // bytes (most are) is its own hash, its bytes packed into one word, and
+    // is told by that word alone; a longer one is hashed (FNV-1a) and
+    // compared on a matching hash.
     QString Shared(const char* text) {
-        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        const char* end = text;
-        for (; *end; ++end) hash = (hash ^ std::uint8_t(*end)) * 1099511628211ull;
-        const size_t size = size_t(end - text);
+        std::uint64_t hash = 0;
+        size_t size = 0;
+        for (; size < 8 && text[size]; ++size)
+            hash |= std::uint64_t(std::uint8_t(text[size])) << (8 * size);
+        const bool packed = text[size] == 0;
+        if (!packed) {
+            hash = 14695981039346656037ull;
+            for (size = 0; text[size]; ++size)
+                hash = (hash ^ std::uint8_t(text[size])) * 1099511628211ull;
+        }
         const size_t mask = m_Pool.size() - 1;
-        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        for (size_t i = PoolIndex(hash);; i = (i + 1) & mask) {
             PoolSlot& slot = m_Pool[i];
             if (!slot.used) break;
-            if (slot.hash == hash && size_t(slot.key.size()) == size &&
-                std::memcmp(slot.key.constData(), text, size) == 0)
+            if (slot.hash == hash && slot.packed == packed &&
+                (packed || (size_t(slot.key.size()) == size &&
+                            std::memcmp(slot.key.constData(), text, size) == 0)))
                 return slot.value;
         }
         QString decoded = QString::fromUtf8(text, qsizetype(size));
         if (m_PoolCount < kPoolLimit) {
             if (2 * (m_PoolCount + 1) > m_Pool.size()) GrowPool();
             PoolSlot& slot = FreeSlot(hash);
-            slot = {true, hash, QByteArray(text, qsizetype(size)), decoded};
+            slot = {true, packed, hash, QByteArray(text, qsizetype(size)), decoded};
             ++m_PoolCount;
         }
         return decoded;
     }
 
+    // Packed texts differ mostly in their low bytes: mixed so that the
+    // index depends on all of them.
+    size_t PoolIndex(std::uint64_t hash) const {
+        return size_t((hash * 0x9e3779b97f4a7c15ull) >> 32) & (m_Pool.size() - 1);
+    }
+
     PoolSlot& FreeSlot(std::uint64_t hash) {
         const size_t mask = m_Pool.size() - 1;
-        size_t i = size_t(hash) & mask;
+        size_t i = PoolIndex(hash);
         while (m_Pool[i].used) i = (i + 1) & mask;
         return m_Pool[i];
     }
@@ -253,14 +278,24 @@ private:
         // attribute twice).
         SimResult& result = m_Results->emplace_back();
         a.ForEach([&](const char* name, const char* value) {
-            if (Is(name, "name"))
-                result.Name = Shared(value);
-            else if (Is(name, "value"))
-                result.Value = ValueText(value, m_Results->size() - 1);
-            else if (Is(name, "unit"))
-                result.Unit = Shared(value);
-            else if (Is(name, "component"))
-                result.ComponentID = Shared(value);
+            // By the first letter, then the rest.
+            switch (name[0]) {
+                case 'n':
+                    if (Is(name + 1, "ame")) result.Name = Shared(value);
+                    break;
+                case 'v':
+                    if (Is(name + 1, "alue"))
+                        result.Value = ValueText(value, m_Results->size() - 1);
+                    break;
+                case 'u':
+                    if (Is(name + 1, "nit")) result.Unit = Shared(value);
+                    break;
+                case 'c':
+                    if (Is(name + 1, "omponent")) result.ComponentID = Shared(value);
+                    break;
+                default:
+                    break;
+            }
         });
     }
 
