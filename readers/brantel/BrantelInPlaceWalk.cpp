@@ -16,10 +16,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace brantel {
@@ -270,6 +274,87 @@ bool ScanFile(const char* text, size_t size, size_t rootStart,
     return true;
 }
 
+// Parses the runs of records in their order on a thread of its own, one
+// run ahead of the walk, so that pugixml's parse of the next run overlaps
+// the walk of this one. Each run lies in its own bytes of the file, which
+// only its parse writes. At most two runs' trees are held at a time: the
+// one walked and the next.
+class RunParser {
+public:
+    RunParser(char* text, const std::vector<Slice>& slices, unsigned options)
+        : m_Text(text), m_Slices(slices), m_Options(options) {
+        // One run is parsed where it is walked.
+        if (slices.size() > 1) m_Worker = std::thread([this] { Parse(); });
+    }
+    ~RunParser() {
+        if (!m_Worker.joinable()) return;
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stop = true;
+        }
+        m_Changed.notify_all();
+        m_Worker.join();
+    }
+    RunParser(const RunParser&) = delete;
+    RunParser& operator=(const RunParser&) = delete;
+
+    // The next run's tree; null when it is not well-formed (or could not
+    // be parsed).
+    std::unique_ptr<pugi::xml_document> Next() {
+        if (!m_Worker.joinable()) return ParseRun(m_Taken++);
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return m_Ready; });
+        m_Ready = false;
+        ++m_Taken;
+        std::unique_ptr<pugi::xml_document> run = std::move(m_Run);
+        lock.unlock();
+        m_Changed.notify_all();
+        return run;
+    }
+
+private:
+    std::unique_ptr<pugi::xml_document> ParseRun(size_t index) const {
+        const Slice& slice = m_Slices[index];
+        auto run = std::make_unique<pugi::xml_document>();
+        if (!run->load_buffer_inplace(m_Text + slice.begin, slice.end - slice.begin,
+                                      m_Options | pugi::parse_fragment, pugi::encoding_utf8))
+            return nullptr;
+        return run;
+    }
+
+    void Parse() {
+        for (size_t index = 0; index < m_Slices.size(); ++index) {
+            std::unique_ptr<pugi::xml_document> run;
+            try {
+                run = ParseRun(index);
+            } catch (...) {
+                run.reset();  // out of memory: the walk gives up on it
+            }
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Changed.wait(lock, [this] { return m_Stop || !m_Ready; });
+            if (m_Stop) return;
+            m_Run = std::move(run);
+            m_Ready = true;
+            lock.unlock();
+            m_Changed.notify_all();
+            // The next parse starts once this run is taken: two trees at most.
+            lock.lock();
+            m_Changed.wait(lock, [this] { return m_Stop || !m_Ready; });
+            if (m_Stop) return;
+        }
+    }
+
+    char* const m_Text;
+    const std::vector<Slice>& m_Slices;
+    const unsigned m_Options;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::unique_ptr<pugi::xml_document> m_Run;  // parsed, not yet taken
+    bool m_Ready = false, m_Stop = false;
+    size_t m_Taken = 0;  // by the walk, when parsed here
+    std::thread m_Worker;
+};
+
 }  // namespace
 
 bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
@@ -412,6 +497,9 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     };
 
     size_t nextSlice = 0;
+    RunParser runs(text, slices, options);
+    std::unique_ptr<pugi::xml_document> walked;  // the run being walked
+    bool inRun = false;
     // One element and all it holds, in the order expat hands them over; a
     // marker in it, the run of records it stands for.
     auto walk = [&](auto& self, const pugi::xml_node top) -> bool {
@@ -436,14 +524,16 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                         if (!IsGoodComment(next.value())) return false;
                         break;
                     case pugi::node_pi: {
-                        if (nextSlice == slices.size() || m_Stack.back().rule->text) return false;
-                        const Slice slice = slices[nextSlice++];
-                        pugi::xml_document run;
-                        if (!run.load_buffer_inplace(text + slice.begin, slice.end - slice.begin,
-                                                     options | pugi::parse_fragment,
-                                                     pugi::encoding_utf8))
+                        // Markers stand in the skeleton only: the file has no
+                        // instruction after the root's start tag.
+                        if (inRun || nextSlice == slices.size() || m_Stack.back().rule->text)
                             return false;
-                        for (pugi::xml_node node = run.first_child(); node;
+                        ++nextSlice;
+                        walked.reset();  // before the next is parsed
+                        walked = runs.Next();
+                        if (!walked) return false;
+                        inRun = true;
+                        for (pugi::xml_node node = walked->first_child(); node;
                              node = node.next_sibling()) {
                             if (node.type() == pugi::node_comment) {
                                 if (!IsGoodComment(node.value())) return false;
@@ -451,6 +541,7 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                                 return false;
                             }
                         }
+                        inRun = false;
                         break;
                     }
                     default:
