@@ -508,3 +508,34 @@ TEST(BrantelFastPassTest, AttributeGivenTwiceIsLeftToExpatWhateverTheSchema) {
         }
     }
 }
+
+// The next run is parsed while this one is walked: a fault in the first,
+// a middle or the last run, or in the rest of the file, ends the pass and
+// leaves the file to expat, whatever the runs' size.
+TEST(BrantelFastPassTest, AFaultInAnyRunLeavesTheFileToExpat) {
+    const QByteArray good = Plant(300, 90, 8);
+    auto at = [&good](const char* what, int which) {
+        qsizetype found = which < 0 ? good.lastIndexOf(what) : good.indexOf(what);
+        for (int k = 1; k < which && found >= 0; ++k) found = good.indexOf(what, found + 1);
+        EXPECT_GE(found, 0) << what;
+        return found;
+    };
+    auto broken = [&good](qsizetype where, const char* insert) {
+        QByteArray data = good;
+        return data.insert(where, insert);
+    };
+    const std::pair<QByteArray, const char*> cases[] = {
+        {broken(at("</Stream>", 1), "<Bad/>"), "unknown element in the first stream"},
+        {broken(at("</Stream>", 150), "<"), "not well-formed in a middle stream"},
+        {broken(at("</Block>", -1), " x=\"1\">"), "text in the last block"},
+        {broken(at("<Result ", 1) + 8, "extra=\"1\" "), "unknown attribute in the first result"},
+        {broken(at("</Links>", 1), "<Link/>"), "a link without its attributes"},
+        {broken(at("</BrantelCase>", 1), "<Streams/>"), "a second list of streams"}};
+    for (const auto& [data, what] : cases) {
+        ASSERT_TRUE(WithExpat(data).startsWith(QLatin1String("FAILURE"))) << what;
+        for (const size_t runSize : {size_t(1), size_t(2000), brantel::SchemaWalker::kRunSize})
+            EXPECT_FALSE(FastPassAgrees(data, what, runSize)) << what << ", runs of " << runSize;
+    }
+    for (const size_t runSize : {size_t(1), size_t(2000), brantel::SchemaWalker::kRunSize})
+        EXPECT_TRUE(FastPassAgrees(good, "good", runSize)) << runSize;
+}
