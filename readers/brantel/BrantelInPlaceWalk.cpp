@@ -161,7 +161,8 @@ struct FileScan {
     bool carriageReturns = false;       // any \r
 };
 
-// Runs of records (the elements inside the root's children), each ending
+// Runs of records (the elements inside the root's children, and those of
+// their elements that hold elements), each ending
 // right after a literal end tag of a record and starting right after an
 // earlier one of the same tag, of about runSize bytes: in a good file a
 // run is whole records. Nothing is trusted here: a run that is not, fails
@@ -392,11 +393,16 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     // The tree is never of the whole file: the runs of records are cut out
     // and parsed one at a time, where a processing instruction marks their
     // place in the rest (the skeleton).
+    // A record's elements that hold elements of their own (a sheet's lines)
+    // are records too, so that a sheet is cut into runs like a list.
     std::vector<QByteArray> endTags;
     if (const BrantelSchema::Element* rootRule = m_Schema.Find(m_Schema.Root()))
         for (const BrantelSchema::Element* part : rootRule->childList)
-            for (const BrantelSchema::Element* record : part->childList)
-                endTags.push_back("</" + record->tag.toUtf8() + '>');
+            for (const BrantelSchema::Element* record : part->childList) {
+                endTags.push_back("</" + record->tagUtf8 + '>');
+                for (const BrantelSchema::Element* inner : record->childList)
+                    if (!inner->childList.empty()) endTags.push_back("</" + inner->tagUtf8 + '>');
+            }
     FileScan scan;
     if (!ScanFile(text, size, rootStart, endTags, m_RunSize, scan)) return false;
     const std::vector<std::uint32_t>& breaks = scan.breaks;

@@ -399,10 +399,13 @@ TEST(BrantelFastPassTest, PackedResultsAreTheResultsOfEachObject) {
 // reads it, or left to expat.
 TEST(BrantelFastPassTest, DamageAtTheEndsOfRecordsIsNeverTakenOtherwiseThanByExpat) {
     const QByteArray source = Plant(30, 12, 6);
-    const char* const ends[] = {"</Stream>", "</Block>", "</Component>",
-                                "</Sheet>",  "</Link>",  "</Description>"};
+    const char* const ends[] = {"</Stream>", "</Block>", "</Component>",  "</Sheet>",
+                                "</Line>",   "</Link>",  "</Description>"};
     const char* const inserts[] = {"<!-- c -->",
                                    "<!-- </Stream> -->",
+                                   "<!-- </Line> -->",
+                                   "</Line><Line stream=\"Z\">",
+                                   "</Sheet><Sheet name=\"Z\">",
                                    "<!-- a -- b -->",
                                    "<!--",
                                    "-->",
