@@ -275,6 +275,126 @@ bool ScanFile(const char* text, size_t size, size_t rootStart,
     return true;
 }
 
+// Appends the attributes of element to pairs (name, value, ..., nullptr),
+// or answers false for what pugixml takes and expat refuses: a '<' in a
+// value, and a name given twice where CheckAttributes cannot tell it (the
+// schema names an attribute twice on one element).
+bool GatherAttributes(const pugi::xml_node& element, bool distinct,
+                      std::vector<const char*>& pairs) {
+    const size_t first = pairs.size();
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        pairs.push_back(a.name());
+        pairs.push_back(a.value());
+    }
+    if (pairs.size() > first) {
+        // The tag's attributes lie in order in the buffer, with nothing but
+        // names, quotes, '=' and white space between the values: one look
+        // over them all.
+        const char* const lastValue = pairs.back();
+        if (std::memchr(pairs[first], '<',
+                        size_t(lastValue + std::strlen(lastValue) - pairs[first])))
+            return false;
+        if (!distinct)
+            for (size_t i = first + 2; i < pairs.size(); i += 2)
+                for (size_t j = first; j < i; j += 2)
+                    if (BrantelSchema::SameName(pairs[i], pairs[j])) return false;
+    }
+    pairs.push_back(nullptr);
+    return true;
+}
+
+// The line of each start tag, asked for in the order of the file.
+class LineCounter {
+public:
+    explicit LineCounter(const std::vector<std::uint32_t>& breaks) : m_Breaks(breaks) {}
+    // Of the tag whose '<' is at offset.
+    int LineOf(std::uint32_t offset) {
+        while (m_Next < m_Breaks.size() && m_Breaks[m_Next] < offset) ++m_Next;
+        return int(m_Next) + 1;
+    }
+
+private:
+    const std::vector<std::uint32_t>& m_Breaks;
+    size_t m_Next = 0;
+};
+
+// A run's nodes in the order expat hands them over, gathered where the run
+// was parsed, so that the walk only hands them on. The tree is let go once
+// they are gathered: the texts stay in the file's bytes.
+struct RunEvents {
+    struct Item {
+        enum Kind : std::uint8_t { Start, End, Text };
+        Kind kind = End;
+        bool split = false;          // Start: holds more than one node
+        int line = 0;                // Start
+        const char* text = nullptr;  // Start: the tag; Text: the characters
+        std::uint32_t at = 0;        // Start: its first name in pairs; Text: the size
+    };
+    std::vector<Item> items;
+    std::vector<const char*> pairs;
+
+    // False for a node the walk of the tree would give up on.
+    bool Gather(const pugi::xml_document& run, const char* text, bool distinct,
+                LineCounter& lines) {
+        for (pugi::xml_node node = run.first_child(); node; node = node.next_sibling()) {
+            if (node.type() == pugi::node_comment) {
+                if (!IsGoodComment(node.value())) return false;
+            } else if (node.type() != pugi::node_element || !Element(node, text, distinct, lines)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Start(const pugi::xml_node& element, const char* text, bool distinct, LineCounter& lines) {
+        const auto at = std::uint32_t(pairs.size());
+        if (!GatherAttributes(element, distinct, pairs)) return false;
+        const char* const name = element.name();
+        // Text split by comments or elements: pugixml drops the blank
+        // pieces that expat hands over (refused where the rule holds text).
+        const bool split = element.first_child() && element.first_child().next_sibling();
+        items.push_back(
+            {Item::Start, split, lines.LineOf(std::uint32_t(name - text - 1)), name, at});
+        return true;
+    }
+
+    bool Element(const pugi::xml_node& top, const char* text, bool distinct, LineCounter& lines) {
+        if (!Start(top, text, distinct, lines)) return false;
+        pugi::xml_node element = top;
+        pugi::xml_node next = top.first_child();
+        for (;;) {
+            if (next) {
+                switch (next.type()) {
+                    case pugi::node_element:
+                        if (!Start(next, text, distinct, lines)) return false;
+                        element = next;
+                        next = next.first_child();
+                        continue;
+                    case pugi::node_pcdata:
+                    case pugi::node_cdata: {
+                        const char* value = next.value();
+                        items.push_back(
+                            {Item::Text, false, 0, value, std::uint32_t(std::strlen(value))});
+                        break;
+                    }
+                    case pugi::node_comment:
+                        if (!IsGoodComment(next.value())) return false;
+                        break;
+                    default:  // no instruction stands after the root's start tag
+                        return false;
+                }
+                next = next.next_sibling();
+                continue;
+            }
+            items.push_back({});
+            if (element == top) return true;
+            next = element.next_sibling();
+            element = element.parent();
+        }
+    }
+};
+
 // Parses the runs of records in their order on a thread of its own, one
 // run ahead of the walk, so that pugixml's parse of the next run overlaps
 // the walk of this one. Each run lies in its own bytes of the file, which
@@ -282,8 +402,13 @@ bool ScanFile(const char* text, size_t size, size_t rootStart,
 // one walked and the next.
 class RunParser {
 public:
-    RunParser(char* text, const std::vector<Slice>& slices, unsigned options)
-        : m_Text(text), m_Slices(slices), m_Options(options) {
+    RunParser(char* text, const std::vector<Slice>& slices, unsigned options, bool distinct,
+              const std::vector<std::uint32_t>& breaks)
+        : m_Text(text),
+          m_Slices(slices),
+          m_Options(options),
+          m_Distinct(distinct),
+          m_Lines(breaks) {
         // One run is parsed where it is walked.
         if (slices.size() > 1) m_Worker = std::thread([this] { Parse(); });
     }
@@ -299,33 +424,51 @@ public:
     RunParser(const RunParser&) = delete;
     RunParser& operator=(const RunParser&) = delete;
 
-    // The next run's tree; null when it is not well-formed (or could not
-    // be parsed).
-    std::unique_ptr<pugi::xml_document> Next() {
+    // The next run's nodes; null when it is not well-formed, holds what the
+    // walk gives up on, or could not be parsed.
+    std::unique_ptr<RunEvents> Next() {
         if (!m_Worker.joinable()) return ParseRun(m_Taken++);
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Changed.wait(lock, [this] { return m_Ready; });
         m_Ready = false;
         ++m_Taken;
-        std::unique_ptr<pugi::xml_document> run = std::move(m_Run);
+        std::unique_ptr<RunEvents> run = std::move(m_Run);
         lock.unlock();
         m_Changed.notify_all();
         return run;
     }
 
+    // A run walked: its room holds the next one gathered.
+    void Recycle(std::unique_ptr<RunEvents> run) {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Spare = std::move(run);
+    }
+
 private:
-    std::unique_ptr<pugi::xml_document> ParseRun(size_t index) const {
+    std::unique_ptr<RunEvents> ParseRun(size_t index) {
         const Slice& slice = m_Slices[index];
-        auto run = std::make_unique<pugi::xml_document>();
-        if (!run->load_buffer_inplace(m_Text + slice.begin, slice.end - slice.begin,
+        pugi::xml_document tree;
+        if (!tree.load_buffer_inplace(m_Text + slice.begin, slice.end - slice.begin,
                                       m_Options | pugi::parse_fragment, pugi::encoding_utf8))
             return nullptr;
+        std::unique_ptr<RunEvents> run;
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            run = std::move(m_Spare);
+        }
+        if (run) {
+            run->items.clear();
+            run->pairs.clear();
+        } else {
+            run = std::make_unique<RunEvents>();
+        }
+        if (!run->Gather(tree, m_Text, m_Distinct, m_Lines)) return nullptr;
         return run;
     }
 
     void Parse() {
         for (size_t index = 0; index < m_Slices.size(); ++index) {
-            std::unique_ptr<pugi::xml_document> run;
+            std::unique_ptr<RunEvents> run;
             try {
                 run = ParseRun(index);
             } catch (...) {
@@ -338,7 +481,7 @@ private:
             m_Ready = true;
             lock.unlock();
             m_Changed.notify_all();
-            // The next parse starts once this run is taken: two trees at most.
+            // The next parse starts once this run is taken: two runs at most.
             lock.lock();
             m_Changed.wait(lock, [this] { return m_Stop || !m_Ready; });
             if (m_Stop) return;
@@ -348,9 +491,12 @@ private:
     char* const m_Text;
     const std::vector<Slice>& m_Slices;
     const unsigned m_Options;
+    const bool m_Distinct;
+    LineCounter m_Lines;  // of the runs' tags, used by one thread only
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
-    std::unique_ptr<pugi::xml_document> m_Run;  // parsed, not yet taken
+    std::unique_ptr<RunEvents> m_Run;    // parsed, not yet taken
+    std::unique_ptr<RunEvents> m_Spare;  // walked, for its room
     bool m_Ready = false, m_Stop = false;
     size_t m_Taken = 0;  // by the walk, when parsed here
     std::thread m_Worker;
@@ -463,37 +609,14 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     }
     if (!root || offsetOf(root.name()) != rootStart + 1) return false;
 
-    size_t nextBreak = 0;
-    auto lineOf = [&](const char* name) {
-        const auto offset = std::uint32_t(offsetOf(name) - 1);
-        while (nextBreak < breaks.size() && breaks[nextBreak] < offset) ++nextBreak;
-        return int(nextBreak) + 1;
-    };
+    LineCounter lines(breaks);  // of the skeleton's tags
     std::vector<const char*> pairs;
     auto start = [&](const pugi::xml_node& element) {
         pairs.clear();
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-            pairs.push_back(a.name());
-            pairs.push_back(a.value());
-        }
-        if (!pairs.empty()) {
-            // pugixml takes a '<' in a value. The tag's attributes lie in
-            // order in the buffer, with nothing but names, quotes, '=' and
-            // white space between the values: one look over them all.
-            const char* const lastValue = pairs.back();
-            if (std::memchr(pairs.front(), '<',
-                            size_t(lastValue + std::strlen(lastValue) - pairs.front())))
-                return false;
-            // And a name given twice: CheckAttributes tells it unless the
-            // schema names an attribute twice.
-            if (!m_Schema.AttributesAreDistinct())
-                for (size_t i = 2; i < pairs.size(); i += 2)
-                    for (size_t j = 0; j < i; j += 2)
-                        if (BrantelSchema::SameName(pairs[i], pairs[j])) return false;
-        }
-        pairs.push_back(nullptr);
+        if (!GatherAttributes(element, m_Schema.AttributesAreDistinct(), pairs)) return false;
         const char* const name = element.name();
-        StartElement(name, XmlAttributes(pairs.data()), lineOf(name), handler);
+        StartElement(name, XmlAttributes(pairs.data()),
+                     lines.LineOf(std::uint32_t(offsetOf(name) - 1)), handler);
         // Text split by comments or elements: pugixml drops the blank
         // pieces that expat hands over.
         if (m_Stack.back().rule->text && element.first_child() &&
@@ -501,14 +624,32 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
             return false;
         return true;
     };
+    // A run's nodes, handed on.
+    auto replay = [&](const RunEvents& run) {
+        for (const RunEvents::Item& item : run.items) {
+            switch (item.kind) {
+                case RunEvents::Item::Start:
+                    StartElement(item.text, XmlAttributes(run.pairs.data() + item.at), item.line,
+                                 handler);
+                    if (m_Stack.back().rule->text && item.split) return false;
+                    break;
+                case RunEvents::Item::Text:
+                    Characters(item.text, int(item.at), handler);
+                    break;
+                case RunEvents::Item::End:
+                    EndElement(handler);
+                    break;
+            }
+        }
+        return true;
+    };
 
     size_t nextSlice = 0;
-    RunParser runs(text, slices, options);
-    std::unique_ptr<pugi::xml_document> walked;  // the run being walked
-    bool inRun = false;
+    RunParser runs(text, slices, options, m_Schema.AttributesAreDistinct(), breaks);
+    std::unique_ptr<RunEvents> walked;  // the run being walked
     // One element and all it holds, in the order expat hands them over; a
     // marker in it, the run of records it stands for.
-    auto walk = [&](auto& self, const pugi::xml_node top) -> bool {
+    auto walk = [&](const pugi::xml_node top) -> bool {
         if (!start(top)) return false;
         pugi::xml_node element = top;
         pugi::xml_node next = top.first_child();
@@ -530,24 +671,11 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                         if (!IsGoodComment(next.value())) return false;
                         break;
                     case pugi::node_pi: {
-                        // Markers stand in the skeleton only: the file has no
-                        // instruction after the root's start tag.
-                        if (inRun || nextSlice == slices.size() || m_Stack.back().rule->text)
-                            return false;
+                        if (nextSlice == slices.size() || m_Stack.back().rule->text) return false;
                         ++nextSlice;
-                        walked.reset();  // before the next is parsed
+                        if (walked) runs.Recycle(std::move(walked));
                         walked = runs.Next();
-                        if (!walked) return false;
-                        inRun = true;
-                        for (pugi::xml_node node = walked->first_child(); node;
-                             node = node.next_sibling()) {
-                            if (node.type() == pugi::node_comment) {
-                                if (!IsGoodComment(node.value())) return false;
-                            } else if (node.type() != pugi::node_element || !self(self, node)) {
-                                return false;
-                            }
-                        }
-                        inRun = false;
+                        if (!walked || !replay(*walked)) return false;
                         break;
                     }
                     default:
@@ -564,7 +692,7 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     };
 
     try {
-        if (!walk(walk, root)) return false;
+        if (!walk(root)) return false;
     } catch (const Failure&) {
         return false;
     }
