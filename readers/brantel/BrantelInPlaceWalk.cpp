@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -395,13 +396,17 @@ private:
     }
 };
 
-// Parses the runs of records in their order on a thread of its own, one
-// run ahead of the walk, so that pugixml's parse of the next run overlaps
-// the walk of this one. Each run lies in its own bytes of the file, which
-// only its parse writes. At most two runs' trees are held at a time: the
-// one walked and the next.
+// Parses the runs of records in their order on a thread of its own, a few
+// runs ahead of the walk, and gathers their nodes, so that the walk of one
+// run overlaps the parse of the next. Each run lies in its own bytes of the
+// file, which only its parse writes. One tree is held at a time, and the
+// nodes of a few runs.
 class RunParser {
 public:
+    // Runs gathered and not yet walked, at most: enough that neither thread
+    // waits on the other for a moment's delay, few enough to hold little.
+    static constexpr size_t kAhead = 3;
+
     RunParser(char* text, const std::vector<Slice>& slices, unsigned options, bool distinct,
               const std::vector<std::uint32_t>& breaks)
         : m_Text(text),
@@ -429,19 +434,18 @@ public:
     std::unique_ptr<RunEvents> Next() {
         if (!m_Worker.joinable()) return ParseRun(m_Taken++);
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Changed.wait(lock, [this] { return m_Ready; });
-        m_Ready = false;
-        ++m_Taken;
-        std::unique_ptr<RunEvents> run = std::move(m_Run);
+        m_Changed.wait(lock, [this] { return !m_Ready.empty(); });
+        std::unique_ptr<RunEvents> run = std::move(m_Ready.front());
+        m_Ready.pop_front();
         lock.unlock();
         m_Changed.notify_all();
         return run;
     }
 
-    // A run walked: its room holds the next one gathered.
+    // A run walked: its room holds a later one.
     void Recycle(std::unique_ptr<RunEvents> run) {
         const std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Spare = std::move(run);
+        m_Spares.push_back(std::move(run));
     }
 
 private:
@@ -454,7 +458,10 @@ private:
         std::unique_ptr<RunEvents> run;
         {
             const std::lock_guard<std::mutex> lock(m_Mutex);
-            run = std::move(m_Spare);
+            if (!m_Spares.empty()) {
+                run = std::move(m_Spares.back());
+                m_Spares.pop_back();
+            }
         }
         if (run) {
             run->items.clear();
@@ -468,23 +475,22 @@ private:
 
     void Parse() {
         for (size_t index = 0; index < m_Slices.size(); ++index) {
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Changed.wait(lock, [this] { return m_Stop || m_Ready.size() < kAhead; });
+                if (m_Stop) return;
+            }
             std::unique_ptr<RunEvents> run;
             try {
                 run = ParseRun(index);
             } catch (...) {
                 run.reset();  // out of memory: the walk gives up on it
             }
-            std::unique_lock<std::mutex> lock(m_Mutex);
-            m_Changed.wait(lock, [this] { return m_Stop || !m_Ready; });
-            if (m_Stop) return;
-            m_Run = std::move(run);
-            m_Ready = true;
-            lock.unlock();
+            {
+                const std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Ready.push_back(std::move(run));
+            }
             m_Changed.notify_all();
-            // The next parse starts once this run is taken: two runs at most.
-            lock.lock();
-            m_Changed.wait(lock, [this] { return m_Stop || !m_Ready; });
-            if (m_Stop) return;
         }
     }
 
@@ -495,10 +501,10 @@ private:
     LineCounter m_Lines;  // of the runs' tags, used by one thread only
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
-    std::unique_ptr<RunEvents> m_Run;    // parsed, not yet taken
-    std::unique_ptr<RunEvents> m_Spare;  // walked, for its room
-    bool m_Ready = false, m_Stop = false;
-    size_t m_Taken = 0;  // by the walk, when parsed here
+    std::deque<std::unique_ptr<RunEvents>> m_Ready;    // gathered, not yet taken
+    std::vector<std::unique_ptr<RunEvents>> m_Spares;  // walked, for their room
+    bool m_Stop = false;
+    size_t m_Taken = 0;  // by the walk, when parsed where it is walked
     std::thread m_Worker;
 };
 
