@@ -405,7 +405,7 @@ class RunParser {
 public:
     // Runs gathered and not yet walked, at most: enough that neither thread
     // waits on the other for a moment's delay, few enough to hold little.
-    static constexpr size_t kAhead = 3;
+    static constexpr size_t kAhead = 2;
 
     RunParser(char* text, const std::vector<Slice>& slices, unsigned options, bool distinct,
               const std::vector<std::uint32_t>& breaks)
