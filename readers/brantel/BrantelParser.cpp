@@ -142,7 +142,8 @@ private:
         const char* end = text;
         std::uint8_t all = 0;
         for (; *end; ++end) all |= std::uint8_t(*end);
-        return all < 0x80 ? QString::fromLatin1(text, end - text) : QString::fromUtf8(text, end - text);
+        return all < 0x80 ? QString::fromLatin1(text, end - text)
+                          : QString::fromUtf8(text, end - text);
     }
 
     static QString Text(const XmlAttributes& a, const char* name,
