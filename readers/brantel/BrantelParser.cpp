@@ -47,10 +47,12 @@ struct PoolSlot {
 class CaseBuilder : public SchemaWalker::Handler {
 public:
     CaseBuilder(const BrantelSchema& schema, const BrantelModels& models, SchemaWalker& walker,
-                bool pack)
+                bool pack, const ResultSelection* selection = nullptr, QString file = QString())
         : m_Models(models),
           m_Walker(walker),
-          m_Packed(pack ? std::make_shared<simdata::Simulation::Packed>() : nullptr) {
+          m_Packed(pack || selection ? std::make_shared<simdata::Simulation::Packed>() : nullptr),
+          m_Selection(selection),
+          m_File(std::move(file)) {
         auto find = [&schema](const char* path) {
             return schema.Find(QStringLiteral("BrantelCase/") + QLatin1String(path));
         };
@@ -103,14 +105,22 @@ public:
 
     void End(const Rule& rule) override {
         const Rule* r = &rule;
-        if (r == m_Stream)
+        using simreaders::ObjectKind;
+        if (r == m_Stream) {
+            const simdata::Stream& stream = m_Case.simulation.streams.back();
+            if (m_Selection) Select(ObjectKind::Stream, QLatin1String("stream "), stream.id);
             Flush(m_Case.simulation.streams.back().results, &simdata::Simulation::Packed::streams);
-        else if (r == m_Block)
+        } else if (r == m_Block) {
+            const simdata::Block& block = m_Case.simulation.blocks.back();
+            if (m_Selection) Select(ObjectKind::Block, QLatin1String("block "), block.id);
             Flush(m_Case.simulation.blocks.back().results, &simdata::Simulation::Packed::blocks);
-        else if (r == m_Component)
+        } else if (r == m_Component) {
+            const simdata::Component& component = m_Case.simulation.components.back();
+            if (m_Selection)
+                Select(ObjectKind::Component, QLatin1String("component "), component.name);
             Flush(m_Case.simulation.components.back().results,
                   &simdata::Simulation::Packed::components);
-        else if (r == m_Description) {
+        } else if (r == m_Description) {
             m_Case.simulation.runDescription = m_Text.trimmed();
         } else if (&rule == m_Error) {
             const QString text = m_Text.trimmed();
@@ -126,7 +136,13 @@ public:
             symbol.graphic.Name = m_BlockNames.value(symbol.objectId, symbol.objectId);
         for (auto& line : m_Case.simulation.lines)
             line.graphic.Name = m_StreamNames.value(line.objectId, line.objectId);
-        if (m_Packed) {
+        if (m_Selection) {
+            // The reader lets go of the room no result took.
+            m_Case.selected = std::move(*m_Packed);
+            m_Packed.reset();
+            for (std::optional<Failure>& fault : m_Faults)
+                if (fault && !m_Case.conversionFault) m_Case.conversionFault = std::move(fault);
+        } else if (m_Packed) {
             for (simdata::ResultPack* p :
                  {&m_Packed->components, &m_Packed->streams, &m_Packed->blocks})
                 p->Shrink();
@@ -248,6 +264,20 @@ private:
     }
 
     Place Here() const { return m_Walker.Here(); }
+
+    // The object's results as the reader answers them, as its own pass over
+    // the plant makes them: selected and renamed, then converted. A value
+    // the units cannot convert is kept to be raised once the plant passes
+    // its checks, the first of each kind.
+    void Select(simreaders::ObjectKind kind, QLatin1String what, const QString& owner) {
+        m_Selection->properties.Apply(kind, m_Scratch);
+        try {
+            m_Selection->units.Apply(m_Scratch, what, owner, m_File);
+        } catch (const Failure& failure) {
+            std::optional<Failure>& first = m_Faults[size_t(kind)];
+            if (!first) first = failure;
+        }
+    }
 
     // An object's results gather in one reused vector and, at its end, are
     // packed (as lists of results a plant takes several times its file) or
@@ -404,6 +434,9 @@ private:
         *m_Line, *m_Point, *m_Stream, *m_StreamResult, *m_Block, *m_BlockResult, *m_Error, *m_Port,
         *m_Link;
     std::shared_ptr<simdata::Simulation::Packed> m_Packed;  // null: results stay in objects
+    const ResultSelection* m_Selection;                     // null: results as the file gives them
+    QString m_File;
+    std::optional<Failure> m_Faults[3];  // by simreaders::ObjectKind
     ParsedCase m_Case;
     std::vector<SimResult>* m_Results = nullptr;  // while a component, stream or block is open
     std::vector<SimResult> m_Scratch;
@@ -469,12 +502,13 @@ ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file
 std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
                                                       const BrantelSchema& schema,
                                                       const BrantelModels& models, bool packResults,
-                                                      size_t runSize) {
+                                                      size_t runSize,
+                                                      const ResultSelection* selection) {
     std::optional<ParsedCase> parsed;
     {
         SchemaWalker walker(schema, file);
         walker.SetRunSize(runSize);
-        CaseBuilder builder(schema, models, walker, packResults);
+        CaseBuilder builder(schema, models, walker, packResults, selection, file);
         if (!walker.WalkInPlace(data, builder)) return std::nullopt;
         parsed = builder.Finish();
     }
