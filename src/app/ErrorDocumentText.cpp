@@ -5,6 +5,10 @@
 
 #include <lz4.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -45,7 +49,7 @@ ErrorDocumentText::Block& ErrorDocumentText::RoomyBlock() {
         if (!m_Blocks.empty() && m_Blocks.back().size == kLargestBlock) Compress(m_Blocks.back());
         const size_t next =
             m_Blocks.empty() ? kFirstBlock : std::min(m_Blocks.back().size * 2, kLargestBlock);
-        m_Blocks.push_back({std::make_unique<char[]>(next), nullptr, 0, next, 0});
+        m_Blocks.push_back({std::make_unique_for_overwrite<char[]>(next), nullptr, 0, next, 0});
     }
     return m_Blocks.back();
 }
@@ -54,10 +58,10 @@ ErrorDocumentText::Block& ErrorDocumentText::RoomyBlock() {
 // and zlib's fastest level cost it several percent of its time.
 void ErrorDocumentText::Compress(Block& full) {
     const int bound = LZ4_compressBound(int(full.used));
-    auto packed = std::make_unique<char[]>(size_t(bound));
+    auto packed = std::make_unique_for_overwrite<char[]>(size_t(bound));
     const int size = LZ4_compress_default(full.bytes.get(), packed.get(), int(full.used), bound);
     if (size <= 0) return;  // kept as it is
-    full.compressed = std::make_unique<char[]>(size_t(size));
+    full.compressed = std::make_unique_for_overwrite<char[]>(size_t(size));
     std::memcpy(full.compressed.get(), packed.get(), size_t(size));
     full.compressedSize = size_t(size);
     full.bytes.reset();
@@ -79,7 +83,16 @@ void ErrorDocumentText::WriteNarrow(const char16_t* units, size_t size) {
         Block& block = RoomyBlock();
         const size_t n = std::min(size, block.size - block.used);
         char* to = block.bytes.get() + block.used;
-        for (size_t i = 0; i < n; ++i) to[i] = char(units[i]);
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Every unit is below 256 here, so packing with saturation is exact.
+        for (; i + 16 <= n; i += 16) {
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(low, high));
+        }
+#endif
+        for (; i < n; ++i) to[i] = char(units[i]);
         block.used += n;
         units += n;
         size -= n;
@@ -90,7 +103,7 @@ const char* ErrorDocumentText::BytesOf(size_t block, Opened& opened) const {
     const Block& from = m_Blocks[block];
     if (from.bytes) return from.bytes.get();
     if (opened.block != block) {
-        if (!opened.bytes) opened.bytes = std::make_unique<char[]>(kLargestBlock);
+        if (!opened.bytes) opened.bytes = std::make_unique_for_overwrite<char[]>(kLargestBlock);
         const int size = LZ4_decompress_safe(from.compressed.get(), opened.bytes.get(),
                                              int(from.compressedSize), int(kLargestBlock));
         if (size != int(from.used)) throw std::runtime_error("error document block damaged");
