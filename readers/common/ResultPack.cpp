@@ -74,27 +74,26 @@ std::vector<SimResult> ResultPack::Results(size_t object) const {
     size_t at = from.firstByte;
     for (size_t i = from.firstItem; i < end; ++i) {
         const Item& item = m_Items[i];
-        SimResult& result = results.emplace_back();
-        result.Name = m_Texts[item.name];
-        result.Unit = m_Texts[item.unit];
-        result.ComponentID = m_Texts[item.component];
-        if (item.valueSize == kNull) continue;
-        const auto size = qsizetype(item.valueSize & ~kWide);
-        if (item.valueSize & kWide) {
-            result.Value = QString(size, Qt::Uninitialized);
-            std::memcpy(result.Value.data(), m_Values.data() + at, size_t(size) * sizeof(char16_t));
-            at += size_t(size) * sizeof(char16_t);
-        } else {
-            if (size == 0) {
-                result.Value = QString(QLatin1String(""));
-                continue;
+        QString value;
+        if (item.valueSize != kNull) {
+            const auto size = qsizetype(item.valueSize & ~kWide);
+            const char* bytes = m_Values.data() + at;
+            if (item.valueSize & kWide) {
+                // Byte by byte: the characters need not lie on an even address.
+                value = QString(size, Qt::Uninitialized);
+                std::memcpy(value.data(), bytes, size_t(size) * sizeof(char16_t));
+                at += size_t(size) * sizeof(char16_t);
+            } else if (size == 0) {
+                value = QString(QLatin1String(""));
+            } else {
+                value = QString::fromLatin1(bytes, size);
+                at += size_t(size);
             }
-            result.Value = QString(size, Qt::Uninitialized);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(m_Values.data() + at);
-            char16_t* to = reinterpret_cast<char16_t*>(result.Value.data());
-            for (qsizetype c = 0; c < size; ++c) to[c] = char16_t(bytes[c]);
-            at += size_t(size);
         }
+        // Copied in construction: the names, units and components are
+        // shared, and each value is made once, in place.
+        results.push_back(SimResult{m_Texts[item.name], std::move(value), m_Texts[item.unit],
+                                    m_Texts[item.component]});
     }
     return results;
 }
