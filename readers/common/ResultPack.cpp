@@ -3,6 +3,7 @@
 #include "external/Failure.h"
 
 #include <cstring>
+#include <new>
 
 namespace simdata {
 
@@ -68,30 +69,48 @@ void ResultPack::Add(const std::vector<SimResult>& results) {
 
 std::vector<SimResult> ResultPack::Results(size_t object) const {
     const Object& from = m_Objects[object];
-    const size_t end = m_Objects[object + 1].firstItem;
+    const Object& to = m_Objects[object + 1];
     std::vector<SimResult> results;
-    results.reserve(end - from.firstItem);
+    results.reserve(to.firstItem - from.firstItem);
+    // The values of the object share one block, each ending in a NUL as
+    // every QString does: one allocation instead of one per value. A value
+    // changed later is copied out first while others share the block, and
+    // when it is the last one left the rest of the block is nobody's.
+    const size_t bytes = to.firstByte - from.firstByte;
+    QString::DataPointer block;
+    if (bytes > 0) {
+        const size_t room = bytes + (to.firstItem - from.firstItem);
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(qsizetype(room));
+        if (!header) throw std::bad_alloc();
+        block = QString::DataPointer(header, data, 0);
+    }
+    char16_t* next = block.data();
     size_t at = from.firstByte;
-    for (size_t i = from.firstItem; i < end; ++i) {
+    for (size_t i = from.firstItem; i < to.firstItem; ++i) {
         const Item& item = m_Items[i];
         QString value;
         if (item.valueSize != kNull) {
-            const auto size = qsizetype(item.valueSize & ~kWide);
-            const char* bytes = m_Values.data() + at;
-            if (item.valueSize & kWide) {
-                // Byte by byte: the characters need not lie on an even address.
-                value = QString(size, Qt::Uninitialized);
-                std::memcpy(value.data(), bytes, size_t(size) * sizeof(char16_t));
-                at += size_t(size) * sizeof(char16_t);
-            } else if (size == 0) {
+            const auto size = size_t(item.valueSize & ~kWide);
+            const char* bytesAt = m_Values.data() + at;
+            if (size == 0) {
                 value = QString(QLatin1String(""));
             } else {
-                value = QString::fromLatin1(bytes, size);
-                at += size_t(size);
+                if (item.valueSize & kWide) {
+                    std::memcpy(next, bytesAt, size * sizeof(char16_t));
+                    at += size * sizeof(char16_t);
+                } else {
+                    const auto* latin1 = reinterpret_cast<const unsigned char*>(bytesAt);
+                    for (size_t c = 0; c < size; ++c) next[c] = char16_t(latin1[c]);
+                    at += size;
+                }
+                next[size] = u'\0';
+                block.d_ptr()->ref();
+                value = QString(QString::DataPointer(block.d_ptr(), next, qsizetype(size)));
+                next += size + 1;
             }
         }
         // Copied in construction: the names, units and components are
-        // shared, and each value is made once, in place.
+        // shared.
         results.push_back(SimResult{m_Texts[item.name], std::move(value), m_Texts[item.unit],
                                     m_Texts[item.component]});
     }
