@@ -29,11 +29,19 @@ ObjectRowBuilder::ObjectRowBuilder(const ComponentObjects& componentObjects)
 
 const ObjectRowBuilder::ComponentName& ObjectRowBuilder::Lookup(const QString& name,
                                                                 const QString& component) {
-    const auto at = (quintptr(name.constData()) >> 4) * 0x9E3779B1u ^
-                    (quintptr(component.constData()) >> 4) * 0x85EBCA77u;
-    ComponentName& slot = m_Slots[(at ^ (at >> 16)) % kSlots];
-    if (SameText(slot.name, name) && SameText(slot.component, component)) return slot;
+    // Four places a pair may be remembered in, chosen by the top bits of a
+    // product, so that two pairs an object always has are not forever
+    // pushing each other out.
+    const std::uint64_t hash = std::uint64_t(quintptr(name.constData())) * 0x9E3779B97F4A7C15u ^
+                               std::uint64_t(quintptr(component.constData())) * 0xC2B2AE3D27D4EB4Fu;
+    const size_t set = size_t(hash >> 56) % kSets;
+    ComponentName* ways = &m_Slots[set * kWays];
+    for (size_t way = 0; way < kWays; ++way)
+        if (SameText(ways[way].name, name) && SameText(ways[way].component, component))
+            return ways[way];
 
+    ComponentName& slot = ways[m_Next[set]];
+    m_Next[set] = std::uint8_t((m_Next[set] + 1) % kWays);
     slot = ComponentName();
     if (OwnsCharacters(name) && OwnsCharacters(component)) {
         slot.name = name;
@@ -50,31 +58,29 @@ const ObjectRowBuilder::ComponentName& ObjectRowBuilder::Lookup(const QString& n
 
 std::vector<AttributeRow> ObjectRowBuilder::Rows(std::vector<SimResult>&& results,
                                                  const QString& refName) {
+    // Rows are made in place: a QString copied in construction costs a
+    // count, one assigned a call.
     std::vector<AttributeRow> rows;
     rows.reserve(results.size() + 2);
     for (SimResult& result : results) {
         if (result.ComponentID.isEmpty()) {
             if (result.Name.isEmpty()) continue;
-            AttributeRow& row = rows.emplace_back();
             if (EscapesValue(result.Name) && !result.Value.isEmpty())
-                row.Value = EscapedValue(result.Value);
-            else
-                row.Value = std::move(result.Value);
-            row.Name = std::move(result.Name);
+                result.Value = EscapedValue(result.Value);
+            rows.push_back(
+                AttributeRow{std::move(result.Name), std::move(result.Value), QString()});
             continue;
         }
         const ComponentName& component = Lookup(result.Name, result.ComponentID);
         // Results of a component this run does not know are dropped.
         if (component.rowName.isNull()) continue;
-        AttributeRow& row = rows.emplace_back();
-        row.Name = component.rowName;
-        row.Value = result.Unit == QLatin1String("!DbName") ? component.componentName
-                                                            : std::move(result.Value);
-        if (component.escaped && !row.Value.isEmpty()) row.Value = EscapedValue(row.Value);
+        QString value = result.Unit == QLatin1String("!DbName") ? component.componentName
+                                                                : std::move(result.Value);
+        if (component.escaped && !value.isEmpty()) value = EscapedValue(value);
+        rows.push_back(AttributeRow{component.rowName, std::move(value), QString()});
     }
-    AttributeRow& row = rows.emplace_back();
-    row.Name = kRefName;
-    row.Value = refName.isEmpty() ? refName : EscapedValue(refName);
+    rows.push_back(
+        AttributeRow{kRefName, refName.isEmpty() ? refName : EscapedValue(refName), QString()});
     return rows;
 }
 

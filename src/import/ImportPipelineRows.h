@@ -40,8 +40,9 @@ private:
     const ComponentName& Lookup(const QString& name, const QString& component);
 
     const ComponentObjects& m_Components;
-    static constexpr size_t kSlots = 1024;
-    std::vector<ComponentName> m_Slots = std::vector<ComponentName>(kSlots);
+    static constexpr size_t kSets = 256, kWays = 4;
+    std::vector<ComponentName> m_Slots = std::vector<ComponentName>(kSets * kWays);
+    std::vector<std::uint8_t> m_Next = std::vector<std::uint8_t>(kSets);  // the way replaced next
 };
 
 }  // namespace ImportPipeline
