@@ -115,8 +115,10 @@ template void TransferObjects<BlockIdEntry>(RunSession&, qint32, const QString&,
 
 void RecordTransferredObject(DbObjectSet& set, qint32 nOID, const QString& strName,
                              const QString& strSimName) {
-    DbObjectPtr* found = set.Find(strName);
-    if (!found || !*found) {
+    // One look-up of the name, whether the object is new or not.
+    bool added = false;
+    DbObjectPtr& found = set.FindOrAdd(strName, [&] {
+        added = true;
         auto object = std::make_shared<CDbObject>();
         object->setOID(nOID);
         object->setDatabaseName(strName);
@@ -126,10 +128,11 @@ void RecordTransferredObject(DbObjectSet& set, qint32 nOID, const QString& strNa
         auto reference = std::make_unique<CSimObject>();
         reference->Add(object.get(), strSimName, 1);
         object->setSimulatorReference(std::move(reference));
-        set.Add(object, strName);
-        return;
-    }
-    CDbObject& object = **found;
+        return object;
+    });
+    // A name held without an object stays as it is.
+    if (added || !found) return;
+    CDbObject& object = *found;
     if (object.OID() != nOID && nOID > 0) object.setOID(nOID);
     object.setTransferred(true);
     if (CSimObject* reference = object.SimulatorReference()) {
