@@ -149,6 +149,98 @@ TEST(ObjectRows, ComponentResultsTakeThePositionAndNameOfTheComponent) {
     }
 }
 
+// The edges of a write: nothing to write, only the DbName of a new object,
+// no name, a trace that cannot be written, a write the workspace refuses.
+// Each answers, writes, traces and records the same from rows as from the
+// list of the same pairs.
+class ObjectWriteEdges : public ImportFixture {
+protected:
+    struct Outcome {
+        qint32 oid = 0;
+        QStringList writes;
+        QStringList trace;
+        QString errors;
+    };
+    Outcome Write(bool fromRows, qint32 oid, const std::vector<SimResult>& results,
+                  const QString& name, int echo) {
+        ws.writes.clear();
+        main->ErrorXML().Start();
+        QString path;
+        if (echo == 1) path = EnableEcho();
+        if (echo == 2) session.setEchoFileEnabled(true);  // on, but no file open
+        const ComponentObjects components;
+        Outcome outcome;
+        if (fromRows) {
+            ImportPipeline::ObjectRowBuilder builder(components);
+            std::vector<AttributeRow> rows;
+            if (!results.empty()) rows = builder.Rows(std::vector<SimResult>(results), name);
+            outcome.oid = ImportPipeline::WriteObjectRows(
+                session, oid, QStringLiteral("Brantel"), QStringLiteral("Stream"),
+                QStringLiteral("Stream"), 7, std::move(rows), name);
+        } else {
+            QStringList list;
+            if (!results.empty()) {
+                ImportPipeline::AddResultAttributes(results, components, list);
+                ImportPipeline::AddAttribute(list, QStringLiteral("RefName"), name);
+            }
+            outcome.oid = ImportPipeline::WriteObjectResults(
+                session, oid, QStringLiteral("Brantel"), QStringLiteral("Stream"),
+                QStringLiteral("Stream"), 7, list, name);
+        }
+        if (echo == 1) session.CloseEchoFile();
+        session.setEchoFileEnabled(false);
+        for (const FakeWorkspace::Write& write : ws.writes)
+            outcome.writes << QString::number(write.oidGiven) + Dump(write.rows).join(u'|');
+        if (!path.isEmpty()) outcome.trace = EchoLines(path);
+        outcome.errors = main->ErrorXML().Text();
+        main->ErrorXML().Reset();
+        return outcome;
+    }
+};
+
+TEST_F(ObjectWriteEdges, RowsAnswerWriteTraceAndRecordAsTheList) {
+    const std::vector<SimResult> some = {Result(QStringLiteral("TEMP"), QStringLiteral("300")),
+                                         Result(QStringLiteral("PHASE"), QString())};
+    ws.failWriteNames.insert(QStringLiteral("#9"));
+    struct Case {
+        const char* what;
+        qint32 oid;
+        bool withResults;
+        const char* name;
+        int echo;  // 0 off, 1 to a file, 2 on without a file
+        qint32 answer;
+    };
+    const Case cases[] = {
+        {"nothing to write", 5, false, "FEED", 1, 0},
+        {"only the DbName", -1, false, "FEED", 1, 100},
+        {"no name", -1, true, "", 1, 100},
+        {"an update", 5, true, "FEED", 1, 5},
+        {"no trace to be had", 5, true, "FEED", 2, 0},
+        {"the workspace refuses", 9, true, "FEED", 0, 9},
+    };
+    for (const Case& c : cases) {
+        const std::vector<SimResult> results = c.withResults ? some : std::vector<SimResult>();
+        const QString name = QString::fromLatin1(c.name);
+        ws.nextOid = 100;
+        const Outcome list = Write(false, c.oid, results, name, c.echo);
+        ws.nextOid = 100;
+        const Outcome rows = Write(true, c.oid, results, name, c.echo);
+        EXPECT_EQ(list.oid, c.answer) << c.what;
+        EXPECT_EQ(rows.oid, list.oid) << c.what;
+        EXPECT_EQ(rows.writes, list.writes) << c.what;
+        EXPECT_EQ(rows.trace, list.trace) << c.what;
+        EXPECT_EQ(rows.errors, list.errors) << c.what;
+        // What the pair of paths is held to is there to be seen.
+        EXPECT_EQ(list.writes.size(), c.answer > 0 ? 1 : 0) << c.what;
+        EXPECT_EQ(list.errors.contains(QLatin1String("Failed to transfer object results")),
+                  c.echo == 2 || c.oid == 9)
+            << c.what;
+        if (c.echo == 1 && c.answer > 0) {
+            EXPECT_GT(list.trace.size(), 3) << c.what;
+        }
+    }
+}
+
 // A generated plant read by the installed reader of each format.
 class GeneratedPlantRows : public ImportFixture {
 protected:
