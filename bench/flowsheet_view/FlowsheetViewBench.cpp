@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir scratch;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
+    // An empty folder argument (to give the later ones) means a scratch folder.
+    const QString folder = argc > 1 && *argv[1] ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     QDir().mkpath(folder);
     const QString plant = QDir(folder).filePath(QStringLiteral("flowsheet.crv"));
     const QString workspace = QDir(folder).filePath(QStringLiteral("flowsheet.qws"));

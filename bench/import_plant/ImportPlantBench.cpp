@@ -7,7 +7,7 @@
 // sides run in alternating rounds and the best of each counts. Prints, per
 // format, both times and their ratio (goal: at most 2), and the import's
 // peak memory as a multiple of the results files (goal: at most 4).
-//   bench_import_plant [folder] [rounds=3] [streams=10000]
+//   bench_import_plant [folder, "" for a scratch one] [rounds=3] [streams=10000]
 
 #include "engine/SeedLoader.h"
 #include "engine/WorkspaceDatabase.h"
@@ -294,7 +294,8 @@ int main(int argc, char** argv) {
     g_Launcher.Start();
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
+    // An empty folder argument (to give the later ones) means a scratch folder.
+    const QString folder = argc > 1 && *argv[1] ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const QString streams = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("10000");
     const QString bin = QStringLiteral(SIMIMPORT_BINARY_DIR "/bin/");

@@ -94,7 +94,8 @@ std::pair<int, int> MapEverything(const QString& workspace) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : scratch.path();
+    // An empty folder argument (to give the later ones) means a scratch folder.
+    const QString folder = argc > 1 && *argv[1] ? QString::fromLocal8Bit(argv[1]) : scratch.path();
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
     const QString streams = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("10000");
     const QString bin = QStringLiteral(SIMIMPORT_BINARY_DIR "/bin/");

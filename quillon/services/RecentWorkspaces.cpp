@@ -41,10 +41,11 @@ void RememberWorkspace(const QString& path) {
     paths.removeAll(absolute);
     paths.prepend(absolute);
     try {
-        auto key = WorkspacesKey();
+        std::vector<SettingsValue> values;
         for (int i = 1; i <= kKept; ++i)
-            key->SetValue(QStringLiteral("Recent%1").arg(i),
-                          i <= paths.size() ? paths[i - 1] : QString());
+            values.push_back(
+                {QStringLiteral("Recent%1").arg(i), i <= paths.size() ? paths[i - 1] : QString()});
+        WorkspacesKey()->SetValues(values);
     } catch (const std::exception&) {
         // A settings layer that cannot be written only costs the recent list.
     }

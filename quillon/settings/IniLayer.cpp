@@ -257,13 +257,22 @@ void IniLayer::Load() {
 }
 
 void IniLayer::Write(const QString& keyPath, const QString& name, const QString& value) {
+    Write(keyPath, {{name, value}});
+}
+
+void IniLayer::Write(const QString& keyPath, const std::vector<SettingsValue>& values) {
+    if (values.empty()) return;
+    const QString& first = values.front().ValueName;
     if (m_Problem)
-        throw Failure(*m_Problem + QStringLiteral("; the value ") + name +
+        throw Failure(*m_Problem + QStringLiteral("; the value ") + first +
                       QStringLiteral(" was not saved"));
     if (m_FilePath.isEmpty()) throw Failure(QStringLiteral("The settings layer has no file"));
-    if (name.trimmed().isEmpty() || name.contains(QLatin1Char('=')) ||
-        name.contains(QLatin1Char('\n')))
-        throw Failure(QStringLiteral("A settings value cannot be named \"%1\"").arg(name));
+    for (const SettingsValue& v : values) {
+        const QString& name = v.ValueName;
+        if (name.trimmed().isEmpty() || name.contains(QLatin1Char('=')) ||
+            name.contains(QLatin1Char('\n')))
+            throw Failure(QStringLiteral("A settings value cannot be named \"%1\"").arg(name));
+    }
 
     // Start from what is on disk now, so another program's writes survive.
     std::vector<Section> sections;
@@ -276,7 +285,7 @@ void IniLayer::Write(const QString& keyPath, const QString& name, const QString&
         auto parsed = Parse(file.readAll(), error);
         if (!parsed) {
             m_Problem = ProblemText(error);
-            throw Failure(*m_Problem + QStringLiteral("; the value ") + name +
+            throw Failure(*m_Problem + QStringLiteral("; the value ") + first +
                           QStringLiteral(" was not saved"));
         }
         sections = std::move(*parsed);
@@ -288,21 +297,29 @@ void IniLayer::Write(const QString& keyPath, const QString& name, const QString&
         sections.push_back({path, {}, {}, {}, {}});
         section = sections.end() - 1;
     }
-    auto existing =
-        std::find_if(section->values.begin(), section->values.end(),
-                     [&](const SettingsValue& v) { return SameName(v.ValueName, name); });
-    if (existing != section->values.end()) {
-        existing->Value = value;
-    } else {
-        section->values.push_back({name.trimmed(), value});
-        section->valueNotes.resize(section->values.size());
+    bool changed = false;
+    for (const SettingsValue& v : values) {
+        auto existing = std::find_if(
+            section->values.begin(), section->values.end(),
+            [&](const SettingsValue& u) { return SameName(u.ValueName, v.ValueName); });
+        if (existing == section->values.end()) {
+            section->values.push_back({v.ValueName.trimmed(), v.Value});
+            section->valueNotes.resize(section->values.size());
+            changed = true;
+        } else if (existing->Value != v.Value) {
+            existing->Value = v.Value;
+            changed = true;
+        }
     }
 
-    QFileInfo(m_FilePath).absoluteDir().mkpath(QStringLiteral("."));
-    QSaveFile out(m_FilePath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(Serialise(sections)) < 0 || !out.commit())
-        throw Failure(QStringLiteral("Settings file %1 cannot be written: %2")
-                          .arg(m_FilePath, out.errorString()));
+    // A file that already says so is left alone (no rewrite, no wait on the disk).
+    if (changed) {
+        QFileInfo(m_FilePath).absoluteDir().mkpath(QStringLiteral("."));
+        QSaveFile out(m_FilePath);
+        if (!out.open(QIODevice::WriteOnly) || out.write(Serialise(sections)) < 0 || !out.commit())
+            throw Failure(QStringLiteral("Settings file %1 cannot be written: %2")
+                              .arg(m_FilePath, out.errorString()));
+    }
     m_Sections = std::move(sections);
     IndexSections();
 }

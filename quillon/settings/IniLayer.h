@@ -34,10 +34,13 @@ public:
     // naming the file and the line.
     void Load();
     // Writes one value: re-reads the file so that writes of other programs
-    // are kept, applies the change and replaces the file atomically. Raises
+    // are kept, applies the change and replaces the file atomically (left
+    // alone when it already holds that value). Raises
     // Failure when the layer is broken or the file cannot be written; the
     // file on disk is then unchanged.
     void Write(const QString& keyPath, const QString& name, const QString& value);
+    // Several values of one key in one replacement of the file: all or none.
+    void Write(const QString& keyPath, const std::vector<SettingsValue>& values);
 
     const QString& FilePath() const { return m_FilePath; }
     bool Broken() const { return m_Problem.has_value(); }

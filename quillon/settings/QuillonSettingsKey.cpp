@@ -74,6 +74,11 @@ void QuillonSettingsKey::SetValue(const QString& name, const QString& value) {
     layer.Write(m_Path, name, value);
 }
 
+void QuillonSettingsKey::SetValues(const std::vector<SettingsValue>& values) {
+    IniLayer& layer = m_Scope == 2 ? m_Store->Machine() : m_Store->User();
+    layer.Write(m_Path, values);
+}
+
 SettingsValues QuillonSettingsKey::Values() {
     // The lowest layer's order, each value overridden in place by a higher
     // layer's; values only a higher layer has follow.

@@ -23,6 +23,7 @@ public:
     int Scope() const override { return m_Scope; }
     QString GetValue(const QString& name) override;
     void SetValue(const QString& name, const QString& value) override;
+    void SetValues(const std::vector<SettingsValue>& values) override;
     SettingsValues Values() override;
 
 private:

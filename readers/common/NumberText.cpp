@@ -102,3 +102,24 @@ std::optional<double> ParseNumber(std::string_view text) {
 }
 
 }  // namespace simreaders
+
+namespace simreaders {
+
+bool IsSurelyFinite(QStringView text) {
+    const qsizetype size = text.size();
+    if (size == 0 || size >= 64) return false;
+    qsizetype i = text[0] == u'-' ? 1 : 0;
+    const auto digits = [&] {
+        const qsizetype start = i;
+        while (i < size && text[i] >= u'0' && text[i] <= u'9') ++i;
+        return i > start;
+    };
+    if (!digits()) return false;
+    if (i < size && text[i] == u'.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    return i == size;
+}
+
+}  // namespace simreaders

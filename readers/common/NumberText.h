@@ -17,4 +17,10 @@ std::optional<double> ParseNumber(QStringView text);
 // The same for UTF-8 text, as XML and JSON parsers hand it over.
 std::optional<double> ParseNumber(std::string_view text);
 
+// True when the text is surely a finite number: [-]digits[.digits], no
+// exponent, fewer than 64 characters. ParseNumber and std::from_chars both
+// read every such text whole; false says nothing, for a reader that checks
+// numbers it keeps as text and only needs the full check for the rest.
+bool IsSurelyFinite(QStringView text);
+
 }  // namespace simreaders

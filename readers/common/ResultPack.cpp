@@ -122,4 +122,36 @@ std::vector<SimResult> ResultPack::Results(size_t object) const {
     return results;
 }
 
+void ResultPack::AddResult(std::uint32_t name, std::uint32_t unit, std::uint32_t component,
+                           QStringView value) {
+    Item item{name, unit, component, kNull};
+    if (!value.isNull()) {
+        const auto size = size_t(value.size());
+        if (size >= kWide - 1)
+            throw Failure(QStringLiteral("A result value of the results file is too long"));
+        const char16_t* text = value.utf16();
+        item.valueSize = std::uint32_t(size);
+        // Most values are short numbers: narrowed on the stack, then added
+        // in one piece.
+        char narrow[64];
+        char16_t all = 0;
+        if (size <= sizeof narrow) {
+            for (size_t i = 0; i < size; ++i) {
+                all |= text[i];
+                narrow[i] = char(text[i]);
+            }
+            if (all <= 0xFF) m_Values.insert(m_Values.end(), narrow, narrow + size);
+        } else {
+            for (size_t i = 0; i < size; ++i) all |= text[i];
+            if (all <= 0xFF) m_Values.insert(m_Values.end(), text, text + size);
+        }
+        if (all > 0xFF) {
+            item.valueSize |= kWide;
+            const auto* bytes = reinterpret_cast<const char*>(text);
+            m_Values.insert(m_Values.end(), bytes, bytes + size * sizeof(char16_t));
+        }
+    }
+    m_Items.push_back(item);
+}
+
 }  // namespace simdata

@@ -69,6 +69,16 @@ private:
     std::vector<char> m_Values;
     QList<QString> m_Texts;  // 0 is the null text
     QHash<QString, std::uint32_t> m_Index;
+
+public:
+    // For a parser that packs as it reads, with no SimResult between: the
+    // index of a name, unit or component text (0 for a null text), kept by
+    // the parser and handed to AddResult with the value; EndObject closes
+    // the object whose results were added since the last.
+    std::uint32_t TextIndex(const QString& text) { return Intern(text); }
+    void AddResult(std::uint32_t name, std::uint32_t unit, std::uint32_t component,
+                   QStringView value);
+    void EndObject() { m_Objects.push_back({m_Items.size(), m_Values.size()}); }
 };
 
 }  // namespace simdata

@@ -26,12 +26,16 @@ bool SimulationReader::OpenResults(const QString& path, const QString& simulator
                           .arg(path, simreaders::FileKindText(kind)));
     if (!QFileInfo(path).isReadable()) return false;
     m_Settings = simreaders::ReaderSettings::Read(m_OpenKey, simulatorKeyPath);
+    m_Selected.reset();
     simdata::Simulation sim = Parse(path, m_Settings);
+    std::optional<SelectedResults> selected = std::move(m_Selected);
+    m_Selected.reset();
     simreaders::CheckSimulation(sim, path,
                                 [this](simreaders::SourcePart part, size_t index, size_t item) {
                                     return Locate(part, index, item);
                                 });
-    simdata::Simulation::Packed results = PackResults(sim, path);
+    simdata::Simulation::Packed results =
+        selected ? TakeSelected(std::move(*selected), sim, path) : PackResults(sim, path);
     m_Sim = std::move(sim);
     m_Results = std::move(results);
     m_Path = path;
@@ -87,6 +91,26 @@ simdata::Simulation::Packed SimulationReader::PackResults(simdata::Simulation& s
     for (simdata::ResultPack* p : {&packed.components, &packed.streams, &packed.blocks})
         p->Shrink();
     return packed;
+}
+
+void SimulationReader::SetSelectedResults(simdata::Simulation::Packed results,
+                                          std::optional<Failure> fault) {
+    m_Selected = SelectedResults{std::move(results), std::move(fault)};
+}
+
+simdata::Simulation::Packed SimulationReader::TakeSelected(SelectedResults selected,
+                                                           const simdata::Simulation& sim,
+                                                           const QString& path) {
+    const simdata::Simulation::Packed& packed = selected.results;
+    if (sim.packed || packed.components.ObjectCount() != sim.components.size() ||
+        packed.streams.ObjectCount() != sim.streams.size() ||
+        packed.blocks.ObjectCount() != sim.blocks.size())
+        throw Failure(QStringLiteral("The reader of %1 lost count of its results").arg(path));
+    if (selected.fault) throw *selected.fault;
+    for (simdata::ResultPack* p :
+         {&selected.results.components, &selected.results.streams, &selected.results.blocks})
+        p->Shrink();
+    return std::move(selected.results);
 }
 
 void SimulationReader::CloseResults() {

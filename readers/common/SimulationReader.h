@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QString>
 
+#include <optional>
+
 // A results reader that answers every call from one parsed
 // simdata::Simulation. A format's reader only parses: it implements Parse
 // (and, where its locations are better than "stream 4", Locate) and gets
@@ -73,6 +75,12 @@ protected:
                          std::vector<simdata::LinePlacement> lines,
                          const QString& graphicsFile = QString(),
                          const simreaders::SourceLocator& where = simreaders::DefaultLocation);
+    // For a parser that packs each object's results as it reads them,
+    // already selected and converted as the settings say: Parse hands them
+    // over here, with the first value its conversion refused (components
+    // first, then streams, then blocks), which is raised once the plant
+    // passes its checks, where a pass over the whole plant raises it.
+    void SetSelectedResults(simdata::Simulation::Packed results, std::optional<Failure> fault);
     // The open file's plant; its objects' results are answered by the Get
     // calls only.
     const simdata::Simulation& Simulation() const;
@@ -83,6 +91,13 @@ private:
     // Takes every object's results out of the simulation, selected and
     // converted as the settings say.
     simdata::Simulation::Packed PackResults(simdata::Simulation& sim, const QString& path) const;
+    struct SelectedResults {
+        simdata::Simulation::Packed results;
+        std::optional<Failure> fault;
+    };
+    static simdata::Simulation::Packed TakeSelected(SelectedResults selected,
+                                                    const simdata::Simulation& sim,
+                                                    const QString& path);
     void BuildIndex();
     void BuildGraphicsIndex();
     const simdata::Block* FindBlock(const QString& id, const QString& subId) const;
@@ -92,6 +107,7 @@ private:
     simreaders::ReaderSettings m_Settings;
     simdata::Simulation m_Sim;  // without results: they are in m_Results
     simdata::Simulation::Packed m_Results;
+    std::optional<SelectedResults> m_Selected;  // from Parse, until the checks pass
     QString m_Path;
     bool m_Open = false;
     QHash<QString, qsizetype> m_Streams, m_Blocks, m_Components, m_Symbols, m_Lines;

@@ -77,25 +77,28 @@ namespace {
 // The place for a message is made only when one is needed: most files
 // convert every temperature and pressure they hold.
 template <typename Where>
+QString ConvertedWith(const UnitConversion& conversion, QStringView value, QStringView unit,
+                      const QString& resultsFile, Where&& where) {
+    const auto number = ParseNumber(value);
+    if (!number)
+        throw InputFailure(resultsFile, where(),
+                           QStringLiteral("expected a number to convert from %1 to %2, found %3")
+                               .arg(unit, conversion.to, Quoted(value)));
+    const double converted = *number * conversion.factor + conversion.offset;
+    if (!std::isfinite(converted))
+        throw InputFailure(resultsFile, where(),
+                           QStringLiteral("expected a value that stays a number in %1, found %2 %3")
+                               .arg(conversion.to, value, unit));
+    // 15 digits: the arithmetic's own noise (373.95 + 273.15 =
+    // 647.0999999999999) does not reach the workspace.
+    return QString::number(converted, 'g', 15);
+}
+
+template <typename Where>
 void ConvertWith(const UnitConversion& conversion, SimResult& result, const QString& resultsFile,
                  Where&& where) {
-    if (!result.Value.isEmpty()) {
-        const auto value = ParseNumber(result.Value);
-        if (!value)
-            throw InputFailure(
-                resultsFile, where(),
-                QStringLiteral("expected a number to convert from %1 to %2, found %3")
-                    .arg(result.Unit, conversion.to, Quoted(result.Value)));
-        const double converted = *value * conversion.factor + conversion.offset;
-        if (!std::isfinite(converted))
-            throw InputFailure(
-                resultsFile, where(),
-                QStringLiteral("expected a value that stays a number in %1, found %2 %3")
-                    .arg(conversion.to, result.Value, result.Unit));
-        // 15 digits: the arithmetic's own noise (373.95 + 273.15 =
-        // 647.0999999999999) does not reach the workspace.
-        result.Value = QString::number(converted, 'g', 15);
-    }
+    if (!result.Value.isEmpty())
+        result.Value = ConvertedWith(conversion, result.Value, result.Unit, resultsFile, where);
     result.Unit = conversion.to;
 }
 
@@ -115,6 +118,13 @@ void UnitTable::Apply(std::vector<SimResult>& results, QLatin1String kind, const
             ConvertWith(*conversion, result, resultsFile, [&] {
                 return QStringLiteral("%1, result %2").arg(kind + owner, result.Name);
             });
+}
+
+QString UnitTable::ConvertedValue(const UnitConversion& conversion, QStringView value,
+                                  QStringView unit, const QString& resultsFile,
+                                  const std::function<QString()>& where) const {
+    if (value.isEmpty()) return value.toString();
+    return ConvertedWith(conversion, value, unit, resultsFile, where);
 }
 
 void UnitTable::Apply(simdata::Simulation& simulation, const QString& resultsFile) const {

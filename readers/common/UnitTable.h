@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Conversion of result units to the workspace's units, read from the file
@@ -38,6 +39,11 @@ public:
     // new unit. Raises Failure (naming resultsFile and where) when the
     // value is not a number.
     void Convert(SimResult& result, const QString& resultsFile, const QString& where) const;
+    // The value that Convert gives a result of that value and unit, for a
+    // parser that converts as it reads; where() names the place only when
+    // the value cannot be converted.
+    QString ConvertedValue(const UnitConversion& conversion, QStringView value, QStringView unit,
+                           const QString& resultsFile, const std::function<QString()>& where) const;
     // Converts every result of the simulation.
     void Apply(simdata::Simulation& simulation, const QString& resultsFile) const;
     // Converts the results of one object, named in a message as kind and

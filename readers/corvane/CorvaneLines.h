@@ -25,6 +25,10 @@ public:
 
 private:
     [[noreturn]] void FailOnBadUtf8() const;
+    // The line at m_Pos widened into m_Line when it is printable ASCII
+    // (with at most a carriage return before its end): its size, and in
+    // next where the line after it starts; -1 for any other line.
+    qsizetype WidenPlainLine(qsizetype& next);
 
     const QByteArray& m_Bytes;
     QString m_File;
@@ -35,4 +39,8 @@ private:
     QString m_Scratch;
     qsizetype m_Pos = 0;
     int m_Number = 0;
+    // Bytes the decoder has seen; past the first three it takes no byte
+    // order mark off a line, and plain ASCII lines can go around it.
+    qsizetype m_Decoded = 0;
+    bool m_DecoderPassedStart = false;
 };

@@ -3,13 +3,18 @@
 #include "CorvaneLines.h"
 #include "InputFailure.h"
 #include "NumberText.h"
+#include "PropertySelection.h"
+#include "UnitTable.h"
 #include "external/Failure.h"
 
 #include <QHash>
 #include <QSet>
 
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <deque>
 #include <unordered_set>
 
 namespace {
@@ -35,6 +40,7 @@ struct PendingComponentRef {
 // A C-locale number: what simreaders::ParseNumber accepts, checked without
 // a QLocale round trip (most lines of a file carry one).
 bool IsNumber(QStringView text) {
+    if (simreaders::IsSurelyFinite(text)) return true;
     char buffer[64];
     const qsizetype n = text.size();
     if (n == 0 || n >= qsizetype(sizeof buffer)) return simreaders::ParseNumber(text).has_value();
@@ -51,40 +57,125 @@ bool IsNumber(QStringView text) {
     return error == std::errc() && end == last && std::isfinite(value);
 }
 
-// Result names, units and component ids repeat on almost every line; one
-// shared copy of each saves an allocation per use.
-class StringPool {
+// Result names, units and component ids repeat on almost every line: each
+// is kept once, with what its first use found out about it (its index in
+// each pack, its exported name, its conversion), so a later use costs one
+// look-up.
+constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+constexpr std::uint32_t kNotExported = 0xFFFFFFFEu;
+
+struct Token {
+    explicit Token(QStringView view) : text(view.toString()) {}
+    QString text;
+    // Per pack (components, streams, blocks): the text's index there, and as
+    // a result name, its exported name's index or kNotExported.
+    mutable std::uint32_t index[3] = {kUnknown, kUnknown, kUnknown};
+    mutable std::uint32_t exported[3] = {kUnknown, kUnknown, kUnknown};
+    // As a unit: its conversion, and the index of the unit it converts to.
+    mutable bool conversionKnown = false;
+    mutable const simreaders::UnitConversion* conversion = nullptr;
+    mutable std::uint32_t convertedUnit[3] = {kUnknown, kUnknown, kUnknown};
+    // As a component id: given by a [COMPONENT] section already.
+    mutable bool declared = false;
+};
+
+// Open addressing, each slot with its token's hash: a look-up of a name
+// that is there costs a hash of a few words and one comparison.
+class TokenTable {
 public:
-    const QString& Get(QStringView text) {
-        const auto it = m_Strings.find(text);
-        if (it != m_Strings.end()) return *it;
-        return *m_Strings.insert(text.toString()).first;
+    const Token& Get(QStringView text) {
+        if (2 * (m_Tokens.size() + 1) > m_Slots.size()) Grow();
+        const size_t hash = Hash(text);
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot& slot = m_Slots[i];
+            if (!slot.token) {
+                slot = {hash, &m_Tokens.emplace_back(text)};
+                return *slot.token;
+            }
+            if (slot.hash == hash && Same(slot.token->text, text)) return *slot.token;
+        }
     }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(QStringView text) const { return qHash(text); }
+    struct Slot {
+        size_t hash = 0;
+        const Token* token = nullptr;
     };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(QStringView a, QStringView b) const { return a == b; }
-    };
-    std::unordered_set<QString, Hash, Equal> m_Strings;
+
+    static bool Same(QStringView a, QStringView b) {
+        return a.size() == b.size() &&
+               std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+    }
+
+    // Four UTF-16 units a step, from the run's seed, so that a file cannot
+    // aim at one slot.
+    size_t Hash(QStringView text) const {
+        const char* at = reinterpret_cast<const char*>(text.data());
+        size_t left = size_t(text.size()) * sizeof(QChar);
+        std::uint64_t hash = m_Seed ^ left;
+        constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+        for (; left >= 8; left -= 8, at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            hash = (hash ^ word) * kMultiplier;
+            hash ^= hash >> 29;
+        }
+        if (left > 0) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, at, left);
+            hash = (hash ^ word) * kMultiplier;
+        }
+        hash ^= hash >> 32;
+        return size_t(hash * kMultiplier >> 16);
+    }
+
+    void Grow() {
+        std::vector<Slot> grown(std::max<size_t>(64, 2 * m_Slots.size()));
+        const size_t mask = grown.size() - 1;
+        for (const Slot& slot : m_Slots) {
+            if (!slot.token) continue;
+            size_t i = slot.hash & mask;
+            while (grown[i].token) i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+        m_Slots = std::move(grown);
+    }
+
+    std::deque<Token> m_Tokens;  // where they stay while the table grows
+    std::vector<Slot> m_Slots;
+    std::uint64_t m_Seed = QHashSeed::globalSeed() * 0xD6E8FEB86659FD93u + 0x8BB84B93962EACC9u;
+};
+
+// One result line as views into it; component and unit are empty when the
+// line gives none.
+struct ResultText {
+    QStringView name, component, value, unit;
 };
 
 enum class Section { None, Run, Sheets, Component, Stream, Block, Links, End };
 
+// Where the parsed results go: into each object's vector, packed as the
+// file gives them, or packed as the reader answers them (selected and
+// converted as the settings say).
+enum class Keep { InObjects, Packed, Selected };
+
 class CorvaneParser {
 public:
     CorvaneParser(const QByteArray& bytes, const QString& fileName, CorvaneFileKind kind,
-                  const CorvaneModels& models, const CorvaneSchema& schema, bool pack)
+                  const CorvaneModels& models, const CorvaneSchema& schema, Keep keep,
+                  const simreaders::PropertySelection* properties = nullptr,
+                  const simreaders::UnitTable* units = nullptr)
         : m_Lines(bytes, fileName),
           m_File(fileName),
           m_Kind(kind),
           m_Models(models),
           m_Schema(schema),
-          m_Packed(pack ? std::make_shared<simdata::Simulation::Packed>() : nullptr) {}
+          m_Packed(keep == Keep::InObjects ? nullptr
+                                           : std::make_shared<simdata::Simulation::Packed>()),
+          m_Select(keep == Keep::Selected),
+          m_Properties(properties),
+          m_Units(units) {}
 
     simdata::Simulation Run(CorvaneLocations* locations) {
         ReadHeader();
@@ -104,8 +195,18 @@ public:
             Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
         CheckReferences();
         if (locations) *locations = std::move(m_Where);
-        m_Sim.packed = std::move(m_Packed);
+        if (!m_Select) m_Sim.packed = std::move(m_Packed);
         return std::move(m_Sim);
+    }
+
+    // After Run in Keep::Selected: the results, and the first value that
+    // could not be converted, by kind in the order components, streams,
+    // blocks.
+    simdata::Simulation::Packed TakeSelected() { return std::move(*m_Packed); }
+    std::optional<Failure> FirstConversionFault() const {
+        for (const auto& fault : m_Faults)
+            if (fault) return fault;
+        return std::nullopt;
     }
 
 private:
@@ -149,6 +250,7 @@ private:
         if (!text.endsWith(QLatin1Char(']')))
             Fail(QStringLiteral("expected a section header \"[NAME]\" closed by \"]\""));
         CloseObject();
+        m_ResultIndex = 0;
         const QStringView inner = text.mid(1, text.size() - 2).trimmed();
         const qsizetype space = inner.indexOf(QLatin1Char(' '));
         const QString word = (space < 0 ? inner : inner.left(space)).toString();
@@ -192,6 +294,7 @@ private:
                          .arg(id)
                          .arg(m_ComponentLine.value(id)));
             m_ComponentLine.insert(id, m_Line);
+            m_Tokens.Get(id).declared = true;
             m_Sim.components.push_back(simdata::Component{id, {}});
             m_Where.components.push_back(m_Line);
             m_Section = Section::Component;
@@ -249,6 +352,10 @@ private:
         // An object's results are packed once its section ends: as lists of
         // results a plant takes several times its file.
         if (!m_Packed) return;
+        if (m_Select) {
+            if (const int kind = PackKind(); kind >= 0) PackOf(kind).EndObject();
+            return;
+        }
         switch (m_Section) {
             case Section::Component:
                 return Pack(m_Sim.components.back().results, m_Packed->components);
@@ -259,6 +366,24 @@ private:
             default:
                 return;
         }
+    }
+
+    // The pack of the open section's objects (0 components, 1 streams, 2
+    // blocks, as simreaders::ObjectKind counts them), -1 outside them.
+    int PackKind() const {
+        switch (m_Section) {
+            case Section::Component:
+                return 0;
+            case Section::Stream:
+                return 1;
+            case Section::Block:
+                return 2;
+            default:
+                return -1;
+        }
+    }
+    simdata::ResultPack& PackOf(int kind) {
+        return kind == 0 ? m_Packed->components : kind == 1 ? m_Packed->streams : m_Packed->blocks;
     }
 
     static void Pack(std::vector<SimResult>& results, simdata::ResultPack& into) {
@@ -379,26 +504,48 @@ private:
         }
     }
 
+    // The words of a text between spaces; false when there are more than
+    // the room.
+    template <size_t N>
+    static bool SplitWords(QStringView text, std::array<QStringView, N>& words, size_t& count) {
+        count = 0;
+        for (qsizetype i = 0, n = text.size(); i < n;) {
+            if (text[i] == QLatin1Char(' ')) {
+                ++i;
+                continue;
+            }
+            const qsizetype start = i;
+            while (i < n && text[i] != QLatin1Char(' ')) ++i;
+            if (count == N) return false;
+            words[count++] = text.mid(start, i - start);
+        }
+        return true;
+    }
+
     void ReadPort(simdata::Block& block, QStringView rest) {
         if (!IsRun())
             Fail(QStringLiteral("\"port\" lines belong in the run file (.crv), not in a summary"));
-        const QStringList words = rest.toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (words.size() != 3 ||
+        std::array<QStringView, 3> words;
+        size_t count = 0;
+        if (!SplitWords(rest, words, count) || count != 3 ||
             (words[1] != QLatin1String("in") && words[1] != QLatin1String("out")))
             Fail(QStringLiteral("expected \"port <port> in|out <stream>\""));
-        const QString key = words[0] + QChar(0x1f) + words[2];
-        if (m_BlockPorts.contains(key))
+        // Port names repeat from block to block, and each stream is on two
+        // ports: interned, they are compared by where they are kept.
+        const Token& port = m_Tokens.Get(words[0]);
+        const Token& stream = m_Tokens.Get(words[2]);
+        if (!m_BlockPorts.insert({&port, &stream}).second)
             Fail(QStringLiteral("block %1 connects stream %2 to port %3 twice")
-                     .arg(block.id, words[2], words[0]));
-        m_BlockPorts.insert(key);
-        block.ports.push_back(PortConnection{words[2], words[1] == QLatin1String("in"), words[0]});
-        m_Ports.push_back({m_Line, block.id, words[2]});
+                     .arg(block.id, stream.text, port.text));
+        block.ports.push_back(
+            PortConnection{stream.text, words[1] == QLatin1String("in"), port.text});
+        m_Ports.push_back({m_Line, block.id, stream.text});
         m_Where.ports.back().push_back(m_Line);
     }
 
     // "NAME = value [unit]" or "NAME[COMPONENT] = value [unit]"; scanned by
     // hand, as this is the line almost every line of a large file is.
-    bool SplitResult(QStringView text, SimResult& result) {
+    static bool SplitResult(QStringView text, ResultText& result) {
         auto isLetter = [](QChar c) {
             return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
                    (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
@@ -408,12 +555,12 @@ private:
         qsizetype i = 0;
         if (n == 0 || !isLetter(text[0])) return false;
         while (i < n && (isLetter(text[i]) || isDigit(text[i]) || text[i] == QLatin1Char('_'))) ++i;
-        result.Name = m_Pool.Get(text.left(i));
+        result.name = text.left(i);
         if (i < n && text[i] == QLatin1Char('[')) {
             const qsizetype open = ++i;
             while (i < n && text[i] != QLatin1Char(']') && text[i] != QLatin1Char(' ')) ++i;
             if (i >= n || text[i] != QLatin1Char(']') || i == open) return false;
-            result.ComponentID = m_Pool.Get(text.mid(open, i - open));
+            result.component = text.mid(open, i - open);
             ++i;
         }
         while (i < n && text[i] == QLatin1Char(' ')) ++i;
@@ -423,18 +570,18 @@ private:
         const qsizetype value = i;
         while (i < n && text[i] != QLatin1Char(' ')) ++i;
         if (i == value) return false;
-        result.Value = text.mid(value, i - value).toString();
+        result.value = text.mid(value, i - value);
         while (i < n && text[i] == QLatin1Char(' ')) ++i;
         const qsizetype unit = i;
         while (i < n && text[i] != QLatin1Char(' ')) ++i;
-        if (i > unit) result.Unit = m_Pool.Get(text.mid(unit, i - unit));
+        if (i > unit) result.unit = text.mid(unit, i - unit);
         while (i < n && text[i] == QLatin1Char(' ')) ++i;
         return i == n;
     }
 
     void ReadResult(QStringView text, std::vector<SimResult>& results, bool perComponent) {
-        SimResult result;
-        if (!SplitResult(text, result)) {
+        ResultText parts;
+        if (!SplitResult(text, parts)) {
             const QString expected =
                 m_Section == Section::Stream ? QStringLiteral("name, sheet or a result")
                 : m_Section == Section::Block
@@ -443,16 +590,110 @@ private:
             Fail(QStringLiteral("expected %1 \"NAME = <number> [unit]\", found \"%2\"")
                      .arg(expected, Clip(text)));
         }
-        if (!result.ComponentID.isEmpty()) {
+        const Token* component = nullptr;
+        if (!parts.component.isEmpty()) {
             if (!perComponent) Fail(QStringLiteral("a component's result cannot name a component"));
+            component = &Recall(Role::Component, parts.component);
             // Components usually come first; only later ones wait for the end.
-            if (!m_ComponentLine.contains(result.ComponentID))
-                m_ComponentRefs.push_back({m_Line, result.ComponentID});
+            if (!component->declared) m_ComponentRefs.push_back({m_Line, component->text});
         }
-        if (!IsNumber(result.Value))
+        const Token& name = Recall(Role::Name, parts.name);
+        if (!IsNumber(parts.value))
             Fail(QStringLiteral("expected a number for result %1, found \"%2\"")
-                     .arg(result.Name, Clip(result.Value)));
+                     .arg(name.text, Clip(parts.value)));
+        const Token* unit = parts.unit.isEmpty() ? nullptr : &Recall(Role::Unit, parts.unit);
+        ++m_ResultIndex;
+        if (m_Select) return PackSelected(name, component, parts.value, unit);
+        SimResult result;
+        result.Name = name.text;
+        if (component) result.ComponentID = component->text;
+        result.Value = parts.value.toString();
+        if (unit) result.Unit = unit->text;
         results.push_back(std::move(result));
+    }
+
+    // Objects of a kind mostly list the same results in the same order: the
+    // token the same place held in the last object is tried before the
+    // table (for the first few thousand places of an object).
+    enum class Role { Name, Component, Unit };
+    static constexpr size_t kRecalledPlaces = 4096;
+    const Token& Recall(Role role, QStringView text) {
+        if (m_ResultIndex >= kRecalledPlaces) return m_Tokens.Get(text);
+        std::vector<const Token*>& seen = m_Seen[std::max(PackKind(), 0)][int(role)];
+        if (m_ResultIndex < seen.size()) {
+            const Token* last = seen[m_ResultIndex];
+            if (last && last->text.size() == text.size() &&
+                std::memcmp(last->text.constData(), text.data(),
+                            size_t(text.size()) * sizeof(QChar)) == 0)
+                return *last;
+        } else {
+            seen.resize(m_ResultIndex + 1);
+        }
+        const Token& token = m_Tokens.Get(text);
+        seen[m_ResultIndex] = &token;
+        return token;
+    }
+
+    std::uint32_t IndexIn(const Token& token, int kind) {
+        std::uint32_t& index = token.index[kind];
+        if (index == kUnknown) index = PackOf(kind).TextIndex(token.text);
+        return index;
+    }
+
+    // As the reader's pass over a parsed plant gives it: dropped or renamed
+    // as the properties say, then converted as the units say.
+    void PackSelected(const Token& name, const Token* component, QStringView value,
+                      const Token* unit) {
+        const int kind = PackKind();
+        const auto objectKind = static_cast<simreaders::ObjectKind>(kind);
+        std::uint32_t& exported = name.exported[kind];
+        if (exported == kUnknown) {
+            const std::optional<QString> as = m_Properties->ExportName(objectKind, name.text);
+            exported = !as                ? kNotExported
+                       : *as == name.text ? IndexIn(name, kind)
+                                          : PackOf(kind).TextIndex(*as);
+        }
+        if (exported == kNotExported) return;
+        std::uint32_t unitIndex = 0;
+        QString converted;
+        if (unit) {
+            if (!unit->conversionKnown) {
+                unit->conversion = m_Units->Find(unit->text);
+                unit->conversionKnown = true;
+            }
+            if (const simreaders::UnitConversion* conversion = unit->conversion) {
+                std::uint32_t& to = unit->convertedUnit[kind];
+                if (to == kUnknown) to = PackOf(kind).TextIndex(conversion->to);
+                unitIndex = to;
+                try {
+                    converted = m_Units->ConvertedValue(*conversion, value, unit->text, m_File,
+                                                        [&] { return Where(name, objectKind); });
+                    value = converted;
+                } catch (const Failure& failure) {
+                    if (!m_Faults[kind]) m_Faults[kind] = failure;
+                }
+            } else {
+                unitIndex = IndexIn(*unit, kind);
+            }
+        }
+        PackOf(kind).AddResult(exported, unitIndex, component ? IndexIn(*component, kind) : 0,
+                               value);
+    }
+
+    // "stream S1, result TEMP", the result by its exported name.
+    QString Where(const Token& name, simreaders::ObjectKind kind) const {
+        const QString exported = m_Properties->ExportName(kind, name.text).value_or(name.text);
+        switch (kind) {
+            case simreaders::ObjectKind::Component:
+                return QStringLiteral("component %1, result %2")
+                    .arg(m_Sim.components.back().name, exported);
+            case simreaders::ObjectKind::Stream:
+                return QStringLiteral("stream %1, result %2")
+                    .arg(m_Sim.streams.back().id, exported);
+            case simreaders::ObjectKind::Block:
+                return QStringLiteral("block %1, result %2").arg(m_Sim.blocks.back().id, exported);
+        }
+        return QString();
     }
 
     double Number(QStringView text, const QString& what) const {
@@ -499,7 +740,15 @@ private:
     const CorvaneSchema& m_Schema;
     simdata::Simulation m_Sim;
     std::shared_ptr<simdata::Simulation::Packed> m_Packed;  // null: results stay in objects
-    StringPool m_Pool;
+    bool m_Select;
+    const simreaders::PropertySelection* m_Properties;
+    const simreaders::UnitTable* m_Units;
+    std::optional<Failure> m_Faults[3];
+    TokenTable m_Tokens;
+    // By kind and role, the token each place of the last object's results
+    // held; m_ResultIndex is the place of the next result.
+    std::vector<const Token*> m_Seen[3][3];
+    size_t m_ResultIndex = 0;
     CorvaneLocations m_Where{{1}, {}, {}, {}, {}, {}};
 
     int m_Line = 0;
@@ -508,7 +757,15 @@ private:
     int m_Objects = 0;
     int m_SheetsLine = 0;
     QHash<QString, int> m_ComponentLine, m_StreamLine, m_BlockLine;
-    QSet<QString> m_SheetSet{QStringLiteral("Main")}, m_BlockPorts;
+    QSet<QString> m_SheetSet{QStringLiteral("Main")};
+    struct TokenPairHash {
+        size_t operator()(const std::pair<const Token*, const Token*>& pair) const {
+            return std::hash<const void*>()(pair.first) * 31 +
+                   std::hash<const void*>()(pair.second);
+        }
+    };
+    // The open block's ports, by port name and stream.
+    std::unordered_set<std::pair<const Token*, const Token*>, TokenPairHash> m_BlockPorts;
     std::vector<std::pair<int, QString>> m_SheetRefs;
     std::vector<PendingPort> m_Ports;
     std::vector<PendingLink> m_Links;
@@ -520,13 +777,28 @@ private:
 simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileName,
                                  CorvaneFileKind kind, const CorvaneModels& models,
                                  const CorvaneSchema& schema, CorvaneLocations* locations) {
-    return CorvaneParser(bytes, fileName, kind, models, schema, false).Run(locations);
+    return CorvaneParser(bytes, fileName, kind, models, schema, Keep::InObjects).Run(locations);
 }
 
 simdata::Simulation ParseCorvanePacked(const QByteArray& bytes, const QString& fileName,
                                        CorvaneFileKind kind, const CorvaneModels& models,
                                        const CorvaneSchema& schema, CorvaneLocations* locations) {
-    return CorvaneParser(bytes, fileName, kind, models, schema, true).Run(locations);
+    return CorvaneParser(bytes, fileName, kind, models, schema, Keep::Packed).Run(locations);
+}
+
+CorvaneReading ReadCorvaneSelected(const QByteArray& bytes, const QString& fileName,
+                                   CorvaneFileKind kind, const CorvaneModels& models,
+                                   const CorvaneSchema& schema,
+                                   const simreaders::PropertySelection& properties,
+                                   const simreaders::UnitTable& units,
+                                   CorvaneLocations* locations) {
+    CorvaneParser parser(bytes, fileName, kind, models, schema, Keep::Selected, &properties,
+                         &units);
+    CorvaneReading reading;
+    reading.simulation = parser.Run(locations);
+    reading.results = parser.TakeSelected();
+    reading.conversionFault = parser.FirstConversionFault();
+    return reading;
 }
 
 CorvaneFileKind CorvaneKindOf(const QString& fileName) {

@@ -2,10 +2,15 @@
 
 #include "CorvaneModels.h"
 #include "CorvaneSchema.h"
+#include "common/PropertySelection.h"
 #include "common/SimulationData.h"
+#include "common/UnitTable.h"
+#include "external/Failure.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The two Corvane results files: a run file (.crv) with connectivity and
 // sheets, and a summary (.sum) with results only.
@@ -32,6 +37,24 @@ simdata::Simulation ParseCorvanePacked(const QByteArray& bytes, const QString& f
                                        CorvaneFileKind kind, const CorvaneModels& models,
                                        const CorvaneSchema& schema,
                                        CorvaneLocations* locations = nullptr);
+
+// The same, each object's results packed as the reader answers them:
+// selected and renamed as properties say, then converted as units say. A
+// value that cannot be converted does not stop the parse: the first such
+// fault (components first, then streams, then blocks, as a pass over the
+// parsed plant meets them) is handed back, for the reader to raise once the
+// plant passes its checks.
+struct CorvaneReading {
+    simdata::Simulation simulation;  // its objects hold no results
+    simdata::Simulation::Packed results;
+    std::optional<Failure> conversionFault;
+};
+CorvaneReading ReadCorvaneSelected(const QByteArray& bytes, const QString& fileName,
+                                   CorvaneFileKind kind, const CorvaneModels& models,
+                                   const CorvaneSchema& schema,
+                                   const simreaders::PropertySelection& properties,
+                                   const simreaders::UnitTable& units,
+                                   CorvaneLocations* locations = nullptr);
 
 // The kind a file name stands for: ".sum" (any case) is a summary.
 CorvaneFileKind CorvaneKindOf(const QString& fileName);

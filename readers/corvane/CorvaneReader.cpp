@@ -17,7 +17,10 @@ simdata::Simulation CorvaneReader::Parse(const QString& path,
     const QByteArray data = simreaders::ReadResultsFile(path);
     m_Kind = CorvaneKindOf(path);
     m_Where = CorvaneLocations();
-    return ParseCorvanePacked(data, path, m_Kind, models, schema, &m_Where);
+    CorvaneReading reading = ReadCorvaneSelected(data, path, m_Kind, models, schema,
+                                                 settings.Properties(), settings.Units(), &m_Where);
+    SetSelectedResults(std::move(reading.results), std::move(reading.conversionFault));
+    return std::move(reading.simulation);
 }
 
 QString CorvaneReader::Locate(simreaders::SourcePart part, size_t index, size_t item) const {

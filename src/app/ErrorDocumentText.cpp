@@ -3,8 +3,11 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <lz4.h>
+
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace {
 
@@ -20,12 +23,10 @@ void ErrorDocumentText::Append(QStringView text) {
     // Qt's own vectorised test and conversion: a run's every character
     // passes through here.
     const bool wide = !QtPrivate::isLatin1(text);
-    if (wide) {
+    if (wide)
         Write(reinterpret_cast<const char*>(text.utf16()), size_t(text.size()) * 2);
-    } else {
-        const QByteArray narrow = text.toLatin1();
-        Write(narrow.constData(), size_t(narrow.size()));
-    }
+    else
+        WriteNarrow(text.utf16(), size_t(text.size()));
     if (!m_Runs.empty() && m_Runs.back().wide == wide)
         m_Runs.back().chars += text.size();
     else
@@ -39,21 +40,32 @@ void ErrorDocumentText::Clear() {
     m_Chars = 0;
 }
 
+ErrorDocumentText::Block& ErrorDocumentText::RoomyBlock() {
+    if (m_Blocks.empty() || m_Blocks.back().used == m_Blocks.back().size) {
+        if (!m_Blocks.empty() && m_Blocks.back().size == kLargestBlock) Compress(m_Blocks.back());
+        const size_t next =
+            m_Blocks.empty() ? kFirstBlock : std::min(m_Blocks.back().size * 2, kLargestBlock);
+        m_Blocks.push_back({std::make_unique<char[]>(next), nullptr, 0, next, 0});
+    }
+    return m_Blocks.back();
+}
+
+// LZ4 rather than zlib: a large import appends tens of mebibytes of replies,
+// and zlib's fastest level cost it several percent of its time.
+void ErrorDocumentText::Compress(Block& full) {
+    const int bound = LZ4_compressBound(int(full.used));
+    auto packed = std::make_unique<char[]>(size_t(bound));
+    const int size = LZ4_compress_default(full.bytes.get(), packed.get(), int(full.used), bound);
+    if (size <= 0) return;  // kept as it is
+    full.compressed = std::make_unique<char[]>(size_t(size));
+    std::memcpy(full.compressed.get(), packed.get(), size_t(size));
+    full.compressedSize = size_t(size);
+    full.bytes.reset();
+}
+
 void ErrorDocumentText::Write(const char* bytes, size_t size) {
     while (size > 0) {
-        if (m_Blocks.empty() || m_Blocks.back().used == m_Blocks.back().size) {
-            if (!m_Blocks.empty() && m_Blocks.back().size == kLargestBlock) {
-                Block& full = m_Blocks.back();
-                full.compressed = qCompress(reinterpret_cast<const uchar*>(full.bytes.get()),
-                                            qsizetype(full.used), 1);
-                full.compressed.squeeze();  // the room zlib was given is let go
-                full.bytes.reset();
-            }
-            const size_t next =
-                m_Blocks.empty() ? kFirstBlock : std::min(m_Blocks.back().size * 2, kLargestBlock);
-            m_Blocks.push_back({std::make_unique<char[]>(next), QByteArray(), next, 0});
-        }
-        Block& block = m_Blocks.back();
+        Block& block = RoomyBlock();
         const size_t n = std::min(size, block.size - block.used);
         std::memcpy(block.bytes.get() + block.used, bytes, n);
         block.used += n;
@@ -62,14 +74,29 @@ void ErrorDocumentText::Write(const char* bytes, size_t size) {
     }
 }
 
+void ErrorDocumentText::WriteNarrow(const char16_t* units, size_t size) {
+    while (size > 0) {
+        Block& block = RoomyBlock();
+        const size_t n = std::min(size, block.size - block.used);
+        char* to = block.bytes.get() + block.used;
+        for (size_t i = 0; i < n; ++i) to[i] = char(units[i]);
+        block.used += n;
+        units += n;
+        size -= n;
+    }
+}
+
 const char* ErrorDocumentText::BytesOf(size_t block, Opened& opened) const {
     const Block& from = m_Blocks[block];
     if (from.bytes) return from.bytes.get();
     if (opened.block != block) {
-        opened.bytes = qUncompress(from.compressed);
+        if (!opened.bytes) opened.bytes = std::make_unique<char[]>(kLargestBlock);
+        const int size = LZ4_decompress_safe(from.compressed.get(), opened.bytes.get(),
+                                             int(from.compressedSize), int(kLargestBlock));
+        if (size != int(from.used)) throw std::runtime_error("error document block damaged");
         opened.block = block;
     }
-    return opened.bytes.constData();
+    return opened.bytes.get();
 }
 
 void ErrorDocumentText::Copy(size_t at, qsizetype chars, bool wide, char16_t* out,

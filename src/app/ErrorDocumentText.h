@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringView>
 
@@ -35,17 +34,24 @@ private:
     };
     struct Block {
         std::unique_ptr<char[]> bytes;  // null once compressed
-        QByteArray compressed;
+        std::unique_ptr<char[]> compressed;
+        size_t compressedSize = 0;
         size_t size = 0;
         size_t used = 0;
     };
     // The block last uncompressed by a read.
     struct Opened {
         size_t block = size_t(-1);
-        QByteArray bytes;
+        std::unique_ptr<char[]> bytes;
     };
 
+    // The last block, a new one when it is full (a full largest block is
+    // compressed first).
+    Block& RoomyBlock();
+    static void Compress(Block& full);
     void Write(const char* bytes, size_t size);
+    // Latin-1 characters, one byte each.
+    void WriteNarrow(const char16_t* units, size_t size);
     const char* BytesOf(size_t block, Opened& opened) const;
     QString Mid(qsizetype start, qsizetype length, Opened& opened) const;
     // Copies chars characters stored from byte at, one or two bytes each,

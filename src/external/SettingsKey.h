@@ -55,5 +55,9 @@ public:
     // "" when the value does not exist.
     virtual QString GetValue(const QString& name) = 0;
     virtual void SetValue(const QString& name, const QString& value) = 0;
+    // Several values at once; a store that can writes them together.
+    virtual void SetValues(const std::vector<SettingsValue>& values) {
+        for (const SettingsValue& v : values) SetValue(v.ValueName, v.Value);
+    }
     virtual SettingsValues Values() = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,6 +150,46 @@ TEST(SettingsStore, AWriteKeepsWhatAnotherProgramWroteMeanwhile) {
     auto fresh = quillon::OpenSettingsTop(l.Open())->OpenSubKey("A");
     EXPECT_EQ(fresh->GetValue("One"), "1");
     EXPECT_EQ(fresh->GetValue("Two"), "2");
+}
+
+TEST(SettingsStore, AWriteOfTheValueTheFileHoldsLeavesTheFileAlone) {
+    Layers l;
+    auto key = quillon::OpenSettingsTop(l.Open())->OpenSubKey("A");
+    key->SetValue("One", "1");
+    key->SetValue("Empty", "");
+    // Another program writes meanwhile; the unchanged write still reads it.
+    auto other = quillon::OpenSettingsTop(l.Open())->OpenSubKey("A");
+    other->SetValue("Two", "2");
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(l.user).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const ino_t before = inode();
+    ASSERT_NE(before, ino_t(0));
+    const QByteArray bytes = ReadFile(l.user);
+    key->SetValue("one", "1");
+    key->SetValue("Empty", "");
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(ReadFile(l.user), bytes);
+    EXPECT_EQ(key->GetValue("Two"), "2");
+    // A changed value, or a new empty one, is written.
+    key->SetValue("One", "1 ");
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(quillon::OpenSettingsTop(l.Open())->OpenSubKey("A")->GetValue("One"), "1 ");
+    key->SetValue("Missing", "");
+    EXPECT_TRUE(ReadFile(l.user).contains("Missing="));
+}
+
+TEST(SettingsStore, SeveralValuesAreWrittenTogetherOrNotAtAll) {
+    Layers l;
+    auto key = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Recent");
+    key->SetValues({{"R1", "a"}, {"R2", "b"}, {"r1", "c"}});
+    auto fresh = quillon::OpenSettingsTop(l.Open())->OpenSubKey("Recent");
+    EXPECT_EQ(fresh->GetValue("R1"), "c");
+    EXPECT_EQ(fresh->GetValue("R2"), "b");
+    const QByteArray before = ReadFile(l.user);
+    EXPECT_THROW(key->SetValues({{"R3", "x"}, {"bad=name", "y"}}), Failure);
+    EXPECT_EQ(ReadFile(l.user), before);
 }
 
 TEST(SettingsStore, ABrokenLayerIsNamedAndNeverWrittenOver) {

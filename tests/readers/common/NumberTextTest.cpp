@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -84,6 +85,59 @@ TEST(ParseNumber, ReadsEveryTextAsTheCLocaleDoes) {
                                  "0.000",
                                  "0e-400"};
     for (const char* text : cases) ExpectSameAsLocale(QString::fromLatin1(text));
+}
+
+// A text IsSurelyFinite takes is one the C locale and std::from_chars
+// both read whole as a finite number.
+void ExpectSurelyFiniteIsANumber(const QString& text) {
+    if (!simreaders::IsSurelyFinite(text)) return;
+    EXPECT_TRUE(Reference(text).has_value()) << text.toStdString();
+    const QByteArray latin = text.toLatin1();
+    double value = 0;
+    const auto end = std::from_chars(latin.constData(), latin.constData() + latin.size(), value);
+    EXPECT_TRUE(end.ec == std::errc() && end.ptr == latin.constData() + latin.size() &&
+                std::isfinite(value))
+        << text.toStdString();
+}
+
+TEST(IsSurelyFinite, TakesPlainDecimalsOnlyAndEachIsANumber) {
+    const struct {
+        const char* text;
+        bool sure;
+    } cases[] = {{"0", true},     {"-0", true},   {"12.5", true}, {"007", true},    {"00.50", true},
+                 {"-1.0", true},  {"+1", false},  {"1.", false},  {".5", false},    {"-", false},
+                 {"", false},     {"1e5", false}, {"1E5", false}, {" 1", false},    {"1 ", false},
+                 {"12,5", false}, {"inf", false}, {"nan", false}, {"0x10", false},  {"1..2", false},
+                 {"--1", false},  {"1-2", false}, {"12a", false}, {"\u0661", false}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(simreaders::IsSurelyFinite(text), c.sure) << c.text;
+        ExpectSurelyFiniteIsANumber(text);
+    }
+    EXPECT_TRUE(simreaders::IsSurelyFinite(QString(63, u'9')));
+    EXPECT_FALSE(simreaders::IsSurelyFinite(QString(64, u'9')));
+    EXPECT_TRUE(simreaders::IsSurelyFinite("0." + QString(61, u'0')));
+    ExpectSurelyFiniteIsANumber("0." + QString(60, u'0') + '1');
+    ExpectSurelyFiniteIsANumber("-" + QString(62, u'9'));
+
+    // Plain decimals of every length about the limit, some with one
+    // character changed.
+    QRandomGenerator random(11);
+    const char16_t other[] = u"-.e+ ";
+    int sure = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString text = random.bounded(2) ? QStringLiteral("-") : QString();
+        for (int n = random.bounded(1, 40); n > 0; --n) text += QChar(u'0' + random.bounded(10));
+        if (random.bounded(2)) {
+            text += u'.';
+            for (int n = random.bounded(0, 40); n > 0; --n)
+                text += QChar(u'0' + random.bounded(10));
+        }
+        if (random.bounded(4) == 0) text[random.bounded(text.size())] = other[random.bounded(5)];
+        sure += simreaders::IsSurelyFinite(text) ? 1 : 0;
+        ExpectSurelyFiniteIsANumber(text);
+    }
+    EXPECT_GT(sure, 5000);
 }
 
 TEST(ParseNumber, ReadsRandomDoublesAsTheCLocaleDoes) {

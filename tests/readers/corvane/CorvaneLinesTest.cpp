@@ -168,3 +168,25 @@ TEST(CorvaneLines, EdgesOfTheFile) {
         EXPECT_EQ(walked.lines, expected.lines) << bytes.left(40).toHex().toStdString();
     }
 }
+
+// Plain ASCII lines are copied sixteen bytes at a time: every length about
+// those steps, and every way such a line can end, reads as decoded whole.
+TEST(CorvaneLines, PlainLinesOfEveryLengthAndEnding) {
+    const QByteArray endings[] = {"\n",     "\r\n",       "\r",  " \n",    "\r\r\n", "\t\n",
+                                  "\x01\n", "\xC3\xA9\n", "#\n", "\x7F\n", ""};
+    for (const int size : {0, 1, 14, 15, 16, 17, 31, 32, 33, 47, 48, 49, 200, (1 << 20) - 34,
+                           (1 << 20) - 33, (1 << 20) - 32, (1 << 20) - 1, 1 << 20, (1 << 20) + 1}) {
+        QByteArray line(size, 'x');
+        for (int i = 0; i < size; i += 7) line[i] = char(' ' + i % 95);
+        for (const QByteArray& ending : endings)
+            for (const QByteArray& bytes :
+                 {"first\n" + line + ending + "  next  \nlast", "first\n" + line + ending}) {
+                const Walk expected = WalkDecodedWhole(bytes);
+                const Walk walked = WalkLines(bytes);
+                ASSERT_EQ(walked.failure.toStdString(), expected.failure.toStdString())
+                    << size << " " << ending.toHex().toStdString();
+                ASSERT_EQ(walked.lines, expected.lines)
+                    << size << " " << ending.toHex().toStdString();
+            }
+    }
+}
