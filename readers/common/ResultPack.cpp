@@ -9,16 +9,6 @@ namespace simdata {
 
 ResultPack::ResultPack() : m_Objects(1), m_Texts{QString()} {}
 
-// The texts met last answer without a call: Add asks three times a result.
-inline std::uint32_t ResultPack::Intern(const QString& text) {
-    // A null text and an empty one compare equal; the workspace may tell
-    // them apart.
-    if (text.isNull()) return 0;
-    Recent& recent = m_Recent[(quintptr(text.constData()) >> 4) % kRecent];
-    if (recent.data == text.constData() && recent.size == text.size()) return recent.index;
-    return InternNew(text, recent);
-}
-
 std::uint32_t ResultPack::InternNew(const QString& text, Recent& recent) {
     const auto remember = [&](std::uint32_t index) {
         if (m_Texts[index].constData() == text.constData())
