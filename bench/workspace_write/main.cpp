@@ -3,7 +3,7 @@
 // rows through raw libsqlite3 (prepared statements, one transaction), in the
 // same run and on the same disk, and prints the ratio. Goal: at most 3.
 // A second figure runs the same WriteView calls inside one unit of work
-// (each call a savepoint, one commit at the end).
+// (one commit at the end; a call creating an object needs no savepoint).
 // Both sides run in alternating rounds on fresh files and the fastest round
 // of each counts, so a busy machine disturbs the ratio less.
 // With QUILLON_TEST_PG_URI naming a PostgreSQL server (a maintenance

@@ -68,13 +68,22 @@ QStringList ClassCatalog::DerivedClasses(const QString& baseName) const {
 
 const AttributeDef* ClassCatalog::Attribute(const QString& className,
                                             const QString& attribute) const {
-    const ClassInfo* info = Find(className);
-    for (int steps = 0; info && steps < 1000; ++steps) {
+    Chain& chain = m_LastChain;
+    if (!chain.Valid || chain.Of != className) {
+        chain.Classes.clear();
+        const ClassInfo* info = Find(className);
+        // The step limit guards against a cycle a damaged file might hold.
+        for (int steps = 0; info && steps < 1000; ++steps) {
+            chain.Classes.push_back(info);
+            if (info->BaseClass.isEmpty()) break;
+            info = Find(info->BaseClass);
+        }
+        chain.Of = className;
+        chain.Valid = true;
+    }
+    for (const ClassInfo* info : chain.Classes)
         for (const auto& def : info->Attributes)
             if (def.Name == attribute) return &def;
-        if (info->BaseClass.isEmpty()) return nullptr;
-        info = Find(info->BaseClass);
-    }
     return nullptr;
 }
 

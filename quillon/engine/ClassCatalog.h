@@ -54,7 +54,22 @@ public:
     QString SimulationClass(const QString& application, const QString& applicationClass) const;
 
 private:
+    // The chain of the class Attribute looked up last (a write asks for
+    // every attribute of one class in turn); a copy starts without it.
+    struct Chain {
+        Chain() = default;
+        Chain(const Chain&) {}
+        Chain& operator=(const Chain&) {
+            Valid = false;
+            return *this;
+        }
+        bool Valid = false;
+        QString Of;
+        std::vector<const ClassInfo*> Classes;
+    };
+
     QHash<QString, ClassInfo> m_Classes;
+    mutable Chain m_LastChain;
     QHash<QString, QString> m_SimulationClasses;  // key: application + '\n' + class
 };
 

@@ -1,4 +1,5 @@
 #include "external/Failure.h"
+#include "quillon/engine/DrawingFailures.h"
 #include "quillon/engine/ObjectStore.h"
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
@@ -17,14 +18,7 @@ namespace quillon {
 
 namespace {
 void RequireFinite(std::initializer_list<double> values, const QString& what) {
-    for (double value : values)
-        if (!std::isfinite(value))
-            throw Failure(
-                KelvoError(QStringLiteral("%1 has a coordinate that is not a number").arg(what)));
-}
-
-QString MissingObject(qint32 oid) {
-    return KelvoError(QStringLiteral("Object %1 does not exist in the workspace").arg(oid));
+    if (!AllFinite(values)) throw Failure(NotANumberFailure(what));
 }
 
 // The diagram and the object a graphic draws, both checked by one query.
@@ -32,9 +26,8 @@ void RequireDiagramAndObject(WorkspaceDatabase& db, qint32 diagramOid, qint32 ob
     const auto row = db.Row(QStringLiteral("SELECT (SELECT 1 FROM diagrams WHERE oid = ?),"
                                            " (SELECT 1 FROM objects WHERE oid = ?)"),
                             {diagramOid, objectOid});
-    if (!row || row->at(0).isNull())
-        throw Failure(KelvoError(QStringLiteral("Diagram %1 does not exist").arg(diagramOid)));
-    if (row->at(1).isNull()) throw Failure(MissingObject(objectOid));
+    if (!row || row->at(0).isNull()) throw Failure(MissingDiagramFailure(diagramOid));
+    if (row->at(1).isNull()) throw Failure(MissingObjectFailure(objectOid));
 }
 
 double Number(const QVariant& value, double otherwise = 0) {
@@ -232,9 +225,10 @@ void QuillonDataService::SetConnectivity(WorkspaceConnection& connection, qint32
                                              " (SELECT 1 FROM objects WHERE oid = ?),"
                                              " (SELECT 1 FROM objects WHERE oid = ?)"),
                               {streamOid, fromBlockOid, toBlockOid});
-    if (!found || found->at(0).isNull()) throw Failure(MissingObject(streamOid));
-    if (fromBlockOid > 0 && found->at(1).isNull()) throw Failure(MissingObject(fromBlockOid));
-    if (toBlockOid > 0 && found->at(2).isNull()) throw Failure(MissingObject(toBlockOid));
+    if (!found || found->at(0).isNull()) throw Failure(MissingObjectFailure(streamOid));
+    if (fromBlockOid > 0 && found->at(1).isNull())
+        throw Failure(MissingObjectFailure(fromBlockOid));
+    if (toBlockOid > 0 && found->at(2).isNull()) throw Failure(MissingObjectFailure(toBlockOid));
     const QVariant from = BlockOrNull(fromBlockOid);
     const QVariant to = BlockOrNull(toBlockOid);
     // One statement replaces the stream's row, or adds it.

@@ -7,6 +7,7 @@
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 #include "quillon/engine/WorkspaceSchema.h"
+#include "quillon/engine/WrittenObjectMemo.h"
 
 #include <QDateTime>
 
@@ -45,6 +46,38 @@ qint32 ComponentAt(WorkspaceDatabase& db, int position, const QString& name) {
                               " (?, ?, ?)"),
                {position, created, QString()});
     return created;
+}
+
+// Writes a new object's row and results as the call's last writes: inside a
+// unit without a savepoint, since the object's rows are all new and can be
+// taken out again should a statement fail. Then remembers them for the next
+// call on the object, when every text reads back as it was written.
+void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
+                     NewResults& results) {
+    static const QString undoResults = QStringLiteral("DELETE FROM results WHERE oid = ?");
+    static const QString undoObject = QStringLiteral("DELETE FROM objects WHERE oid = ?");
+    db.ExecuteAddingLastWrites(
+        [&] {
+            InsertObjectRow(db, object);
+            results.InsertAll(db, object.OID, caseOid);
+        },
+        {{undoResults, {object.OID}}, {undoObject, {object.OID}}});
+    if (!db.InUnit()) return;
+    for (const QString* text : {&object.Class, &object.Name, &object.Usage, &object.Application,
+                                &object.ApplicationClass, &object.RefName})
+        if (!ReadsBackExactly(*text)) return;
+    auto memo = std::make_unique<WrittenObjectMemo>();
+    memo->Object = object;
+    // A null text is stored, and read back, empty.
+    for (QString* text : {&memo->Object.Name, &memo->Object.RefName})
+        if (text->isNull()) *text = QLatin1String("");
+    memo->CaseOid = caseOid;
+    memo->Results.reserve(results.Values().size());
+    for (const NewResults::Entry& entry : results.Values()) {
+        if (!ReadsBackExactly(entry.Attribute) || !ReadsBackExactly(entry.Value)) return;
+        memo->Results.push_back({entry.Attribute, entry.ComponentIndex, entry.Value});
+    }
+    db.RememberWrittenObject(std::move(memo));
 }
 
 // Far beyond any simulation's component list; keeps the run data's answer,
@@ -93,7 +126,8 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
         object.Usage = usage;
         object.Application = view;
         object.ApplicationClass = applicationClass;
-        object.OID = InsertObject(db, object);
+        // The row is written with the results, once they are checked.
+        object.OID = NewObjectOid(db, object);
     } else {
         object = RequireObject(db, oid);
         if (!object.Editable)
@@ -133,7 +167,7 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
         AppendStoredResult(body, db, object, caseOid, row.Name, row.Value,
                            create ? &pending : nullptr);
     }
-    if (create) pending.InsertAll(db, object.OID, caseOid);
+    if (create) InsertNewObject(db, object, caseOid, pending);
     if (m_WriteMode != 0 && !create)
         db.Execute(QStringLiteral("UPDATE objects SET modified_at = ? WHERE oid = ?"),
                    {NowIsoUtc(), object.OID});

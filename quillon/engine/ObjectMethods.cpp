@@ -5,11 +5,13 @@
 #include "quillon/engine/ObjectStore.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/WorkspaceDatabase.h"
+#include "quillon/engine/WrittenObjectMemo.h"
 
 #include <QLocale>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace quillon {
@@ -99,23 +101,61 @@ QString ConditionCurves(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
     return QStringLiteral("%1: conditions from %2").arg(equipment.Name, written.join(" and "));
 }
 
+namespace {
+// The results whose name begins with LIQ, in the order of the key (the
+// stored texts' bytes, then the component index), from what the unit's
+// last write of this new object stored; nullopt when that is not known or
+// a name's order could differ from the bytes' order.
+std::optional<std::vector<StoredResult>> RememberedLiquidResults(const WrittenObjectMemo& memo) {
+    std::vector<StoredResult> liquid;
+    for (const StoredResult& result : memo.Results) {
+        // Inline: this looks at every result of every stream.
+        const QString& name = result.Attribute;
+        if (name.size() < 3 || name.at(0) != u'L' || name.at(1) != u'I' || name.at(2) != u'Q')
+            continue;
+        for (const QChar c : result.Attribute)
+            if (c.unicode() >= 0x80) return std::nullopt;
+        liquid.push_back(result);
+    }
+    std::sort(liquid.begin(), liquid.end(), [](const StoredResult& a, const StoredResult& b) {
+        const int order = QString::compare(a.Attribute, b.Attribute, Qt::CaseSensitive);
+        return order != 0 ? order < 0 : a.ComponentIndex < b.ComponentIndex;
+    });
+    return liquid;
+}
+}  // namespace
+
 QString CopyLiqToLiq1(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
-    const StoredObject stream = WritableObject(db, oid, caseOid);
+    // Right after the write that created the object inside a unit, its row
+    // and results are known without reading them back.
+    std::optional<StoredObject> known;
+    std::optional<std::vector<StoredResult>> liquid;
+    if (const WrittenObjectMemo* memo = db.WrittenObject(oid, caseOid)) {
+        liquid = RememberedLiquidResults(*memo);
+        if (liquid) {
+            RequireProcessCase(db, caseOid);
+            known = memo->Object;
+        }
+    }
+    const StoredObject stream = known ? *known : WritableObject(db, oid, caseOid);
     int copied = 0;
     // Only the results whose name begins with LIQ: the key's range, in the
     // same order as ReadResults gives them.
-    std::vector<StoredResult> liquid;
-    for (const auto& row : db.Rows(QStringLiteral("SELECT attribute, component_index, value FROM"
-                                                  " results WHERE oid = ? AND case_oid = ? AND"
-                                                  " attribute >= ? AND attribute < ?"
-                                                  " ORDER BY attribute, component_index"),
-                                   {oid, caseOid, QStringLiteral("LIQ"), QStringLiteral("LIR")}))
-        liquid.push_back({row[0].toString(), row[1].toInt(), row[2].toString()});
+    if (!liquid) {
+        liquid.emplace();
+        for (const auto& row :
+             db.Rows(QStringLiteral("SELECT attribute, component_index, value FROM"
+                                    " results WHERE oid = ? AND case_oid = ? AND"
+                                    " attribute >= ? AND attribute < ?"
+                                    " ORDER BY attribute, component_index"),
+                     {oid, caseOid, QStringLiteral("LIQ"), QStringLiteral("LIR")}))
+            liquid->push_back({row[0].toString(), row[1].toInt(), row[2].toString()});
+    }
     // Every copy is checked before any is stored, then all go in together
     // (as the call's last write when they fit one statement).
     std::vector<std::pair<AttributeName, QString>> copies;
     bool removes = false;
-    for (const StoredResult& result : liquid) {
+    for (const StoredResult& result : *liquid) {
         const QString& name = result.Attribute;
         if (!name.startsWith(QLatin1String("LIQ")) || name.size() < 4 || name.at(3).isDigit())
             continue;

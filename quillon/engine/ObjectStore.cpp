@@ -21,9 +21,14 @@ QString AttributeName::Text() const {
 }
 
 AttributeName ParseAttributeName(const QString& name) {
+    return ParseAttributeName(name, QString());
+}
+
+AttributeName ParseAttributeName(const QString& name, const QString& sameBase) {
     // "NAME(n)" with n a whole number from 1 to 999999999.
+    if (name.isEmpty() || name.back() != QLatin1Char(')')) return {name, 0};
     const qsizetype open = name.lastIndexOf(QLatin1Char('('));
-    if (open < 1 || !name.endsWith(QLatin1Char(')'))) return {name, 0};
+    if (open < 1) return {name, 0};
     const qsizetype digits = name.size() - open - 2;
     if (digits < 1 || digits > 9 || name.at(open + 1) == QLatin1Char('0')) return {name, 0};
     int index = 0;
@@ -32,7 +37,10 @@ AttributeName ParseAttributeName(const QString& name) {
         if (c < '0' || c > '9') return {name, 0};
         index = index * 10 + (c - '0');
     }
-    return {name.left(open), index};
+    // Components of one attribute come in a row: they share one text.
+    const QStringView base = QStringView(name).left(open);
+    if (!sameBase.isEmpty() && base == sameBase) return {sameBase, index};
+    return {base.toString(), index};
 }
 
 namespace {
@@ -73,18 +81,29 @@ void RequireProcessCase(WorkspaceDatabase& db, qint32 caseOid) {
         throw Failure(KelvoError(QStringLiteral("Process case %1 does not exist").arg(caseOid)));
 }
 
-qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
+qint32 NewObjectOid(WorkspaceDatabase& db, const StoredObject& object) {
     if (!db.Catalog().Find(object.Class))
         throw Failure(KelvoError(QStringLiteral("Class %1 does not exist").arg(object.Class)));
-    const qint32 oid = db.NextOid();
-    db.Execute(
-        QStringLiteral("INSERT INTO objects (oid, class_name, name, parent_oid, editable,"
-                       " usage, application, application_class, ref_name, modified_at)"
-                       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {oid, object.Class, object.Name, object.Parent > 0 ? QVariant(object.Parent) : QVariant(),
-         object.Editable ? 1 : 0, object.Usage, object.Application, object.ApplicationClass,
-         object.RefName, NowIsoUtc()});
-    return oid;
+    return db.NextOid();
+}
+
+void InsertObjectRow(WorkspaceDatabase& db, const StoredObject& object) {
+    static const QString sql = QStringLiteral(
+        "INSERT INTO objects (oid, class_name, name, parent_oid, editable,"
+        " usage, application, application_class, ref_name, modified_at)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    const QString modified = NowIsoUtc();
+    db.ExecuteValues(sql, {object.OID, object.Class, object.Name,
+                           object.Parent > 0 ? SqlValue(object.Parent) : SqlValue::Null(),
+                           object.Editable ? 1 : 0, object.Usage, object.Application,
+                           object.ApplicationClass, object.RefName, modified});
+}
+
+qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
+    StoredObject row = object;
+    row.OID = NewObjectOid(db, object);
+    InsertObjectRow(db, row);
+    return row.OID;
 }
 
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
@@ -115,21 +134,66 @@ QString WriteViewRecord(qint32 oid, const QString& name, const QString& body) {
 }
 
 void NewResults::Set(const QString& attribute, int componentIndex, const QString& value) {
-    for (auto& entry : m_Values)
-        if (entry.first.second == componentIndex && entry.first.first == attribute) {
-            entry.second = value;
-            return;
-        }
-    m_Values.push_back({{attribute, componentIndex}, value});
+    m_Values.push_back({attribute, componentIndex, value, false});
+    m_Settled = false;
 }
 
 void NewResults::Remove(const QString& attribute, int componentIndex) {
-    std::erase_if(m_Values, [&](const auto& entry) {
-        return entry.first.first == attribute && entry.first.second == componentIndex;
-    });
+    m_Values.push_back({attribute, componentIndex, QString(), true});
+    m_Settled = false;
 }
 
-void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) const {
+namespace {
+// The order of the results table's key (a name's UTF-16 units, then the
+// component index); for names beyond ASCII the stored order may differ,
+// which costs only speed.
+bool KeyBefore(const NewResults::Entry& a, const NewResults::Entry& b) {
+    // Components of one attribute share its text.
+    if (a.Attribute.constData() == b.Attribute.constData() &&
+        a.Attribute.size() == b.Attribute.size())
+        return a.ComponentIndex < b.ComponentIndex;
+    const qsizetype size = std::min(a.Attribute.size(), b.Attribute.size());
+    const QChar* x = a.Attribute.constData();
+    const QChar* y = b.Attribute.constData();
+    for (qsizetype i = 0; i < size; ++i)
+        if (x[i] != y[i]) return x[i].unicode() < y[i].unicode();
+    if (a.Attribute.size() != b.Attribute.size()) return a.Attribute.size() < b.Attribute.size();
+    return a.ComponentIndex < b.ComponentIndex;
+}
+}  // namespace
+
+const std::vector<NewResults::Entry>& NewResults::Values() {
+    if (m_Settled) return m_Values;
+    // Positions in key order, equal keys in the order set: an insertion
+    // sort, since the lists are short and mostly in order already.
+    const size_t size = m_Values.size();
+    std::vector<size_t> order(size);
+    for (size_t i = 0; i < size; ++i) {
+        size_t at = i;
+        while (at > 0 && KeyBefore(m_Values[i], m_Values[order[at - 1]])) {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = i;
+    }
+    // The last word on each key counts; a removal leaves nothing.
+    std::vector<Entry> settled;
+    settled.reserve(size);
+    for (size_t k = 0; k < size; ++k) {
+        Entry& entry = m_Values[order[k]];
+        if (k + 1 < size) {
+            const Entry& next = m_Values[order[k + 1]];
+            if (next.ComponentIndex == entry.ComponentIndex && next.Attribute == entry.Attribute)
+                continue;
+        }
+        if (!entry.Removed) settled.push_back(std::move(entry));
+    }
+    m_Values = std::move(settled);
+    m_Settled = true;
+    return m_Values;
+}
+
+void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
     // Rows go in groups of up to 32 per statement; the statement text
     // depends only on the group's size, every value is bound.
     constexpr size_t kGroup = 32;
@@ -137,26 +201,24 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) co
         QStringLiteral("INSERT INTO results (oid, case_oid, attribute, component_index, value)"
                        " VALUES (?, ?, ?, ?, ?)"),
         QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
-    const QVariant boundOid(oid);
-    const QVariant boundCase(caseOid);
-    SqlRow values;
-    for (size_t first = 0; first < m_Values.size(); first += kGroup) {
-        const size_t count = std::min(kGroup, m_Values.size() - first);
+    const std::vector<Entry>& rows = Values();
+    SqlValues values;
+    for (size_t first = 0; first < rows.size(); first += kGroup) {
+        const size_t count = std::min(kGroup, rows.size() - first);
         values.clear();
         values.reserve(count * 5);
-        for (size_t i = 0; i < count; ++i) {
-            const auto& entry = m_Values[first + i];
-            values.insert(values.end(), {boundOid, boundCase, entry.first.first, entry.first.second,
-                                         entry.second});
-        }
-        db.Execute(texts[count], values);
+        for (size_t i = first; i < first + count; ++i)
+            values.insert(values.end(),
+                          {oid, caseOid, rows[i].Attribute, rows[i].ComponentIndex, rows[i].Value});
+        db.ExecuteValues(texts[count], values);
     }
 }
 
 void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
                         qint32 caseOid, const QString& attribute, const QString& value,
                         NewResults* pending) {
-    const AttributeName parsed = ParseAttributeName(attribute);
+    const AttributeName parsed = pending ? ParseAttributeName(attribute, pending->LastAttribute())
+                                         : ParseAttributeName(attribute);
     const AttributeDef* def = db.Catalog().Attribute(object.Class, parsed.Base);
     QString body;
     QString type = QStringLiteral("String");

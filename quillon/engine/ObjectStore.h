@@ -30,6 +30,8 @@ struct AttributeName {
     QString Text() const;
 };
 AttributeName ParseAttributeName(const QString& name);
+// The same; when the name's base equals sameBase, the answer shares its text.
+AttributeName ParseAttributeName(const QString& name, const QString& sameBase);
 
 // The object, or nullopt.
 std::optional<StoredObject> FindObject(WorkspaceDatabase& db, qint32 oid);
@@ -38,18 +40,38 @@ StoredObject RequireObject(WorkspaceDatabase& db, qint32 oid);
 void RequireProcessCase(WorkspaceDatabase& db, qint32 caseOid);
 
 qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object);
+// The same in two steps: the class is checked and an OID taken, then (with
+// object.OID set to it) the row is written.
+qint32 NewObjectOid(WorkspaceDatabase& db, const StoredObject& object);
+void InsertObjectRow(WorkspaceDatabase& db, const StoredObject& object);
 
 // Values of an object created in the current call, written together by
-// InsertResults; a later value of the same attribute replaces an earlier one.
+// InsertAll; a later value of the same attribute replaces an earlier one.
 class NewResults {
 public:
     void Set(const QString& attribute, int componentIndex, const QString& value);
     void Remove(const QString& attribute, int componentIndex);
-    // Writes them all for the case with as few statements as it can.
-    void InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) const;
+    // Writes them all for the case with as few statements as it can, in
+    // the order of the table's key (the database then finds each row's
+    // place next to the one before).
+    void InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid);
+    struct Entry {
+        QString Attribute;
+        int ComponentIndex = 0;
+        QString Value;
+        bool Removed = false;
+    };
+    // What stays: one entry per attribute and component, in the key's order.
+    const std::vector<Entry>& Values();
+    // The attribute of the last Set or Remove (empty before the first).
+    const QString& LastAttribute() const {
+        static const QString none;
+        return m_Values.empty() ? none : m_Values.back().Attribute;
+    }
 
 private:
-    std::vector<std::pair<std::pair<QString, int>, QString>> m_Values;
+    std::vector<Entry> m_Values;  // every Set and Remove in turn, until settled
+    bool m_Settled = true;
 };
 
 // Checks a value against the object's class and stores it for the case
@@ -87,6 +109,9 @@ std::vector<StoredResult> ReadResults(WorkspaceDatabase& db, qint32 oid, qint32 
 QString WriteViewRecord(qint32 oid, const QString& name, const QString& body);
 QString AttElement(const QString& name, const QString& type, const QString& body);
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body);
+// The same with body followed by the escaped value.
+void AppendAttElementOf(QString& out, const QString& name, const QString& type, const QString& body,
+                        const QString& value);
 
 // Raises a KelvoError Failure naming every locked object among the OIDs:
 // "Object 12 (FEED) is locked: " + what.

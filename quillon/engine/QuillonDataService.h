@@ -65,6 +65,13 @@ public:
                          const QString& toPort) override;
     void LinkStreams(WorkspaceConnection& connection, qint32 firstStreamOid, qint32 secondStreamOid,
                      const QString& kind) override;
+    std::vector<RowAnswer> CreateSymbolGraphics(WorkspaceConnection& connection, qint32 diagramOid,
+                                                const std::vector<SymbolGraphicRow>& rows) override;
+    std::vector<RowAnswer> CreateConnectorGraphics(
+        WorkspaceConnection& connection, qint32 diagramOid,
+        const std::vector<ConnectorGraphicRow>& rows) override;
+    std::vector<RowAnswer> SetConnectivityRows(
+        WorkspaceConnection& connection, const std::vector<StreamConnectivityRow>& rows) override;
 
 private:
     int m_WriteMode = 1;
@@ -120,6 +127,13 @@ public:
                          const QString& toPort) override;
     void LinkStreams(WorkspaceConnection& connection, qint32 firstStreamOid, qint32 secondStreamOid,
                      const QString& kind) override;
+    std::vector<RowAnswer> CreateSymbolGraphics(WorkspaceConnection& connection, qint32 diagramOid,
+                                                const std::vector<SymbolGraphicRow>& rows) override;
+    std::vector<RowAnswer> CreateConnectorGraphics(
+        WorkspaceConnection& connection, qint32 diagramOid,
+        const std::vector<ConnectorGraphicRow>& rows) override;
+    std::vector<RowAnswer> SetConnectivityRows(
+        WorkspaceConnection& connection, const std::vector<StreamConnectivityRow>& rows) override;
 };
 
 }  // namespace quillon

@@ -124,6 +124,21 @@ void RetryingDataService::LinkStreams(WorkspaceConnection& c, qint32 firstStream
     RunWithRetry(c, [&] { Base::LinkStreams(c, firstStreamOid, secondStreamOid, kind); });
 }
 
+std::vector<RowAnswer> RetryingDataService::CreateSymbolGraphics(
+    WorkspaceConnection& c, qint32 diagramOid, const std::vector<SymbolGraphicRow>& rows) {
+    return RunWithRetry(c, [&] { return Base::CreateSymbolGraphics(c, diagramOid, rows); });
+}
+
+std::vector<RowAnswer> RetryingDataService::CreateConnectorGraphics(
+    WorkspaceConnection& c, qint32 diagramOid, const std::vector<ConnectorGraphicRow>& rows) {
+    return RunWithRetry(c, [&] { return Base::CreateConnectorGraphics(c, diagramOid, rows); });
+}
+
+std::vector<RowAnswer> RetryingDataService::SetConnectivityRows(
+    WorkspaceConnection& c, const std::vector<StreamConnectivityRow>& rows) {
+    return RunWithRetry(c, [&] { return Base::SetConnectivityRows(c, rows); });
+}
+
 qint32 RetryingObjectService::CreateWorkspaceObject(WorkspaceConnection& c,
                                                     const QString& className, const QString& name) {
     return RunWithRetry(

@@ -16,6 +16,31 @@ namespace quillon {
 
 using SqlRow = std::vector<QVariant>;
 
+// A value bound without a QVariant, for the statements that run for every
+// row an import writes: a whole number, a text (a null text binds as empty
+// text, as every text the engine writes) or NULL. A text is not copied: it
+// must outlive the statement's run.
+struct SqlValue {
+    SqlValue(qint64 integer) : Integer(integer) {}
+    SqlValue(qint32 integer) : Integer(integer) {}
+    SqlValue(const QString& text) : Text(&text) {}
+    static SqlValue Null() {
+        SqlValue value(qint64(0));
+        value.IsNull = true;
+        return value;
+    }
+    QVariant ToVariant() const {
+        if (IsNull) return {};
+        if (Text) return Text->isNull() ? QVariant(QStringLiteral("")) : QVariant(*Text);
+        return QVariant(Integer);
+    }
+
+    qint64 Integer = 0;
+    const QString* Text = nullptr;  // nullptr: a whole number or NULL
+    bool IsNull = false;
+};
+using SqlValues = std::vector<SqlValue>;
+
 // What a failed statement reports: the engine's message; when the failure
 // means the database can no longer be written, why; and whether the server
 // gave up on the transaction only because of others (a serialization
@@ -36,6 +61,14 @@ public:
     virtual ~SqlStatement() = default;
     virtual bool Run(const SqlRow& values, int* changed, StatementError* error) = 0;
     virtual bool Query(const SqlRow& values, std::vector<SqlRow>* rows, StatementError* error) = 0;
+    // Run with values bound as they stand; an engine without a direct way
+    // binds them as QVariants.
+    virtual bool RunValues(const SqlValues& values, int* changed, StatementError* error) {
+        SqlRow row;
+        row.reserve(values.size());
+        for (const SqlValue& value : values) row.push_back(value.ToVariant());
+        return Run(row, changed, error);
+    }
     // A query without values: the first column of its first row as a whole
     // number, nullopt when it has no row.
     virtual bool QueryInteger(std::optional<qint64>* result, StatementError* error) {
@@ -114,6 +147,10 @@ public:
     // (outside any transaction); only for speed, so failures are ignored.
     virtual void BeforeUnit(QSqlDatabase&) {}
     virtual void AfterUnit(QSqlDatabase&) {}
+    // True when a failed statement inside a transaction is undone alone and
+    // the transaction goes on (false: the failure ends the transaction, so
+    // every write needs its savepoint).
+    virtual bool KeepsTransactionAfterFailedStatement() const { return false; }
 };
 
 // The dialect of the workspace the name gives: a postgresql:// URI names a

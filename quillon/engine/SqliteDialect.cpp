@@ -243,6 +243,24 @@ DirectStatement::~DirectStatement() {
     sqlite3_finalize(m_Statement);
 }
 
+int DirectStatement::BindText(int at, const QString& text, char*& next,
+                              std::vector<QByteArray>& others) {
+    const qsizetype size = text.size();
+    const QChar* units = text.constData();
+    char* start = next;
+    qsizetype i = 0;
+    for (; i < size && units[i].unicode() < 0x80; ++i)
+        start[i] = static_cast<char>(units[i].unicode());
+    if (i == size) {
+        next += size;
+        return sqlite3_bind_text(m_Statement, at, start, static_cast<int>(size), SQLITE_STATIC);
+    }
+    others.push_back(text.toUtf8());
+    const QByteArray& kept = others.back();
+    return sqlite3_bind_text(m_Statement, at, kept.constData(), static_cast<int>(kept.size()),
+                             SQLITE_STATIC);
+}
+
 int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByteArray>& others) {
     sqlite3_reset(m_Statement);
     const int count = static_cast<int>(values.size());
@@ -258,24 +276,6 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
             ascii += static_cast<size_t>(static_cast<const QString*>(value.constData())->size());
     m_Buffer.resize(ascii);
     char* next = m_Buffer.data();
-    const auto bindUtf8 = [&](int at, QByteArray utf8) {
-        others.push_back(std::move(utf8));
-        const QByteArray& kept = others.back();
-        return sqlite3_bind_text(m_Statement, at, kept.constData(), static_cast<int>(kept.size()),
-                                 SQLITE_STATIC);
-    };
-    const auto bindText = [&](int at, const QString& text) {
-        const qsizetype size = text.size();
-        const ushort* units = text.utf16();
-        char* start = next;
-        qsizetype i = 0;
-        for (; i < size && units[i] < 0x80; ++i) start[i] = static_cast<char>(units[i]);
-        if (i == size) {
-            next += size;
-            return sqlite3_bind_text(m_Statement, at, start, static_cast<int>(size), SQLITE_STATIC);
-        }
-        return bindUtf8(at, text.toUtf8());
-    };
     int rc = SQLITE_OK;
     for (int i = 0; i < count && rc == SQLITE_OK; ++i) {
         const QVariant& value = values[static_cast<size_t>(i)];
@@ -308,14 +308,43 @@ int DirectStatement::Bind(const std::vector<QVariant>& values, std::vector<QByte
             }
             case QMetaType::QString: {
                 // A null text is stored empty: names and values are never NULL.
-                rc = bindText(at, *static_cast<const QString*>(value.constData()));
+                rc = BindText(at, *static_cast<const QString*>(value.constData()), next, others);
                 break;
             }
             default: {
-                rc = value.isNull() ? sqlite3_bind_null(m_Statement, at)
-                                    : bindUtf8(at, value.toString().toUtf8());
+                if (value.isNull()) {
+                    rc = sqlite3_bind_null(m_Statement, at);
+                } else {
+                    others.push_back(value.toString().toUtf8());
+                    const QByteArray& kept = others.back();
+                    rc = sqlite3_bind_text(m_Statement, at, kept.constData(),
+                                           static_cast<int>(kept.size()), SQLITE_STATIC);
+                }
             }
         }
+    }
+    return rc;
+}
+
+int DirectStatement::Bind(const SqlValues& values, std::vector<QByteArray>& others) {
+    sqlite3_reset(m_Statement);
+    const int count = static_cast<int>(values.size());
+    if (sqlite3_bind_parameter_count(m_Statement) != count) return SQLITE_RANGE;
+    // As above: ASCII texts share one buffer, every value binds as it stands.
+    size_t ascii = 0;
+    for (const SqlValue& value : values)
+        if (value.Text) ascii += static_cast<size_t>(value.Text->size());
+    m_Buffer.resize(ascii);
+    char* next = m_Buffer.data();
+    int rc = SQLITE_OK;
+    for (int i = 0; i < count && rc == SQLITE_OK; ++i) {
+        const SqlValue& value = values[static_cast<size_t>(i)];
+        if (value.Text)
+            rc = BindText(i + 1, *value.Text, next, others);
+        else if (value.IsNull)
+            rc = sqlite3_bind_null(m_Statement, i + 1);
+        else
+            rc = sqlite3_bind_int64(m_Statement, i + 1, value.Integer);
     }
     return rc;
 }
@@ -329,15 +358,7 @@ void DirectStatement::Fail(int code, StatementError* error) {
     sqlite3_reset(m_Statement);
 }
 
-bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed,
-                          StatementError* error) {
-    std::vector<QByteArray> others;
-    int rc = Bind(values, others);
-    if (rc == SQLITE_RANGE &&
-        sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
-        if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt};
-        return false;
-    }
+bool DirectStatement::Finish(int rc, int* changed, StatementError* error) {
     if (rc == SQLITE_OK) {
         do rc = sqlite3_step(m_Statement);
         while (rc == SQLITE_ROW);
@@ -349,6 +370,29 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed,
     if (changed) *changed = sqlite3_changes(m_Db);
     sqlite3_reset(m_Statement);
     return true;
+}
+
+bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed,
+                          StatementError* error) {
+    std::vector<QByteArray> others;
+    const int rc = Bind(values, others);
+    if (rc == SQLITE_RANGE &&
+        sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
+        if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt};
+        return false;
+    }
+    return Finish(rc, changed, error);
+}
+
+bool DirectStatement::RunValues(const SqlValues& values, int* changed, StatementError* error) {
+    std::vector<QByteArray> others;
+    const int rc = Bind(values, others);
+    if (rc == SQLITE_RANGE &&
+        sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
+        if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt};
+        return false;
+    }
+    return Finish(rc, changed, error);
 }
 
 bool DirectStatement::QueryInteger(std::optional<qint64>* result, StatementError* error) {
@@ -439,6 +483,9 @@ public:
     bool QueryInteger(std::optional<qint64>* result, StatementError* error) override {
         return m_Statement->QueryInteger(result, error);
     }
+    bool RunValues(const SqlValues& values, int* changed, StatementError* error) override {
+        return m_Statement->RunValues(values, changed, error);
+    }
 
 private:
     std::unique_ptr<DirectStatement> m_Statement;
@@ -506,6 +553,7 @@ public:
     // page and call (351,000 in an import of 10,000 streams). Held in
     // memory for the unit instead; a single call's small copies stay
     // cheaper with the default.
+    bool KeepsTransactionAfterFailedStatement() const override { return true; }
     void BeforeUnit(QSqlDatabase& db) override {
         sqlite::RunPlain(db, QStringLiteral("PRAGMA temp_store=MEMORY"), nullptr);
     }

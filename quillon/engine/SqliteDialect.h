@@ -99,6 +99,8 @@ public:
     // Binds, runs to completion and resets; false with SQLite's message
     // in error when it fails.
     bool Run(const std::vector<QVariant>& values, int* changed, StatementError* error);
+    // The same with values bound as they stand, without QVariants.
+    bool RunValues(const SqlValues& values, int* changed, StatementError* error);
     // Runs a query without parameters; the first column of its first row
     // as a whole number, nullopt when it has no row.
     bool QueryInteger(std::optional<qint64>* result, StatementError* error);
@@ -110,6 +112,12 @@ public:
 private:
     // Resets and binds; SQLite's result code.
     int Bind(const std::vector<QVariant>& values, std::vector<QByteArray>& others);
+    int Bind(const SqlValues& values, std::vector<QByteArray>& others);
+    // Binds a text: plain ASCII is copied to next in the buffer, other text
+    // gets its own UTF-8 copy in others.
+    int BindText(int at, const QString& text, char*& next, std::vector<QByteArray>& others);
+    // Steps a bound statement to its end and resets it.
+    bool Finish(int rc, int* changed, StatementError* error);
     // Fills error from the connection's last failure and resets.
     void Fail(int code, StatementError* error);
     DirectStatement(sqlite3* db, sqlite3_stmt* statement) : m_Db(db), m_Statement(statement) {}

@@ -10,6 +10,7 @@
 #include "quillon/engine/UtcTimestamp.h"
 #include "quillon/engine/WorkspaceFile.h"
 #include "quillon/engine/WorkspaceSchema.h"
+#include "quillon/engine/WrittenObjectMemo.h"
 
 #include <QAtomicInteger>
 #include <QDateTime>
@@ -268,8 +269,10 @@ void WorkspaceDatabase::CommitCall() {
 
 void WorkspaceDatabase::RollbackCall() noexcept {
     if (m_CallDepth <= 0) return;
-    // Cases found in what is undone must be looked up again.
+    // Cases found in what is undone must be looked up again, and what a
+    // write left may be undone with it.
     m_ProcessCases.clear();
+    m_WrittenObject.reset();
     if (m_CallDepth > m_MarkedDepth) {
         // Its savepoint was never marked: it wrote nothing.
     } else if (m_Unit || m_CallDepth > 1) {
@@ -348,6 +351,7 @@ void WorkspaceDatabase::BeginUnit() {
     m_Unit = true;
     m_UnitFault.reset();
     m_Transfer.reset();
+    m_WrittenObject.reset();
     ForgetKept();
 }
 
@@ -371,6 +375,7 @@ void WorkspaceDatabase::CommitUnit() {
     m_Unit = false;
     m_UnitFault.reset();
     m_Transfer.reset();
+    m_WrittenObject.reset();
     m_Changes.reset();
     ForgetKept();
     m_Dialect->AfterUnit(m_Db);
@@ -408,6 +413,7 @@ void WorkspaceDatabase::RollbackUnit() {
     m_Unit = false;
     m_UnitFault.reset();
     m_Transfer.reset();
+    m_WrittenObject.reset();
     ForgetKept();
     m_Dialect->AfterUnit(m_Db);
 }
@@ -436,6 +442,7 @@ const QString& WorkspaceDatabase::SavepointText(int kind, int depth) {
 
 void WorkspaceDatabase::WriteKept() {
     if (!m_NextOidUnwritten && m_KeptAudit.empty()) return;
+    if (m_AddingUnmarked) RefuseWhileAdding();
     // Written inside a call, the rows must go again if the call rolls back.
     MarkSavepoints(m_CallDepth);
     if (m_NextOidUnwritten) {
@@ -532,16 +539,24 @@ void WorkspaceDatabase::ExecuteLastWrite(const QString& sql, const SqlRow& value
     // One statement is undone whole by the database when it fails, so a
     // call whose only write this is needs no savepoint of its own; the
     // calls around it still get theirs.
-    if (!m_Unit || m_MarkedDepth >= m_CallDepth || Entry(sql).ReadsKept)
+    if (!m_Unit || m_MarkedDepth >= m_CallDepth || m_AddingUnmarked || Entry(sql).ReadsKept)
         return Execute(sql, values);
+    m_WrittenObject.reset();
     MarkSavepoints(m_CallDepth - 1);
     ExecuteNow(sql, values);
     m_LastWriteDepth = m_CallDepth;
 }
 
 void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
+    m_WrittenObject.reset();
+    const bool readsKept = Entry(sql).ReadsKept;
+    if (m_AddingUnmarked) {
+        if (readsKept) RefuseWhileAdding();
+        MarkSavepoints(m_CallDepth - 1);
+        return ExecuteNow(sql, values);
+    }
     MarkSavepoints(m_CallDepth);
-    if (Entry(sql).ReadsKept) {
+    if (readsKept) {
         WriteKept();
         ExecuteNow(sql, values);
         // The statement may have moved the OID counter itself.
@@ -549,6 +564,74 @@ void WorkspaceDatabase::Execute(const QString& sql, const SqlRow& values) {
         return;
     }
     ExecuteNow(sql, values);
+}
+
+void WorkspaceDatabase::ExecuteValues(const QString& sql, const SqlValues& values) {
+    const StatementEntry& entry = Entry(sql);
+    SqlStatement* statement = entry.Statement;
+    if (entry.ReadsKept || !statement) {
+        SqlRow row;
+        row.reserve(values.size());
+        for (const SqlValue& value : values) row.push_back(value.ToVariant());
+        return Execute(sql, row);
+    }
+    m_WrittenObject.reset();
+    MarkSavepoints(m_AddingUnmarked ? m_CallDepth - 1 : m_CallDepth);
+    StatementError error;
+    if (!statement->RunValues(values, &m_Changed, &error))
+        Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
+}
+
+void WorkspaceDatabase::RefuseWhileAdding() {
+    // Kept rows written now could not be undone with the added ones.
+    throw Failure(KelvoError(
+        QStringLiteral("The workspace %1 was asked to write kept rows among a call's added rows")
+            .arg(m_Path)));
+}
+
+void WorkspaceDatabase::ExecuteAddingLastWrites(
+    const std::function<void()>& writes, const std::vector<std::pair<QString, SqlRow>>& undo) {
+    m_WrittenObject.reset();
+    if (!m_Unit || m_MarkedDepth >= m_CallDepth || m_AddingUnmarked ||
+        !m_Dialect->KeepsTransactionAfterFailedStatement())
+        return writes();
+    MarkSavepoints(m_CallDepth - 1);
+    m_AddingUnmarked = true;
+    try {
+        writes();
+    } catch (...) {
+        m_AddingUnmarked = false;
+        UndoAdded(undo);
+        throw;
+    }
+    m_AddingUnmarked = false;
+    m_LastWriteDepth = m_CallDepth;
+}
+
+void WorkspaceDatabase::UndoAdded(const std::vector<std::pair<QString, SqlRow>>& undo) noexcept {
+    // A spoiled unit is rolled back whole anyway.
+    if (m_UnitFault) return;
+    try {
+        for (const auto& [sql, values] : undo) ExecuteNow(sql, values);
+    } catch (...) {
+        if (!m_UnitFault)
+            m_UnitFault = StorageFailure(
+                KelvoError(QStringLiteral("The workspace %1 could not take out the rows of a "
+                                          "failed call; nothing of the unit of work is saved")
+                               .arg(m_Path)),
+                StorageFailure::Cause::InputOutput);
+    }
+}
+
+void WorkspaceDatabase::RememberWrittenObject(std::unique_ptr<WrittenObjectMemo> memo) {
+    if (m_Unit) m_WrittenObject = std::move(memo);
+}
+
+const WrittenObjectMemo* WorkspaceDatabase::WrittenObject(qint32 oid, qint32 caseOid) const {
+    if (!m_Unit || !m_WrittenObject || m_WrittenObject->Object.OID != oid ||
+        m_WrittenObject->CaseOid != caseOid)
+        return nullptr;
+    return m_WrittenObject.get();
 }
 
 void WorkspaceDatabase::ExecuteNow(const QString& sql, const SqlRow& values) {

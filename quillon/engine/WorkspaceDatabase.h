@@ -11,8 +11,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QSqlQuery;
@@ -20,6 +22,7 @@ class QSqlQuery;
 namespace quillon {
 
 struct TransferMemo;
+struct WrittenObjectMemo;
 class UnitChanges;
 
 // One open workspace (a file, or a database on a server): its own database
@@ -49,6 +52,15 @@ public:
     // follows it but the commit: inside a unit the call then needs no
     // savepoint (a failed statement is undone whole).
     void ExecuteLastWrite(const QString& sql, const SqlRow& values = {});
+    // Execute with the values bound as they stand (the rows of an import).
+    void ExecuteValues(const QString& sql, const SqlValues& values);
+    // The last writes of a call that only add rows, which the undo
+    // statements take out again. Inside a unit, on a database that keeps its
+    // transaction after a failed statement, they go without the call's
+    // savepoint: should one fail, the undo statements take out what the
+    // earlier ones added (when even that fails, the unit is spoiled).
+    void ExecuteAddingLastWrites(const std::function<void()>& writes,
+                                 const std::vector<std::pair<QString, SqlRow>>& undo);
     std::vector<SqlRow> Rows(const QString& sql, const SqlRow& values = {});
     std::optional<SqlRow> Row(const QString& sql, const SqlRow& values = {});
     // The first column of the first row; an invalid QVariant when no row.
@@ -85,6 +97,11 @@ public:
     TransferMemo& Transfer();
     // Forgets the transfer outside a unit (a unit forgets it when it ends).
     void EndTransfer();
+    // What the unit's last write of a new object stored (see
+    // WrittenObjectMemo), kept only inside a unit until the next write or
+    // rollback; nullptr when there is none for this object and case.
+    void RememberWrittenObject(std::unique_ptr<WrittenObjectMemo> memo);
+    const WrittenObjectMemo* WrittenObject(qint32 oid, qint32 caseOid) const;
     // Rows changed by the last Execute.
     int ChangedRows() const { return m_Changed; }
 
@@ -128,6 +145,9 @@ private:
     void WriteKept();
     void ForgetKept();
     void ExecuteNow(const QString& sql, const SqlRow& values);
+    [[noreturn]] void RefuseWhileAdding();
+    // Takes out what a failed ExecuteAddingLastWrites added.
+    void UndoAdded(const std::vector<std::pair<QString, SqlRow>>& undo) noexcept;
     // The savepoint statements of each depth, built once.
     const QString& SavepointText(int kind, int depth);
 
@@ -178,6 +198,9 @@ private:
     // The storage failure that spoiled the open unit.
     std::optional<StorageFailure> m_UnitFault;
     std::unique_ptr<TransferMemo> m_Transfer;
+    std::unique_ptr<WrittenObjectMemo> m_WrittenObject;
+    // While ExecuteAddingLastWrites runs its writes without the call's savepoint.
+    bool m_AddingUnmarked = false;
     std::unique_ptr<UnitChanges> m_Changes;
     std::optional<ClassCatalog> m_Catalog;
     QSet<qint32> m_ProcessCases;

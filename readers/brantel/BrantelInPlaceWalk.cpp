@@ -10,11 +10,21 @@
 
 #include <QByteArray>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace brantel {
@@ -104,77 +114,35 @@ int Utf8Length(const unsigned char* p, const unsigned char* end) {
     return c >= least && IsXmlChar(c) ? n : 0;
 }
 
-// Every byte is part of a character XML allows, in UTF-8; the offsets of
-// the line breaks (\n, \r\n and a lone \r, each one) are kept.
-bool ScanText(const char* text, size_t size, std::vector<std::uint32_t>& breaks) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
-    const auto* const end = begin + size;
-    const auto* p = begin;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            // No byte of the eight is a control character or above ASCII.
-            if (((word - kOnes * 0x20) | word) & kHigh) {
-                // some byte needs a look (the test may flag one too many)
-            } else {
-                p += 8;
-                continue;
-            }
-        }
-        const unsigned char c = *p;
-        if (c >= 0x80) {
-            const int n = Utf8Length(p, end);
-            if (n == 0) return false;
-            p += n;
-            continue;
-        }
-        if (c < 0x20) {
-            if (c == '\n' || (c == '\r' && (p + 1 == end || p[1] != '\n')))
-                breaks.push_back(std::uint32_t(p - begin));
-            else if (c != '\t' && c != '\r')
-                return false;
-        }
-        ++p;
-    }
-    return true;
-}
-
-// Every & starts a reference to one of the five predefined entities or a
+// A reference at p (an '&') to one of the five predefined entities or a
 // character reference to a character XML allows: pugixml leaves any other
 // as it stands, where expat refuses it.
-bool ScanReferences(const char* text, size_t size) {
-    const char* const end = text + size;
-    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, '&', size_t(end - p))));
-         ++p) {
-        const char* q = p + 1;
-        const char* semicolon = static_cast<const char*>(
-            std::memchr(q, ';', size_t(std::min<std::ptrdiff_t>(end - q, 12))));
-        if (!semicolon) return false;
-        const std::string_view name(q, size_t(semicolon - q));
-        if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")
-            continue;
-        if (name.size() < 2 || name[0] != '#') return false;
-        const bool hex = name[1] == 'x';
-        const std::string_view digits = name.substr(hex ? 2 : 1);
-        if (digits.empty()) return false;
-        std::uint32_t code = 0;
-        for (const char d : digits) {
-            int v = -1;
-            if (d >= '0' && d <= '9')
-                v = d - '0';
-            else if (hex && d >= 'a' && d <= 'f')
-                v = d - 'a' + 10;
-            else if (hex && d >= 'A' && d <= 'F')
-                v = d - 'A' + 10;
-            if (v < 0) return false;
-            code = code * (hex ? 16 : 10) + std::uint32_t(v);
-            if (code > 0x10ffff) return false;
-        }
-        if (!IsXmlChar(code)) return false;
+bool IsGoodReference(const char* p, const char* end) {
+    const char* q = p + 1;
+    const char* semicolon = static_cast<const char*>(
+        std::memchr(q, ';', size_t(std::min<std::ptrdiff_t>(end - q, 12))));
+    if (!semicolon) return false;
+    const std::string_view name(q, size_t(semicolon - q));
+    if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")
+        return true;
+    if (name.size() < 2 || name[0] != '#') return false;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty()) return false;
+    std::uint32_t code = 0;
+    for (const char d : digits) {
+        int v = -1;
+        if (d >= '0' && d <= '9')
+            v = d - '0';
+        else if (hex && d >= 'a' && d <= 'f')
+            v = d - 'a' + 10;
+        else if (hex && d >= 'A' && d <= 'F')
+            v = d - 'A' + 10;
+        if (v < 0) return false;
+        code = code * (hex ? 16 : 10) + std::uint32_t(v);
+        if (code > 0x10ffff) return false;
     }
-    return true;
+    return IsXmlChar(code);
 }
 
 // What expat refuses in a comment and pugixml takes.
@@ -186,51 +154,359 @@ struct Slice {
     size_t begin, end;  // offsets in the file
 };
 
-// Runs of records (the elements inside the root's children), each ending
+// What one look at every byte of the file finds.
+struct FileScan {
+    std::vector<std::uint32_t> breaks;  // offsets of the line breaks
+    std::vector<Slice> runs;            // of records
+    bool references = false;            // any '&'
+    bool carriageReturns = false;       // any \r
+};
+
+// Runs of records (the elements inside the root's children, and those of
+// their elements that hold elements), each ending
 // right after a literal end tag of a record and starting right after an
 // earlier one of the same tag, of about runSize bytes: in a good file a
 // run is whole records. Nothing is trusted here: a run that is not, fails
-// its own parse or leaves its marker unseen. Stops at the first "<?",
-// which sets *instruction.
-std::vector<Slice> RecordRuns(const char* text, size_t from, size_t size,
-                              const std::vector<QByteArray>& endTags, size_t runSize,
-                              bool* instruction) {
-    std::vector<Slice> runs;
-    const char* const end = text + size;
-    int tag = -1;  // of the run being gathered
-    size_t begin = 0, last = 0;
-    for (const char* p = text + from;
-         (p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p)))); ++p) {
-        if (end - p < 2) continue;
-        if (p[1] == '?') {
-            *instruction = true;
-            return {};
-        }
-        if (p[1] != '/') continue;
+// its own parse or leaves its marker unseen.
+class RecordRuns {
+public:
+    RecordRuns(const char* text, const std::vector<QByteArray>& endTags, size_t runSize,
+               std::vector<Slice>& runs)
+        : m_Text(text), m_EndTags(endTags), m_RunSize(runSize), m_Runs(runs) {}
+
+    // At an end tag p, of at least two bytes before end.
+    void EndTag(const char* p, const char* end) {
         int found = -1;
-        for (size_t t = 0; t < endTags.size() && found < 0; ++t) {
-            const QByteArray& literal = endTags[t];
-            if (size_t(end - p) >= size_t(literal.size()) &&
-                std::memcmp(p, literal.constData(), size_t(literal.size())) == 0)
+        for (size_t t = 0; t < m_EndTags.size(); ++t) {
+            const QByteArray& literal = m_EndTags[t];
+            if (literal[2] == p[2] && size_t(end - p) >= size_t(literal.size()) &&
+                std::memcmp(p, literal.constData(), size_t(literal.size())) == 0) {
                 found = int(t);
+                break;
+            }
         }
-        if (found < 0) continue;
-        const size_t after = size_t(p - text) + size_t(endTags[size_t(found)].size());
-        if (found != tag) {
-            if (last > begin) runs.push_back({begin, last});
-            tag = found;
-            begin = last = after;
-            continue;
+        if (found < 0) return;
+        const size_t after = size_t(p - m_Text) + size_t(m_EndTags[size_t(found)].size());
+        if (found != m_Tag) {
+            if (m_Last > m_Begin) m_Runs.push_back({m_Begin, m_Last});
+            m_Tag = found;
+            m_Begin = m_Last = after;
+            return;
         }
-        last = after;
-        if (last - begin >= runSize) {
-            runs.push_back({begin, last});
-            begin = last;
+        m_Last = after;
+        if (m_Last - m_Begin >= m_RunSize) {
+            m_Runs.push_back({m_Begin, m_Last});
+            m_Begin = m_Last;
         }
     }
-    if (last > begin) runs.push_back({begin, last});
-    return runs;
+    void Finish() {
+        if (m_Last > m_Begin) m_Runs.push_back({m_Begin, m_Last});
+    }
+
+private:
+    const char* m_Text;
+    const std::vector<QByteArray>& m_EndTags;
+    size_t m_RunSize;
+    std::vector<Slice>& m_Runs;
+    int m_Tag = -1;  // of the run being gathered
+    size_t m_Begin = 0, m_Last = 0;
+};
+
+// Every byte is part of a character XML allows, in UTF-8; every '&' starts
+// a reference IsGoodReference takes; "]]>" (which ends a CDATA section) is
+// nowhere; from the root's start tag on, no "<?" (the runs' markers are
+// processing instructions, so the file may hold none of its own). Keeps the
+// line breaks (\n, \r\n and a lone \r, each one) and the runs of records.
+// Sixteen bytes at a time pass at once when none of them needs a look.
+bool ScanFile(const char* text, size_t size, size_t rootStart,
+              const std::vector<QByteArray>& endTags, size_t runSize, FileScan& scan) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = begin + size;
+    const auto* const root = begin + rootStart;
+    RecordRuns runs(text, endTags, runSize, scan.runs);
+    const auto* p = begin;
+    while (p < end) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed: bytes of 0x80 and above are below 0x20 too.
+            const __m128i look = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
+                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
+                                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
+                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8(']'))));
+            const auto mask = unsigned(_mm_movemask_epi8(look));
+            if (mask == 0) {
+                p += 16;
+                continue;
+            }
+            p += std::countr_zero(mask);
+        }
+#endif
+        const unsigned char c = *p;
+        if (c >= 0x80) {
+            const int n = Utf8Length(p, end);
+            if (n == 0) return false;
+            p += n;
+            continue;
+        }
+        if (c < 0x20) {
+            if (c == '\n' || (c == '\r' && (p + 1 == end || p[1] != '\n')))
+                scan.breaks.push_back(std::uint32_t(p - begin));
+            else if (c != '\t' && c != '\r')
+                return false;
+            scan.carriageReturns |= c == '\r';
+        } else if (c == '<') {
+            if (p >= root && end - p >= 2) {
+                if (p[1] == '?') return false;
+                if (p[1] == '/')
+                    runs.EndTag(reinterpret_cast<const char*>(p),
+                                reinterpret_cast<const char*>(end));
+            }
+        } else if (c == '&') {
+            scan.references = true;
+            if (!IsGoodReference(reinterpret_cast<const char*>(p),
+                                 reinterpret_cast<const char*>(end)))
+                return false;
+        } else if (c == ']') {
+            if (end - p >= 3 && p[1] == ']' && p[2] == '>') return false;
+        }
+        ++p;
+    }
+    runs.Finish();
+    return true;
 }
+
+// Appends the attributes of element to pairs (name, value, ..., nullptr),
+// or answers false for what pugixml takes and expat refuses: a '<' in a
+// value, and a name given twice where CheckAttributes cannot tell it (the
+// schema names an attribute twice on one element).
+bool GatherAttributes(const pugi::xml_node& element, bool distinct,
+                      std::vector<const char*>& pairs) {
+    const size_t first = pairs.size();
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        pairs.push_back(a.name());
+        pairs.push_back(a.value());
+    }
+    if (pairs.size() > first) {
+        // The tag's attributes lie in order in the buffer, with nothing but
+        // names, quotes, '=' and white space between the values: one look
+        // over them all.
+        const char* const lastValue = pairs.back();
+        if (std::memchr(pairs[first], '<',
+                        size_t(lastValue + std::strlen(lastValue) - pairs[first])))
+            return false;
+        if (!distinct)
+            for (size_t i = first + 2; i < pairs.size(); i += 2)
+                for (size_t j = first; j < i; j += 2)
+                    if (BrantelSchema::SameName(pairs[i], pairs[j])) return false;
+    }
+    pairs.push_back(nullptr);
+    return true;
+}
+
+// The line of each start tag, asked for in the order of the file.
+class LineCounter {
+public:
+    explicit LineCounter(const std::vector<std::uint32_t>& breaks) : m_Breaks(breaks) {}
+    // Of the tag whose '<' is at offset.
+    int LineOf(std::uint32_t offset) {
+        while (m_Next < m_Breaks.size() && m_Breaks[m_Next] < offset) ++m_Next;
+        return int(m_Next) + 1;
+    }
+
+private:
+    const std::vector<std::uint32_t>& m_Breaks;
+    size_t m_Next = 0;
+};
+
+// A run's nodes in the order expat hands them over, gathered where the run
+// was parsed, so that the walk only hands them on. The tree is let go once
+// they are gathered: the texts stay in the file's bytes.
+struct RunEvents {
+    struct Item {
+        enum Kind : std::uint8_t { Start, End, Text };
+        Kind kind = End;
+        bool split = false;          // Start: holds more than one node
+        int line = 0;                // Start
+        const char* text = nullptr;  // Start: the tag; Text: the characters
+        std::uint32_t at = 0;        // Start: its first name in pairs; Text: the size
+    };
+    std::vector<Item> items;
+    std::vector<const char*> pairs;
+
+    // False for a node the walk of the tree would give up on.
+    bool Gather(const pugi::xml_document& run, const char* text, bool distinct,
+                LineCounter& lines) {
+        for (pugi::xml_node node = run.first_child(); node; node = node.next_sibling()) {
+            if (node.type() == pugi::node_comment) {
+                if (!IsGoodComment(node.value())) return false;
+            } else if (node.type() != pugi::node_element || !Element(node, text, distinct, lines)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    bool Start(const pugi::xml_node& element, const char* text, bool distinct, LineCounter& lines) {
+        const auto at = std::uint32_t(pairs.size());
+        if (!GatherAttributes(element, distinct, pairs)) return false;
+        const char* const name = element.name();
+        // Text split by comments or elements: pugixml drops the blank
+        // pieces that expat hands over (refused where the rule holds text).
+        const bool split = element.first_child() && element.first_child().next_sibling();
+        items.push_back(
+            {Item::Start, split, lines.LineOf(std::uint32_t(name - text - 1)), name, at});
+        return true;
+    }
+
+    bool Element(const pugi::xml_node& top, const char* text, bool distinct, LineCounter& lines) {
+        if (!Start(top, text, distinct, lines)) return false;
+        pugi::xml_node element = top;
+        pugi::xml_node next = top.first_child();
+        for (;;) {
+            if (next) {
+                switch (next.type()) {
+                    case pugi::node_element:
+                        if (!Start(next, text, distinct, lines)) return false;
+                        element = next;
+                        next = next.first_child();
+                        continue;
+                    case pugi::node_pcdata:
+                    case pugi::node_cdata: {
+                        const char* value = next.value();
+                        items.push_back(
+                            {Item::Text, false, 0, value, std::uint32_t(std::strlen(value))});
+                        break;
+                    }
+                    case pugi::node_comment:
+                        if (!IsGoodComment(next.value())) return false;
+                        break;
+                    default:  // no instruction stands after the root's start tag
+                        return false;
+                }
+                next = next.next_sibling();
+                continue;
+            }
+            items.push_back({});
+            if (element == top) return true;
+            next = element.next_sibling();
+            element = element.parent();
+        }
+    }
+};
+
+// Parses the runs of records in their order on a thread of its own, a few
+// runs ahead of the walk, and gathers their nodes, so that the walk of one
+// run overlaps the parse of the next. Each run lies in its own bytes of the
+// file, which only its parse writes. One tree is held at a time, and the
+// nodes of a few runs.
+class RunParser {
+public:
+    // Runs gathered and not yet walked, at most: enough that neither thread
+    // waits on the other for a moment's delay, few enough to hold little.
+    static constexpr size_t kAhead = 2;
+
+    RunParser(char* text, const std::vector<Slice>& slices, unsigned options, bool distinct,
+              const std::vector<std::uint32_t>& breaks)
+        : m_Text(text),
+          m_Slices(slices),
+          m_Options(options),
+          m_Distinct(distinct),
+          m_Lines(breaks) {
+        // One run is parsed where it is walked.
+        if (slices.size() > 1) m_Worker = std::thread([this] { Parse(); });
+    }
+    ~RunParser() {
+        if (!m_Worker.joinable()) return;
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stop = true;
+        }
+        m_Changed.notify_all();
+        m_Worker.join();
+    }
+    RunParser(const RunParser&) = delete;
+    RunParser& operator=(const RunParser&) = delete;
+
+    // The next run's nodes; null when it is not well-formed, holds what the
+    // walk gives up on, or could not be parsed.
+    std::unique_ptr<RunEvents> Next() {
+        if (!m_Worker.joinable()) return ParseRun(m_Taken++);
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return !m_Ready.empty(); });
+        std::unique_ptr<RunEvents> run = std::move(m_Ready.front());
+        m_Ready.pop_front();
+        lock.unlock();
+        m_Changed.notify_all();
+        return run;
+    }
+
+    // A run walked: its room holds a later one.
+    void Recycle(std::unique_ptr<RunEvents> run) {
+        const std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Spares.push_back(std::move(run));
+    }
+
+private:
+    std::unique_ptr<RunEvents> ParseRun(size_t index) {
+        const Slice& slice = m_Slices[index];
+        pugi::xml_document tree;
+        if (!tree.load_buffer_inplace(m_Text + slice.begin, slice.end - slice.begin,
+                                      m_Options | pugi::parse_fragment, pugi::encoding_utf8))
+            return nullptr;
+        std::unique_ptr<RunEvents> run;
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            if (!m_Spares.empty()) {
+                run = std::move(m_Spares.back());
+                m_Spares.pop_back();
+            }
+        }
+        if (run) {
+            run->items.clear();
+            run->pairs.clear();
+        } else {
+            run = std::make_unique<RunEvents>();
+        }
+        if (!run->Gather(tree, m_Text, m_Distinct, m_Lines)) return nullptr;
+        return run;
+    }
+
+    void Parse() {
+        for (size_t index = 0; index < m_Slices.size(); ++index) {
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Changed.wait(lock, [this] { return m_Stop || m_Ready.size() < kAhead; });
+                if (m_Stop) return;
+            }
+            std::unique_ptr<RunEvents> run;
+            try {
+                run = ParseRun(index);
+            } catch (...) {
+                run.reset();  // out of memory: the walk gives up on it
+            }
+            {
+                const std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Ready.push_back(std::move(run));
+            }
+            m_Changed.notify_all();
+        }
+    }
+
+    char* const m_Text;
+    const std::vector<Slice>& m_Slices;
+    const unsigned m_Options;
+    const bool m_Distinct;
+    LineCounter m_Lines;  // of the runs' tags, used by one thread only
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<std::unique_ptr<RunEvents>> m_Ready;    // gathered, not yet taken
+    std::vector<std::unique_ptr<RunEvents>> m_Spares;  // walked, for their room
+    bool m_Stop = false;
+    size_t m_Taken = 0;  // by the walk, when parsed where it is walked
+    std::thread m_Worker;
+};
 
 }  // namespace
 
@@ -266,25 +542,23 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     while (lastTag > p && *lastTag != '<') --lastTag;
     if (lastTag[1] != '/') return false;
 
-    std::vector<std::uint32_t> breaks;
-    if (!ScanText(text, size, breaks) || !ScanReferences(text, size)) return false;
-    // "]]>" ends a CDATA section and may stand nowhere else in text.
-    for (const char* b = text; (b = static_cast<const char*>(std::memchr(b, ']', size_t(end - b))));
-         ++b)
-        if (end - b >= 3 && b[1] == ']' && b[2] == '>') return false;
-
     // The tree is never of the whole file: the runs of records are cut out
     // and parsed one at a time, where a processing instruction marks their
-    // place in the rest (the skeleton). So the file may hold none of its own.
+    // place in the rest (the skeleton).
+    // A record's elements that hold elements of their own (a sheet's lines)
+    // are records too, so that a sheet is cut into runs like a list.
     std::vector<QByteArray> endTags;
     if (const BrantelSchema::Element* rootRule = m_Schema.Find(m_Schema.Root()))
         for (const BrantelSchema::Element* part : rootRule->childList)
-            for (const BrantelSchema::Element* record : part->childList)
-                endTags.push_back("</" + record->tag.toUtf8() + '>');
-    bool instruction = false;
-    const std::vector<Slice> slices =
-        RecordRuns(text, rootStart, size, endTags, m_RunSize, &instruction);
-    if (instruction) return false;
+            for (const BrantelSchema::Element* record : part->childList) {
+                endTags.push_back("</" + record->tagUtf8 + '>');
+                for (const BrantelSchema::Element* inner : record->childList)
+                    if (!inner->childList.empty()) endTags.push_back("</" + inner->tagUtf8 + '>');
+            }
+    FileScan scan;
+    if (!ScanFile(text, size, rootStart, endTags, m_RunSize, scan)) return false;
+    const std::vector<std::uint32_t>& breaks = scan.breaks;
+    const std::vector<Slice>& slices = scan.runs;
     static constexpr char kMarker[] = "<?_?>";
     constexpr size_t kMarkerSize = sizeof kMarker - 1;
     struct Piece {
@@ -321,8 +595,11 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     };
 
     pugi::xml_document document;
-    const unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration |
-                             pugi::parse_comments | pugi::parse_pi;
+    unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration |
+                       pugi::parse_comments | pugi::parse_pi;
+    // What a file does not hold, pugixml need not look for.
+    if (!scan.references) options &= ~unsigned(pugi::parse_escapes);
+    if (!scan.carriageReturns) options &= ~unsigned(pugi::parse_eol);
     if (!document.load_buffer_inplace(skeleton.data(), skeleton.size(), options,
                                       pugi::encoding_utf8))
         return false;
@@ -338,27 +615,14 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     }
     if (!root || offsetOf(root.name()) != rootStart + 1) return false;
 
-    size_t nextBreak = 0;
-    auto lineOf = [&](const pugi::xml_node& element) {
-        const auto offset = std::uint32_t(offsetOf(element.name()) - 1);
-        while (nextBreak < breaks.size() && breaks[nextBreak] < offset) ++nextBreak;
-        return int(nextBreak) + 1;
-    };
+    LineCounter lines(breaks);  // of the skeleton's tags
     std::vector<const char*> pairs;
     auto start = [&](const pugi::xml_node& element) {
         pairs.clear();
-        for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-            const char* name = a.name();
-            const char* value = a.value();
-            // pugixml takes a '<' in a value and a name given twice.
-            if (std::strchr(value, '<')) return false;
-            for (size_t i = 0; i < pairs.size(); i += 2)
-                if (BrantelSchema::SameName(pairs[i], name)) return false;
-            pairs.push_back(name);
-            pairs.push_back(value);
-        }
-        pairs.push_back(nullptr);
-        StartElement(element.name(), XmlAttributes(pairs.data()), lineOf(element), handler);
+        if (!GatherAttributes(element, m_Schema.AttributesAreDistinct(), pairs)) return false;
+        const char* const name = element.name();
+        StartElement(name, XmlAttributes(pairs.data()),
+                     lines.LineOf(std::uint32_t(offsetOf(name) - 1)), handler);
         // Text split by comments or elements: pugixml drops the blank
         // pieces that expat hands over.
         if (m_Stack.back().rule->text && element.first_child() &&
@@ -366,11 +630,32 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
             return false;
         return true;
     };
+    // A run's nodes, handed on.
+    auto replay = [&](const RunEvents& run) {
+        for (const RunEvents::Item& item : run.items) {
+            switch (item.kind) {
+                case RunEvents::Item::Start:
+                    StartElement(item.text, XmlAttributes(run.pairs.data() + item.at), item.line,
+                                 handler);
+                    if (m_Stack.back().rule->text && item.split) return false;
+                    break;
+                case RunEvents::Item::Text:
+                    Characters(item.text, int(item.at), handler);
+                    break;
+                case RunEvents::Item::End:
+                    EndElement(handler);
+                    break;
+            }
+        }
+        return true;
+    };
 
     size_t nextSlice = 0;
+    RunParser runs(text, slices, options, m_Schema.AttributesAreDistinct(), breaks);
+    std::unique_ptr<RunEvents> walked;  // the run being walked
     // One element and all it holds, in the order expat hands them over; a
     // marker in it, the run of records it stands for.
-    auto walk = [&](auto& self, const pugi::xml_node top) -> bool {
+    auto walk = [&](const pugi::xml_node top) -> bool {
         if (!start(top)) return false;
         pugi::xml_node element = top;
         pugi::xml_node next = top.first_child();
@@ -393,20 +678,10 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                         break;
                     case pugi::node_pi: {
                         if (nextSlice == slices.size() || m_Stack.back().rule->text) return false;
-                        const Slice slice = slices[nextSlice++];
-                        pugi::xml_document run;
-                        if (!run.load_buffer_inplace(text + slice.begin, slice.end - slice.begin,
-                                                     options | pugi::parse_fragment,
-                                                     pugi::encoding_utf8))
-                            return false;
-                        for (pugi::xml_node node = run.first_child(); node;
-                             node = node.next_sibling()) {
-                            if (node.type() == pugi::node_comment) {
-                                if (!IsGoodComment(node.value())) return false;
-                            } else if (node.type() != pugi::node_element || !self(self, node)) {
-                                return false;
-                            }
-                        }
+                        ++nextSlice;
+                        if (walked) runs.Recycle(std::move(walked));
+                        walked = runs.Next();
+                        if (!walked || !replay(*walked)) return false;
                         break;
                     }
                     default:
@@ -423,7 +698,7 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     };
 
     try {
-        if (!walk(walk, root)) return false;
+        if (!walk(root)) return false;
     } catch (const Failure&) {
         return false;
     }

@@ -8,7 +8,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -35,6 +34,7 @@ bool Is(const char* name, const char (&literal)[N]) {
 
 struct PoolSlot {
     bool used = false;
+    bool packed = false;  // hash holds the text itself
     std::uint64_t hash = 0;
     QByteArray key;
     QString value;
@@ -47,10 +47,12 @@ struct PoolSlot {
 class CaseBuilder : public SchemaWalker::Handler {
 public:
     CaseBuilder(const BrantelSchema& schema, const BrantelModels& models, SchemaWalker& walker,
-                bool pack)
+                bool pack, const ResultSelection* selection = nullptr, QString file = QString())
         : m_Models(models),
           m_Walker(walker),
-          m_Packed(pack ? std::make_shared<simdata::Simulation::Packed>() : nullptr) {
+          m_Packed(pack || selection ? std::make_shared<simdata::Simulation::Packed>() : nullptr),
+          m_Selection(selection),
+          m_File(std::move(file)) {
         auto find = [&schema](const char* path) {
             return schema.Find(QStringLiteral("BrantelCase/") + QLatin1String(path));
         };
@@ -103,14 +105,22 @@ public:
 
     void End(const Rule& rule) override {
         const Rule* r = &rule;
-        if (r == m_Stream)
+        using simreaders::ObjectKind;
+        if (r == m_Stream) {
+            const simdata::Stream& stream = m_Case.simulation.streams.back();
+            if (m_Selection) Select(ObjectKind::Stream, QLatin1String("stream "), stream.id);
             Flush(m_Case.simulation.streams.back().results, &simdata::Simulation::Packed::streams);
-        else if (r == m_Block)
+        } else if (r == m_Block) {
+            const simdata::Block& block = m_Case.simulation.blocks.back();
+            if (m_Selection) Select(ObjectKind::Block, QLatin1String("block "), block.id);
             Flush(m_Case.simulation.blocks.back().results, &simdata::Simulation::Packed::blocks);
-        else if (r == m_Component)
+        } else if (r == m_Component) {
+            const simdata::Component& component = m_Case.simulation.components.back();
+            if (m_Selection)
+                Select(ObjectKind::Component, QLatin1String("component "), component.name);
             Flush(m_Case.simulation.components.back().results,
                   &simdata::Simulation::Packed::components);
-        else if (r == m_Description) {
+        } else if (r == m_Description) {
             m_Case.simulation.runDescription = m_Text.trimmed();
         } else if (&rule == m_Error) {
             const QString text = m_Text.trimmed();
@@ -126,7 +136,13 @@ public:
             symbol.graphic.Name = m_BlockNames.value(symbol.objectId, symbol.objectId);
         for (auto& line : m_Case.simulation.lines)
             line.graphic.Name = m_StreamNames.value(line.objectId, line.objectId);
-        if (m_Packed) {
+        if (m_Selection) {
+            // The reader lets go of the room no result took.
+            m_Case.selected = std::move(*m_Packed);
+            m_Packed.reset();
+            for (std::optional<Failure>& fault : m_Faults)
+                if (fault && !m_Case.conversionFault) m_Case.conversionFault = std::move(fault);
+        } else if (m_Packed) {
             for (simdata::ResultPack* p :
                  {&m_Packed->components, &m_Packed->streams, &m_Packed->blocks})
                 p->Shrink();
@@ -136,21 +152,26 @@ public:
     }
 
 private:
+    // Most texts of a file are ASCII, which Latin-1 reads as UTF-8 does,
+    // in a simpler step.
+    static QString Decoded(const char* text) {
+        const char* end = text;
+        std::uint8_t all = 0;
+        for (; *end; ++end) all |= std::uint8_t(*end);
+        return all < 0x80 ? QString::fromLatin1(text, end - text)
+                          : QString::fromUtf8(text, end - text);
+    }
+
     static QString Text(const XmlAttributes& a, const char* name,
                         const QString& fallback = QString()) {
         const char* value = a.Value(name);
-        return value ? QString::fromUtf8(value) : fallback;
+        return value ? Decoded(value) : fallback;
     }
 
     static double Number(const XmlAttributes& a, const char* name, double fallback) {
         const char* value = a.Value(name);
         if (!value) return fallback;
-        if (IsSurelyFinite(value)) {
-            // What ParseNumber answers for such text, without its checks.
-            double number = 0;
-            std::from_chars(value, value + std::strlen(value), number);
-            return number;
-        }
+        if (IsSurelyFinite(value)) return SurelyFiniteValue(value);
         return simreaders::ParseNumber(std::string_view(value)).value_or(fallback);
     }
 
@@ -167,34 +188,49 @@ private:
 
     // Result names, units and components repeat throughout a file: one
     // string each, shared by every result that names it. Looked up several
-    // times per result, so in a table of our own: the bytes are measured
-    // and hashed in one pass, and compared only on a matching hash.
+    // times per result, so in a table of our own. A text of up to eight
+    // bytes (most are) is its own hash, its bytes packed into one word, and
+    // is told by that word alone; a longer one is hashed (FNV-1a) and
+    // compared on a matching hash.
     QString Shared(const char* text) {
-        std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-        const char* end = text;
-        for (; *end; ++end) hash = (hash ^ std::uint8_t(*end)) * 1099511628211ull;
-        const size_t size = size_t(end - text);
+        std::uint64_t hash = 0;
+        size_t size = 0;
+        for (; size < 8 && text[size]; ++size)
+            hash |= std::uint64_t(std::uint8_t(text[size])) << (8 * size);
+        const bool packed = text[size] == 0;
+        if (!packed) {
+            hash = 14695981039346656037ull;
+            for (size = 0; text[size]; ++size)
+                hash = (hash ^ std::uint8_t(text[size])) * 1099511628211ull;
+        }
         const size_t mask = m_Pool.size() - 1;
-        for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        for (size_t i = PoolIndex(hash);; i = (i + 1) & mask) {
             PoolSlot& slot = m_Pool[i];
             if (!slot.used) break;
-            if (slot.hash == hash && size_t(slot.key.size()) == size &&
-                std::memcmp(slot.key.constData(), text, size) == 0)
+            if (slot.hash == hash && slot.packed == packed &&
+                (packed || (size_t(slot.key.size()) == size &&
+                            std::memcmp(slot.key.constData(), text, size) == 0)))
                 return slot.value;
         }
         QString decoded = QString::fromUtf8(text, qsizetype(size));
         if (m_PoolCount < kPoolLimit) {
             if (2 * (m_PoolCount + 1) > m_Pool.size()) GrowPool();
             PoolSlot& slot = FreeSlot(hash);
-            slot = {true, hash, QByteArray(text, qsizetype(size)), decoded};
+            slot = {true, packed, hash, QByteArray(text, qsizetype(size)), decoded};
             ++m_PoolCount;
         }
         return decoded;
     }
 
+    // Packed texts differ mostly in their low bytes: mixed so that the
+    // index depends on all of them.
+    size_t PoolIndex(std::uint64_t hash) const {
+        return size_t((hash * 0x9e3779b97f4a7c15ull) >> 32) & (m_Pool.size() - 1);
+    }
+
     PoolSlot& FreeSlot(std::uint64_t hash) {
         const size_t mask = m_Pool.size() - 1;
-        size_t i = size_t(hash) & mask;
+        size_t i = PoolIndex(hash);
         while (m_Pool[i].used) i = (i + 1) & mask;
         return m_Pool[i];
     }
@@ -207,18 +243,41 @@ private:
     }
 
     // A result's value, trimmed. Most are short ASCII numbers with nothing
-    // to trim, made here in one step.
-    static QString ValueText(const char* value) {
+    // to trim, made here in one step; when results are packed, in a buffer
+    // kept for the result's place in its object (the pack copies the text
+    // and the scratch lets go of it, so the next object writes there again
+    // without allocating).
+    QString ValueText(const char* value, size_t index) {
         const char* end = value;
         bool ascii = true;
         for (; *end; ++end) ascii &= std::uint8_t(*end) < 0x80;
         const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-        if (ascii && end != value && !blank(*value) && !blank(end[-1]))
-            return QString::fromLatin1(value, end - value);
-        return QString::fromUtf8(value, end - value).trimmed();
+        if (!ascii || end == value || blank(*value) || blank(end[-1]))
+            return QString::fromUtf8(value, end - value).trimmed();
+        if (!m_Packed) return QString::fromLatin1(value, end - value);
+        if (index >= m_ValueBuffers.size()) m_ValueBuffers.resize(index + 1);
+        QString& buffer = m_ValueBuffers[index];
+        buffer.resize(end - value);
+        char16_t* to = reinterpret_cast<char16_t*>(buffer.data());
+        for (const char* c = value; c != end; ++c) *to++ = char16_t(std::uint8_t(*c));
+        return buffer;
     }
 
     Place Here() const { return m_Walker.Here(); }
+
+    // The object's results as the reader answers them, as its own pass over
+    // the plant makes them: selected and renamed, then converted. A value
+    // the units cannot convert is kept to be raised once the plant passes
+    // its checks, the first of each kind.
+    void Select(simreaders::ObjectKind kind, QLatin1String what, const QString& owner) {
+        m_Selection->properties.Apply(kind, m_Scratch);
+        try {
+            m_Selection->units.Apply(m_Scratch, what, owner, m_File);
+        } catch (const Failure& failure) {
+            std::optional<Failure>& first = m_Faults[size_t(kind)];
+            if (!first) first = failure;
+        }
+    }
 
     // An object's results gather in one reused vector and, at its end, are
     // packed (as lists of results a plant takes several times its file) or
@@ -250,14 +309,24 @@ private:
         // attribute twice).
         SimResult& result = m_Results->emplace_back();
         a.ForEach([&](const char* name, const char* value) {
-            if (Is(name, "name"))
-                result.Name = Shared(value);
-            else if (Is(name, "value"))
-                result.Value = ValueText(value);
-            else if (Is(name, "unit"))
-                result.Unit = Shared(value);
-            else if (Is(name, "component"))
-                result.ComponentID = Shared(value);
+            // By the first letter, then the rest.
+            switch (name[0]) {
+                case 'n':
+                    if (Is(name + 1, "ame")) result.Name = Shared(value);
+                    break;
+                case 'v':
+                    if (Is(name + 1, "alue"))
+                        result.Value = ValueText(value, m_Results->size() - 1);
+                    break;
+                case 'u':
+                    if (Is(name + 1, "nit")) result.Unit = Shared(value);
+                    break;
+                case 'c':
+                    if (Is(name + 1, "omponent")) result.ComponentID = Shared(value);
+                    break;
+                default:
+                    break;
+            }
         });
     }
 
@@ -365,9 +434,13 @@ private:
         *m_Line, *m_Point, *m_Stream, *m_StreamResult, *m_Block, *m_BlockResult, *m_Error, *m_Port,
         *m_Link;
     std::shared_ptr<simdata::Simulation::Packed> m_Packed;  // null: results stay in objects
+    const ResultSelection* m_Selection;                     // null: results as the file gives them
+    QString m_File;
+    std::optional<Failure> m_Faults[3];  // by simreaders::ObjectKind
     ParsedCase m_Case;
     std::vector<SimResult>* m_Results = nullptr;  // while a component, stream or block is open
     std::vector<SimResult> m_Scratch;
+    std::vector<QString> m_ValueBuffers;  // by place in the object, while packing
     QString m_Text, m_CurrentSheet;
     bool m_SheetsGiven = false;
     QHash<QString, QString> m_StreamNames, m_BlockNames;  // id -> name
@@ -429,12 +502,13 @@ ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file
 std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
                                                       const BrantelSchema& schema,
                                                       const BrantelModels& models, bool packResults,
-                                                      size_t runSize) {
+                                                      size_t runSize,
+                                                      const ResultSelection* selection) {
     std::optional<ParsedCase> parsed;
     {
         SchemaWalker walker(schema, file);
         walker.SetRunSize(runSize);
-        CaseBuilder builder(schema, models, walker, packResults);
+        CaseBuilder builder(schema, models, walker, packResults, selection, file);
         if (!walker.WalkInPlace(data, builder)) return std::nullopt;
         parsed = builder.Finish();
     }

@@ -4,8 +4,11 @@
 #include "BrantelSchema.h"
 #include "BrantelSchemaWalker.h"
 
+#include "common/PropertySelection.h"
 #include "common/SimulationCheck.h"
 #include "common/SimulationData.h"
+#include "common/UnitTable.h"
+#include "external/Failure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,6 +19,13 @@
 // Parsing a Brantel case file (.bxml) into a simdata::Simulation.
 namespace brantel {
 
+// How the reader answers results: each object's are selected and renamed
+// as properties say, then converted as units say, as its element ends.
+struct ResultSelection {
+    const simreaders::PropertySelection& properties;
+    const simreaders::UnitTable& units;
+};
+
 struct ParsedCase {
     simdata::Simulation simulation;
     // Places in the order of the simulation's vectors; ports per block.
@@ -23,6 +33,12 @@ struct ParsedCase {
     std::vector<std::vector<Place>> ports;
     // The rules the places point into, kept for as long as the places.
     BrantelSchema schema;
+    // With a ResultSelection: the results as the reader answers them (the
+    // simulation's objects hold none), and the first value the units could
+    // not convert (components first, then streams, then blocks, as a pass
+    // over the parsed plant meets them).
+    std::optional<simdata::Simulation::Packed> selected;
+    std::optional<Failure> conversionFault;
 
     // "line 40, BrantelCase/Streams/Stream[3]" for the checks' messages.
     QString Locate(simreaders::SourcePart part, size_t index, size_t item) const;
@@ -40,12 +56,14 @@ ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
 // the same case as the expat one, which finds and names every fault.
 // With packResults the results are packed as each object ends
 // (simdata::Simulation::packed) instead of kept in the objects. The fast
-// pass's tree holds about runSize bytes of records at a time.
+// pass's tree holds about runSize bytes of records at a time. With a
+// selection the results go to ParsedCase::selected instead.
 std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
                                                       const BrantelSchema& schema,
                                                       const BrantelModels& models,
                                                       bool packResults = false,
-                                                      size_t runSize = SchemaWalker::kRunSize);
+                                                      size_t runSize = SchemaWalker::kRunSize,
+                                                      const ResultSelection* selection = nullptr);
 ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
                                      const BrantelSchema& schema, const BrantelModels& models,
                                      bool packResults = false);

@@ -12,12 +12,22 @@ simdata::Simulation BrantelReader::Parse(const QString& path,
                                               : brantel::BrantelModels::Load(settings.ConfigFile());
     // Most files are good and read once, by the fast pass in the buffer
     // itself; any other is read again for expat to name its fault.
+    // The fast pass packs the results as they are answered, selected and
+    // converted; expat's pass leaves that to the reader's pass over the plant.
     QByteArray data = simreaders::ReadResultsFile(path);
-    auto parsed = brantel::ParseGoodBrantelCaseInPlace(data, path, schema, models, true);
+    const brantel::ResultSelection selection{settings.Properties(), settings.Units()};
+    auto parsed = brantel::ParseGoodBrantelCaseInPlace(data, path, schema, models, true,
+                                                       brantel::SchemaWalker::kRunSize, &selection);
     data.clear();
-    m_Parsed = parsed ? std::move(*parsed)
-                      : brantel::ParseBrantelCaseWithExpat(simreaders::ReadResultsFile(path), path,
-                                                           schema, models, true);
+    if (parsed) {
+        SetSelectedResults(std::move(*parsed->selected), std::move(parsed->conversionFault));
+        parsed->selected.reset();
+        parsed->conversionFault.reset();
+        m_Parsed = std::move(*parsed);
+    } else {
+        m_Parsed = brantel::ParseBrantelCaseWithExpat(simreaders::ReadResultsFile(path), path,
+                                                      schema, models, true);
+    }
     return std::move(m_Parsed.simulation);
 }
 

@@ -52,6 +52,8 @@ public:
                 e.attribute(QStringLiteral("values")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (attribute.values.isEmpty())
                 throw Bad(e, QStringLiteral("expected the values of the choice"));
+            for (const QString& value : attribute.values)
+                attribute.valuesUtf8.push_back(value.toUtf8());
         } else {
             throw Bad(e, QStringLiteral("type %1; expected text, number, integer or choice")
                              .arg(simreaders::Quoted(type)));
@@ -139,7 +141,13 @@ BrantelSchema BrantelSchema::Parse(const QByteArray& data, const QString& fileNa
                 if (a.tagName() != QLatin1String("Attribute"))
                     throw parser.Bad(a, QStringLiteral("expected <Attribute>"));
                 element.attributes.push_back(parser.ParseAttribute(a));
+                if (element.attributes.back().required) ++element.requiredCount;
             }
+            QStringList names;
+            for (const Attribute& a : element.attributes) names << a.name;
+            names.removeDuplicates();
+            if (element.attributes.size() > 64 || size_t(names.size()) != element.attributes.size())
+                schema.m_AttributesAreDistinct = false;
             if (!parent.isEmpty()) {
                 Element& parentRule = *schema.m_Elements.value(parent);
                 const QString tag = element.path.mid(slash + 1);

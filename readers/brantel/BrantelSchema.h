@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -33,7 +34,8 @@ public:
         QByteArray nameUtf8;  // as the XML parser hands names over
         Type type = Type::Text;
         bool required = false;
-        QStringList values;  // for Choice
+        QStringList values;                  // for Choice
+        std::vector<QByteArray> valuesUtf8;  // the same, as a file gives them
     };
 
     struct Element {
@@ -47,16 +49,17 @@ public:
         QStringList children;                       // tags, in the schema's order
         QHash<QString, const Element*> childRules;  // by tag
         std::vector<const Element*> childList;      // as children, for lookups by view
+        int requiredCount = 0;                      // of the attributes
 
         // Tries the attributes from index from on, then the rest: files
         // give a tag's attributes mostly in the schema's order, so the one
         // after the last found is the likely next one.
         const Attribute* FindAttributeFrom(const char* name, size_t from = 0) const {
             const size_t n = attributes.size();
-            for (size_t k = 0; k < n; ++k) {
-                const Attribute& a = attributes[(from + k) % n];
-                if (SameName(a.nameUtf8.constData(), name)) return &a;
-            }
+            for (size_t k = std::min(from, n); k < n; ++k)
+                if (SameName(attributes[k].nameUtf8.constData(), name)) return &attributes[k];
+            for (size_t k = 0; k < from && k < n; ++k)
+                if (SameName(attributes[k].nameUtf8.constData(), name)) return &attributes[k];
             return nullptr;
         }
         const Element* Child(const char* name) const {
@@ -73,12 +76,16 @@ public:
     static BrantelSchema Parse(const QByteArray& data, const QString& fileName);
 
     const QString& Root() const { return m_Root; }
+    // No element has more than 64 attributes or one name twice among them:
+    // the walker then tells an attribute given twice by the one it matches.
+    bool AttributesAreDistinct() const { return m_AttributesAreDistinct; }
     const QStringList& Versions() const { return m_Versions; }
     const Element* Find(const QString& path) const;
 
 private:
     QString m_Root;
     QStringList m_Versions;
+    bool m_AttributesAreDistinct = true;
     // Shared by copies: the rules never change once parsed, and childRules
     // point into them.
     QHash<QString, std::shared_ptr<Element>> m_Elements;

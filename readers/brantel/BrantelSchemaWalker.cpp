@@ -6,6 +6,8 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -57,6 +59,20 @@ bool IsSurelyFinite(const char* text) {
         if (p == expStart || exponent > 200) return false;
     }
     return *p == 0 && p - text < 64;
+}
+
+double SurelyFiniteValue(const char* text) {
+    // Whole numbers of up to 15 digits (most coordinates) are exact as they
+    // are summed up; the rest goes through std::from_chars.
+    const bool negative = *text == '-';
+    const char* p = text + (negative ? 1 : 0);
+    const char* const digits = p;
+    std::int64_t whole = 0;
+    for (; *p >= '0' && *p <= '9' && p - digits < 16; ++p) whole = whole * 10 + (*p - '0');
+    if (*p == 0 && p - digits < 16) return negative ? -double(whole) : double(whole);
+    double number = 0;
+    std::from_chars(text, text + std::strlen(text), number);
+    return number;
 }
 
 namespace {
@@ -347,8 +363,10 @@ void SchemaWalker::StartElement(const char* tagText, const XmlAttributes& attrib
 void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                    const XmlAttributes& attributes) const {
     const QStringView tag = m_Stack.back().Tag();
-    int required = 0;  // given
-    size_t next = 0;   // where the look-up of the next attribute starts
+    int required = 0;        // given
+    size_t next = 0;         // where the look-up of the next attribute starts
+    std::uint64_t seen = 0;  // by index, when the schema's names are distinct
+    const bool distinct = m_Schema.AttributesAreDistinct();
     attributes.ForEach([&](const char* name, const char* valueText) {
         const BrantelSchema::Attribute* known = rule.FindAttributeFrom(name, next);
         if (!known) {
@@ -362,37 +380,59 @@ void SchemaWalker::CheckAttributes(const BrantelSchema::Element& rule,
                                  .arg(simreaders::Quoted(shown), Tag(tag),
                                       names.join(QStringLiteral(", "))));
         }
-        next = size_t(known - rule.attributes.data()) + 1;
+        next = size_t(known - rule.attributes.data());
+        // Expat refuses an attribute given twice before it gets here; the
+        // fast pass leaves that to this check.
+        if (distinct) {
+            const std::uint64_t bit = std::uint64_t(1) << next;
+            if (seen & bit)
+                throw Fail(QStringLiteral("attribute %1 is given twice").arg(known->name));
+            seen |= bit;
+        }
+        ++next;
         if (known->required) ++required;
         bool ok = true;
-        QString expected;
         switch (known->type) {
             case BrantelSchema::Type::Text:
                 break;
             case BrantelSchema::Type::Number:
                 ok = IsSurelyFinite(valueText) ||
                      simreaders::ParseNumber(std::string_view(valueText)).has_value();
-                expected = QStringLiteral("a number");
                 break;
             case BrantelSchema::Type::Integer:
                 static_cast<void>(QByteArray(valueText).trimmed().toInt(&ok));
+                break;
+            case BrantelSchema::Type::Choice:
+                // Both sides are UTF-8 (the XML parsers check it): equal
+                // bytes are equal texts.
+                ok = std::any_of(known->valuesUtf8.begin(), known->valuesUtf8.end(),
+                                 [valueText](const QByteArray& value) {
+                                     return BrantelSchema::SameName(value.constData(), valueText);
+                                 });
+                break;
+        }
+        if (ok) return;
+        QString expected;
+        switch (known->type) {
+            case BrantelSchema::Type::Text:
+                break;
+            case BrantelSchema::Type::Number:
+                expected = QStringLiteral("a number");
+                break;
+            case BrantelSchema::Type::Integer:
                 expected = QStringLiteral("a whole number");
                 break;
             case BrantelSchema::Type::Choice:
-                ok = known->values.contains(QString::fromUtf8(valueText));
                 expected = known->values.join(QStringLiteral(" or "));
                 break;
         }
-        if (!ok)
-            throw Fail(
-                QStringLiteral("attribute %1 is %2; expected %3")
-                    .arg(known->name, simreaders::Quoted(QString::fromUtf8(valueText)), expected));
+        throw Fail(
+            QStringLiteral("attribute %1 is %2; expected %3")
+                .arg(known->name, simreaders::Quoted(QString::fromUtf8(valueText)), expected));
     });
     // XML gives no attribute twice: all required ones are there when as
     // many were given.
-    const auto wanted = std::count_if(rule.attributes.begin(), rule.attributes.end(),
-                                      [](const BrantelSchema::Attribute& a) { return a.required; });
-    if (required == wanted) return;
+    if (required == rule.requiredCount) return;
     for (const auto& a : rule.attributes)
         if (a.required && !attributes.Has(a.nameUtf8.constData()))
             throw Fail(QStringLiteral("expected attribute %1 on %2")

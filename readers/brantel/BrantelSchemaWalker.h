@@ -26,27 +26,30 @@ namespace brantel {
 // True for the common forms of a number that simreaders::ParseNumber
 // accepts; false means only that ParseNumber has to decide.
 bool IsSurelyFinite(const char* text);
+// What ParseNumber answers for a text IsSurelyFinite accepts, without its
+// checks.
+double SurelyFiniteValue(const char* text);
 
 // The attributes of a start tag as expat hands them over: UTF-8 names and
 // values in pairs, ended by a null name.
 class XmlAttributes {
 public:
-    explicit XmlAttributes(const char** pairs) : m_Pairs(pairs) {}
+    explicit XmlAttributes(const char* const* pairs) : m_Pairs(pairs) {}
 
     // nullptr when not given.
     const char* Value(const char* name) const {
-        for (const char** p = m_Pairs; *p; p += 2)
+        for (const char* const* p = m_Pairs; *p; p += 2)
             if (std::strcmp(p[0], name) == 0) return p[1];
         return nullptr;
     }
     bool Has(const char* name) const { return Value(name) != nullptr; }
     template <typename Each>
     void ForEach(Each&& each) const {
-        for (const char** p = m_Pairs; *p; p += 2) each(p[0], p[1]);
+        for (const char* const* p = m_Pairs; *p; p += 2) each(p[0], p[1]);
     }
 
 private:
-    const char** m_Pairs;
+    const char* const* m_Pairs;
 };
 
 // An item's place in the file: its start tag's line and its element path.

@@ -4,9 +4,43 @@
 
 #include <QString>
 
+#include <exception>
+#include <optional>
 #include <vector>
 
 class WorkspaceConnection;
+
+// The rows of the calls below that draw or connect many objects at once.
+struct SymbolGraphicRow {
+    qint32 ObjectOID = 0;
+    double X = 0;
+    double Y = 0;
+    double Scale = 1;
+    double Rotate = 0;
+    qint32 Flags = 0;
+    QString Symbol;
+    double LabelX = 0;
+    double LabelY = 0;
+};
+struct ConnectorGraphicRow {
+    qint32 ObjectOID = 0;
+    double LabelX = 0;
+    double LabelY = 0;
+    ConnectorPoints Points;
+};
+struct StreamConnectivityRow {
+    qint32 StreamOID = 0;
+    qint32 FromBlockOID = 0;
+    qint32 ToBlockOID = 0;
+    QString FromPort;
+    QString ToPort;
+};
+// What one row came to: the OID its own call answers (0 for a call that
+// answers none), or the failure that call raises.
+struct RowAnswer {
+    qint32 OID = 0;
+    std::optional<Failure> Refused;
+};
 
 // Reads and writes of cases, objects, mappings, diagrams and connectivity
 // in the open workspace. Every call takes the connection first and raises
@@ -101,4 +135,51 @@ public:
                                  const QString& toPort) = 0;
     virtual void LinkStreams(WorkspaceConnection& connection, qint32 firstStreamOid,
                              qint32 secondStreamOid, const QString& kind) = 0;
+
+    // Many rows of the calls above in one: each row is answered, in order,
+    // as its own call would answer it, and stored as that call stores it.
+    // Should the workspace fail part-way, the answers end before the first
+    // row it did not store, and nothing of that row or a later one is
+    // stored (a failure raised: no row is); the caller then makes those
+    // rows' own calls. This form makes one call per row.
+    virtual std::vector<RowAnswer> CreateSymbolGraphics(WorkspaceConnection& connection,
+                                                        qint32 diagramOid,
+                                                        const std::vector<SymbolGraphicRow>& rows) {
+        return EachRow(rows, [&](const SymbolGraphicRow& r) {
+            return CreateSymbolGraphic(connection, diagramOid, r.ObjectOID, r.X, r.Y, r.Scale,
+                                       r.Rotate, r.Flags, r.Symbol, r.LabelX, r.LabelY);
+        });
+    }
+    virtual std::vector<RowAnswer> CreateConnectorGraphics(
+        WorkspaceConnection& connection, qint32 diagramOid,
+        const std::vector<ConnectorGraphicRow>& rows) {
+        return EachRow(rows, [&](const ConnectorGraphicRow& r) {
+            return CreateConnectorGraphic(connection, diagramOid, r.ObjectOID, r.LabelX, r.LabelY,
+                                          r.Points);
+        });
+    }
+    virtual std::vector<RowAnswer> SetConnectivityRows(
+        WorkspaceConnection& connection, const std::vector<StreamConnectivityRow>& rows) {
+        return EachRow(rows, [&](const StreamConnectivityRow& r) {
+            SetConnectivity(connection, r.StreamOID, r.FromBlockOID, r.ToBlockOID, r.FromPort,
+                            r.ToPort);
+            return qint32(0);
+        });
+    }
+
+protected:
+    template <typename Row, typename Call>
+    static std::vector<RowAnswer> EachRow(const std::vector<Row>& rows, Call call) {
+        std::vector<RowAnswer> answers(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            try {
+                answers[i].OID = call(rows[i]);
+            } catch (const Failure& failure) {
+                answers[i].Refused = failure;
+            } catch (const std::exception& failure) {
+                answers[i].Refused = Failure(QString::fromUtf8(failure.what()));
+            }
+        }
+        return answers;
+    }
 };

@@ -4,6 +4,8 @@
 #include "import/ConnectivityDiagram.h"
 #include "import/ConnectivityTables.h"
 
+#include <random>
+
 namespace {
 
 class ConnectivityTest : public ImportFixture {
@@ -286,3 +288,134 @@ TEST_F(ConnectivityTest, AStreamNamedLikeADrawnBlockAddsNothingToTheSheet) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a transfer left: the workspace calls of single rows, what they
+// stored, the error document and the echo trace (the diagram's name holds
+// the time of day and its OID grows from run to run, so their lines are
+// left out).
+QStringList Left(RecordingWorkspace& ws, const QString& errors, const QStringList& echo) {
+    QStringList left;
+    static const QStringList manyRows = {QStringLiteral("CreateSymbolGraphics"),
+                                         QStringLiteral("CreateConnectorGraphics"),
+                                         QStringLiteral("SetConnectivityRows")};
+    for (const QString& call : ws.calls)
+        if (!manyRows.contains(call)) left << call;
+    for (const auto& s : ws.symbols) left << QStringLiteral("symbol %1 %2").arg(s.object).arg(s.x);
+    for (const auto& c : ws.connectors) {
+        QString line = QStringLiteral("connector %1").arg(c.object);
+        for (const auto& p : c.points)
+            line += p ? QStringLiteral(" %1,%2").arg(p->X).arg(p->Y) : QStringLiteral(" -");
+        left << line;
+    }
+    for (const auto& c : ws.connectivity)
+        left << QStringLiteral("connect %1 %2 %3 %4 %5")
+                    .arg(c.stream)
+                    .arg(c.from)
+                    .arg(c.to)
+                    .arg(c.fromPort, c.toPort);
+    left << errors;
+    for (const QString& line : echo)
+        if (!line.contains(QLatin1String("<Diagram ")) &&
+            !line.contains(QLatin1String("diagram OID")))
+            left << line;
+    return left;
+}
+
+}  // namespace
+
+// A large random sheet with refused graphics and rows: whether the many-row
+// calls answer every row, fail as a whole or stop part-way (the rows left
+// then make their own calls), the workspace, the error document and the
+// echo trace get the same.
+TEST_F(ConnectivityTest, ManyRowCallsThatFailWhollyOrPartWayLeaveWhatOneCallPerRowLeaves) {
+    std::mt19937 random(1224);
+    std::vector<std::pair<std::string, qint32>> streams, blocks;
+    for (int i = 0; i < 700; ++i) streams.emplace_back("S" + std::to_string(i), 1000 + i);
+    for (int i = 0; i < 60; ++i) blocks.emplace_back("B" + std::to_string(i), 5000 + i);
+    auto& state = main->Import();
+    state.SimStreams = std::make_unique<DbObjectSet>();
+    state.SimBlocks = std::make_unique<DbObjectSet>();
+    for (const auto& [name, oid] : streams) {
+        const QString n = QString::fromStdString(name);
+        reader->streams.Add({QStringLiteral("S-") + n, n});
+        ImportPipelineRecord(*state.SimStreams, oid, n);
+        std::vector<std::optional<GraphicPoint>> points(random() % 6);
+        for (auto& p : points)
+            if (random() % 5) p = GraphicPoint{float(random() % 1000) / 1000, 0.5f};
+        Line(name.c_str(), "Main", std::move(points));
+        if (random() % 9 == 0) ws.failGraphicObjects.insert(oid);
+        if (random() % 9 == 0) ws.failConnectivityStreams.insert(oid);
+    }
+    for (const auto& [name, oid] : blocks) {
+        const QString n = QString::fromStdString(name);
+        reader->blocks.Add(
+            {QStringLiteral("B-") + n, QStringLiteral("0"), QStringLiteral("DRUM2"), n});
+        ImportPipelineRecord(*state.SimBlocks, oid, n);
+        Symbol(name.c_str(), "Main", float(random() % 800) / 1000);
+        if (random() % 7 == 0) ws.failGraphicObjects.insert(oid);
+        BlockConnectivity c;
+        for (int port = 0; port < 24; ++port)
+            c.Ports.push_back({QString::fromStdString(streams[random() % streams.size()].first),
+                               port % 2 == 0, QStringLiteral("P%1").arg(port)});
+        reader->connectivity.insert(QStringLiteral("B-%1@Main").arg(n), c);
+    }
+    main->setImportDiagram(true);
+    std::vector<QStringList> runs;
+    // Every row answered, the calls failing as a whole, and answering only
+    // their first rows.
+    const std::pair<bool, int> modes[] = {{false, -1}, {true, -1}, {false, 37}};
+    for (const auto& [fail, answer] : modes) {
+        ws.calls.clear();
+        ws.symbols.clear();
+        ws.connectors.clear();
+        ws.connectivity.clear();
+        ws.manyRowCallsFail = fail;
+        ws.manyRowCallsAnswer = answer;
+        const QString echoPath = EnableEcho();
+        Transfer();
+        main->CloseEchoFile();
+        runs.push_back(Left(ws, main->ErrorXML().Text(), EchoLines(echoPath)));
+        EXPECT_EQ(ws.calls.contains(QStringLiteral("CreateConnectorGraphics")), fail);
+    }
+    EXPECT_GT(runs[0].filter(QStringLiteral("<Graphic OID=")).size(), 0);
+    EXPECT_GT(runs[0].filter(QStringLiteral("connector ")).size(), 500);
+    EXPECT_GT(runs[0].filter(QStringLiteral("connect ")).size(), 400);
+    for (size_t run = 1; run < runs.size(); ++run) {
+        ASSERT_EQ(runs[0].size(), runs[run].size()) << run;
+        for (qsizetype i = 0; i < runs[0].size(); ++i)
+            ASSERT_EQ(runs[0][i].toStdString(), runs[run][i].toStdString()) << run << ": " << i;
+    }
+}
+
+// A table that names a stream twice: the later row is completed from what
+// the earlier one wrote, as row after row would leave it.
+TEST_F(ConnectivityTest, ALaterRowOfTheSameStreamIsCompletedFromTheEarlierOne) {
+    ConnectivityTable table(2);
+    table[0] = {10,
+                20,
+                0,
+                QStringLiteral("OUT"),
+                QString(),
+                QStringLiteral("FEED"),
+                QStringLiteral("V-100"),
+                QString()};
+    table[1] = {10,
+                0,
+                21,
+                QString(),
+                QStringLiteral("IN"),
+                QStringLiteral("FEED"),
+                QString(),
+                QStringLiteral("E-101")};
+    Connectivity::WrittenConnectivity written;
+    main->ErrorXML().Start();
+    Connectivity::SetConnectivityRows(*main, table, written);
+    ASSERT_EQ(ws.connectivity.size(), 2u);
+    EXPECT_EQ(ws.connectivity[1].from, 20);
+    EXPECT_EQ(ws.connectivity[1].fromPort, QStringLiteral("OUT"));
+    EXPECT_EQ(ws.connectivity[1].to, 21);
+    EXPECT_EQ(written.at(10).FromName, QStringLiteral("V-100"));
+    EXPECT_EQ(written.at(10).ToName, QStringLiteral("E-101"));
+}

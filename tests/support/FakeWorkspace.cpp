@@ -204,6 +204,34 @@ public:
             throw Failure(QStringLiteral("connectivity refused"));
         m_Ws->connectivity.push_back({stream, from, to, fromPort, toPort});
     }
+    std::vector<RowAnswer> CreateSymbolGraphics(
+        WorkspaceConnection& c, qint32 diagram,
+        const std::vector<SymbolGraphicRow>& rows) override {
+        FailManyRows("CreateSymbolGraphics");
+        return DataService::CreateSymbolGraphics(c, diagram, FirstRows(rows));
+    }
+    std::vector<RowAnswer> CreateConnectorGraphics(
+        WorkspaceConnection& c, qint32 diagram,
+        const std::vector<ConnectorGraphicRow>& rows) override {
+        FailManyRows("CreateConnectorGraphics");
+        return DataService::CreateConnectorGraphics(c, diagram, FirstRows(rows));
+    }
+    std::vector<RowAnswer> SetConnectivityRows(
+        WorkspaceConnection& c, const std::vector<StreamConnectivityRow>& rows) override {
+        FailManyRows("SetConnectivityRows");
+        return DataService::SetConnectivityRows(c, FirstRows(rows));
+    }
+    template <typename Row>
+    std::vector<Row> FirstRows(const std::vector<Row>& rows) const {
+        const int n = m_Ws->manyRowCallsAnswer;
+        if (n < 0 || size_t(n) >= rows.size()) return rows;
+        return std::vector<Row>(rows.begin(), rows.begin() + n);
+    }
+    void FailManyRows(const char* name) {
+        if (!m_Ws->manyRowCallsFail) return;
+        Call(name);
+        throw Failure(QStringLiteral("%1 refused as a whole").arg(QLatin1String(name)));
+    }
     void LinkStreams(WorkspaceConnection&, qint32 first, qint32 second,
                      const QString& kind) override {
         Call("LinkStreams");

@@ -167,6 +167,12 @@ struct FakeWorkspace {
     };
     std::vector<Link> links;
     QSet<qint32> failLinkFirst;
+    // The calls that draw or connect many objects at once fail as a whole
+    // (recorded in calls), so the caller has to make the rows' own calls.
+    bool manyRowCallsFail = false;
+    // Or they store and answer only their first rows, this many (-1: all),
+    // as when the workspace fails part-way.
+    int manyRowCallsAnswer = -1;
 
     // The object service.
     std::vector<std::pair<QString, qint32>> methods;          // RunObjectMethod: method, OID

@@ -164,6 +164,10 @@ TEST_F(EngineTest, NoStatementOfAnImportOrATransferScansATableThatGrowsWithThePl
         data->CreateSymbolGraphic(*connection, diagram, drum, 0, 0, 1, 0, 0, "DRUM3", 0, 0);
         data->CreateConnectorGraphic(*connection, diagram, feed, 0, 0,
                                      {ConnectorPoint{0, 0}, ConnectorPoint{1, 1}});
+        data->CreateSymbolGraphics(*connection, diagram, {{pump, 0, 0, 1, 0, 0, "PUMP", 0, 0}});
+        data->CreateConnectorGraphics(*connection, diagram,
+                                      {{gas, 0, 0, {ConnectorPoint{0, 0}, std::nullopt}}});
+        data->SetConnectivityRows(*connection, {{gas, pump, drum, "OUT", "IN"}});
         const qint32 simCase =
             data->SaveSimulationCase(*connection, -1, "Base", {feed, gas, drum, pump, diagram});
         data->SaveSimulationCase(*connection, simCase, "Base", {feed, gas, drum, pump, diagram});

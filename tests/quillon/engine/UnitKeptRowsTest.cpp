@@ -1,8 +1,10 @@
 // Inside a unit of work the audit rows and the OID counter are kept in
-// memory and written later. A long random run of calls, failing ones and
-// rolled-back nested calls among them, must leave exactly what the same
-// calls leave when each commits on its own, and every read on the way
-// (of the counter, of the audit log, inside a call too) must see the same.
+// memory and written later, a new object's rows go in without a savepoint,
+// and a call right after the write of a new object takes what it stored
+// from memory. A long random run of calls, failing ones and rolled-back
+// nested calls among them, must leave exactly what the same calls leave
+// when each commits on its own, and every read and answer on the way (of
+// the counter, of the audit log, inside a call too) must be the same.
 #include "EngineFixture.h"
 #include "quillon/engine/SqliteDialect.h"
 
@@ -23,7 +25,10 @@ protected:
         const auto pick = [&](int count) { return static_cast<int>(random() % unsigned(count)); };
         auto& db = quillon::AsQuillon(on).Database();
         std::vector<QString> seen;
-        const auto note = [&](const QString& what) { seen.push_back(what); };
+        // Messages name the workspace, which differs between the runs.
+        const auto note = [&](QString what) {
+            seen.push_back(what.replace(db.Path(), QStringLiteral("<workspace>")));
+        };
         const auto read = [&](const char* sql) {
             for (const auto& row : db.Rows(sql)) note(row.front().toString());
         };
@@ -39,7 +44,7 @@ protected:
         const qint32 diagram = data->CreateDiagram(on, "Sheet", design, 3, 1.0);
         const QStringList attributes = {"TEMP", "PRES", "LIQDENS", "LIQVISC", "COMPFLOW(2)"};
         for (int step = 0; step < 400; ++step) {
-            const int what = pick(11);
+            const int what = pick(14);
             const QString label = QString::number(step);
             try {
                 if (what <= 2 || streams.empty() || blocks.empty()) {
@@ -91,6 +96,91 @@ protected:
                 } else if (what == 8) {
                     read("SELECT next_oid FROM oid_sequence");
                     read("SELECT COUNT(*) FROM audit_log");
+                } else if (what >= 11) {
+                    // A new stream with liquid-phase results, now and then
+                    // with names or values that do not read back as plain
+                    // text, copied by the method right after it (at times
+                    // with another write between), inside a call of its own
+                    // that is kept or rolled back, or whose added rows fail
+                    // half-way.
+                    const bool outer = what == 12 || (what == 13 && pick(2) == 0);
+                    if (outer) db.BeginCall();
+                    try {
+                        if (what == 13) {
+                            db.BeginCall();
+                            const qint32 oid = db.NextOid();
+                            try {
+                                db.ExecuteAddingLastWrites(
+                                    [&] {
+                                        db.Execute(
+                                            "INSERT INTO objects (oid, class_name, name,"
+                                            " parent_oid, editable, usage, application,"
+                                            " application_class, ref_name, modified_at)"
+                                            " SELECT ?, class_name, ?, NULL, 1, usage,"
+                                            " application, application_class, '', 'x'"
+                                            " FROM objects WHERE oid = ?",
+                                            {oid, "A" + label, streams.front()});
+                                        db.Execute(
+                                            "INSERT INTO results (oid, case_oid, attribute,"
+                                            " component_index, value) VALUES (?, ?, 'TEMP',"
+                                            " 0, '1')",
+                                            {oid, design});
+                                        if (pick(2) == 0)
+                                            db.Execute(
+                                                "INSERT INTO results (oid, case_oid,"
+                                                " attribute, component_index, value)"
+                                                " VALUES (?, ?, 'PRES', 0, '2')",
+                                                {oid, 987654});
+                                    },
+                                    {{"DELETE FROM results WHERE oid = ?", {oid}},
+                                     {"DELETE FROM objects WHERE oid = ?", {oid}}});
+                            } catch (...) {
+                                db.RollbackCall();
+                                throw;
+                            }
+                            db.Audit("quillon_test", "Adding", oid, 1);
+                            db.CommitCall();
+                            note(QString::number(oid));
+                        } else {
+                            std::vector<AttributeRow> rows = {
+                                {"DbName", pick(8) == 0 ? "Né" + label : "N" + label, ""}};
+                            const QStringList liquid = {"LIQDENS", "LIQVISC", "LIQDENS(2)",
+                                                        "LIQÄ",    "LIQX",    "TEMP"};
+                            for (const QString& attribute : liquid)
+                                if (pick(3) != 0)
+                                    rows.push_back({attribute,
+                                                    pick(12) == 0   ? QString("hot")
+                                                    : pick(12) == 0 ? QString(QChar(0xD800)) + label
+                                                                    : label + ".25",
+                                                    ""});
+                            if (pick(5) == 0) rows.push_back({"LIQDENS", label + ".75", ""});
+                            QString reply;
+                            const qint32 oid = data->WriteView(on, "Corvane", "Stream", "Stream",
+                                                               -1, design, rows, reply);
+                            streams.push_back(oid);
+                            note(reply);
+                            if (pick(4) == 0) {
+                                QString other;
+                                data->WriteView(on, "Corvane", "Stream", "Stream",
+                                                streams[size_t(pick(int(streams.size())))], design,
+                                                {{"LIQVISC", label + ".5", ""}}, other);
+                                note(other);
+                            }
+                            note(objects->RunObjectMethod(on, "CopyLiqToLiq1", oid, nullptr, design,
+                                                          0, {}));
+                        }
+                    } catch (const Failure& failure) {
+                        note("failed: " + failure.Description());
+                    }
+                    if (outer) {
+                        if (pick(2) == 0)
+                            db.RollbackCall();
+                        else
+                            db.CommitCall();
+                    }
+                    if (pick(3) == 0 && !streams.empty())
+                        note(objects->RunObjectMethod(on, "CopyLiqToLiq1", streams.back(), nullptr,
+                                                      design, 0, {}));
                 } else {
                     // A call of its own that reads the kept tables, takes
                     // OIDs and audits, with a nested call inside, each rolled
@@ -161,7 +251,9 @@ TEST_F(UnitKeptRowsTest, ARandomRunInsideAUnitLeavesWhatCallsOfTheirOwnLeave) {
         const auto together = Run(*unit, true, seed);
         ASSERT_EQ(alone.size(), together.size());
         for (size_t i = 0; i < alone.size(); ++i)
-            ASSERT_EQ(alone[i], together[i]) << "seed " << seed << ", answer " << i;
+            ASSERT_EQ(alone[i], together[i])
+                << "seed " << seed << ", answer " << i << ": " << alone[i].toStdString() << " / "
+                << together[i].toStdString();
         const auto expected = DumpOf(Db());
         const auto got = DumpOf(quillon::AsQuillon(*unit).Database());
         ASSERT_EQ(expected.size(), got.size()) << "seed " << seed;

@@ -3,6 +3,8 @@
 #include <QDomDocument>
 #include <QLocale>
 
+#include <random>
+
 namespace {
 
 QDomElement ParseReply(const QString& reply) {
@@ -149,6 +151,61 @@ TEST_F(EngineTest, ANewObjectGivenOneAttributeTwiceKeepsTheLaterValue) {
         {{"TEMP", "300", ""}, {"PRES", "5", ""}, {"TEMP", "310", ""}, {"PRES", "", ""}}, design);
     EXPECT_EQ(Result(oid, design, "TEMP"), "310");
     EXPECT_EQ(Result(oid, design, "PRES"), std::nullopt);
+}
+
+// A new object's values are collected and written together; an existing
+// object's are written one by one. Random lists of values (repeated names,
+// empty values, refused and undefined ones, markup and wide characters)
+// must leave the same rows and the same reply either way, inside a unit too.
+TEST_F(EngineTest, ANewObjectsValuesLeaveWhatTheSameValuesWrittenOneByOneLeave) {
+    const qint32 design = CaseOid("Design");
+    const QStringList names = {"TEMP",        "PRES",         "LIQDENS",     "COMPFLOW(1)",
+                               "COMPFLOW(2)", "COMPFLOW(12)", "NOTE<&>",     "LIQ\u00c4",
+                               "X(3)",        "X(03)",        "MOLEFRAC(2)", "\u00e9T\"'"};
+    const QStringList values = {
+        "1", "2.5", "", "hot", "<b>&amp;\"x\"</b>", "\u00fc\u20ac", "-3e2", "7", "a < b && c"};
+    std::mt19937 random(13);
+    const auto pick = [&](qsizetype count) { return random() % unsigned(count); };
+    const auto rowsOf = [&](qint32 oid) {
+        return Db().Rows(
+            "SELECT attribute, component_index, value FROM results WHERE oid = ? AND case_oid = ?"
+            " ORDER BY attribute, component_index",
+            {oid, design});
+    };
+    // The reply without the object's own OID and name.
+    const auto body = [](const QString& reply) {
+        return reply.mid(reply.indexOf(QLatin1String("\">")) + 2);
+    };
+    for (int round = 0; round < 60; ++round) {
+        const bool unit = round % 3 == 0;
+        std::vector<AttributeRow> rows;
+        for (int i = 0, count = int(pick(40)); i < count; ++i)
+            rows.push_back(
+                {names[qsizetype(pick(names.size()))], values[qsizetype(pick(values.size()))], ""});
+        if (unit) connection->BeginBatch();
+        QString together;
+        const qint32 created = WriteSim("Stream", "Stream", "A", rows, design, &together);
+        const qint32 existing = WriteSim("Stream", "Stream", "B", {}, design);
+        rows.push_back({"DbName", "A", ""});
+        QString oneByOne;
+        WriteSim("Stream", "Stream", "A", rows, design, &oneByOne, existing);
+        if (unit) connection->CommitBatch();
+        ASSERT_EQ(body(together).toStdString(), body(oneByOne).toStdString()) << "round " << round;
+        // The reply reads back as the rows it answers, in their order.
+        const QDomElement view = ParseReply(together);
+        QDomElement att = view.firstChildElement("Att");
+        for (const AttributeRow& row : rows) {
+            ASSERT_FALSE(att.isNull()) << "round " << round;
+            EXPECT_EQ(att.attribute("Name"), row.Name);
+            if (att.firstChildElement().isNull()) {
+                EXPECT_EQ(att.text(), row.Value);
+            }
+            att = att.nextSiblingElement("Att");
+        }
+        EXPECT_TRUE(att.isNull());
+        ASSERT_TRUE(rowsOf(created) == rowsOf(existing)) << "round " << round;
+    }
+    ExpectClean();
 }
 
 TEST_F(EngineTest, AComponentPositionFarBeyondAnyListIsRefused) {

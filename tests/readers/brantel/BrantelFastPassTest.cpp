@@ -162,6 +162,9 @@ TEST(BrantelFastPassTest, GoodFilesTakeItAndComeOutAsWithExpat) {
             {QByteArray("\xef\xbb\xbf") + good, "byte order mark"},
             {Replaced(good, "encoding=\"UTF-8\"", "encoding='utf-8' standalone=\"yes\" "),
              "declaration"},
+            {Replaced(good, "name=\"", "name=\"&amp;&#65;&#x42;&quot;&apos;&gt;"), "references"},
+            {Replaced(Replaced(good, "name=\"", "name=\"a&amp;b"), "\n", "\r\n"),
+             "references and CRLF"},
         };
         for (const auto& [data, what] : variants)
             for (const size_t runSize : {size_t(1), size_t(700), brantel::SchemaWalker::kRunSize})
@@ -222,7 +225,11 @@ INSTANTIATE_TEST_SUITE_P(
         Declined{"ReferenceToAControlCharacter", "\"TINY\"", "\"&#1;\"", true},
         Declined{"ReferenceToASurrogate", "\"TINY\"", "\"&#xD800;\"", true},
         Declined{"LessThanInAValue", "\"TINY\"", "\"a<b\"", true},
+        Declined{"LessThanInALaterValue", "model=\"Separator2\"", "model=\"Sep<arator2\"", true},
+        Declined{"LessThanInTheLastValue", "direction=\"out\"", "direction=\"o<ut\"", true},
         Declined{"AttributeTwice", "name=\"WATER\"", "name=\"WATER\" name=\"X\"", true},
+        Declined{"AttributeTwiceApart", "direction=\"out\"", "direction=\"out\" name=\"X\"", true},
+        Declined{"ChoiceOutsideItsValues", "direction=\"out\"", "direction=\"OUT\"", true},
         Declined{"DoubleDashInAComment", "<Streams>", "<Streams><!-- a -- b -->", true},
         Declined{"DashEndingAComment", "<Streams>", "<Streams><!-- a --->", true},
         Declined{"DoubleDashInAPrologComment", "<BrantelCase", "<!-- a -- b --><BrantelCase", true},
@@ -392,10 +399,13 @@ TEST(BrantelFastPassTest, PackedResultsAreTheResultsOfEachObject) {
 // reads it, or left to expat.
 TEST(BrantelFastPassTest, DamageAtTheEndsOfRecordsIsNeverTakenOtherwiseThanByExpat) {
     const QByteArray source = Plant(30, 12, 6);
-    const char* const ends[] = {"</Stream>", "</Block>", "</Component>",
-                                "</Sheet>",  "</Link>",  "</Description>"};
+    const char* const ends[] = {"</Stream>", "</Block>", "</Component>",  "</Sheet>",
+                                "</Line>",   "</Link>",  "</Description>"};
     const char* const inserts[] = {"<!-- c -->",
                                    "<!-- </Stream> -->",
+                                   "<!-- </Line> -->",
+                                   "</Line><Line stream=\"Z\">",
+                                   "</Sheet><Sheet name=\"Z\">",
                                    "<!-- a -- b -->",
                                    "<!--",
                                    "-->",
@@ -463,4 +473,72 @@ TEST(BrantelFastPassTest, ARunInsideACommentIsLeftToExpat) {
     ASSERT_TRUE(WithExpat(data).startsWith(QLatin1String("FAILURE")));
     for (const size_t runSize : {size_t(1), size_t(200), brantel::SchemaWalker::kRunSize})
         EXPECT_FALSE(FastPassAgrees(data, "comment", runSize)) << runSize;
+}
+
+// A schema may name an attribute twice on one element; an attribute a file
+// gives twice is then still left to expat, which refuses it.
+TEST(BrantelFastPassTest, AttributeGivenTwiceIsLeftToExpatWhateverTheSchema) {
+    QByteArray schemaText = ReadAll(SourceFile(QStringLiteral("readers/brantel/data/schema.xml")));
+    const QByteArray result = "<Element path=\"BrantelCase/Streams/Stream/Result\">";
+    const qsizetype at = schemaText.indexOf(result);
+    ASSERT_GE(at, 0);
+    schemaText.insert(at + result.size(), "<Attribute name=\"unit\"/>");
+    const brantel::BrantelSchema schema =
+        brantel::BrantelSchema::Parse(schemaText, QStringLiteral("schema.xml"));
+    ASSERT_FALSE(schema.AttributesAreDistinct());
+    const QString file = QStringLiteral("case.bxml");
+    const QByteArray tiny = ReadAll(Fixture(QStringLiteral("tiny.bxml")));
+    const char* const given = "unit=\"C\"";
+    ASSERT_TRUE(tiny.contains(given));
+    const std::pair<QByteArray, bool> cases[] = {
+        {tiny, true},
+        {Replaced(tiny, given, "unit=\"C\" unit=\"K\""), false},
+        {Replaced(tiny, given, "unit=\"C\" value=\"1\""), false},
+        {Replaced(tiny, "name=\"WATER\"", "name=\"WATER\" name=\"X\""), false}};
+    for (const auto& [data, good] : cases) {
+        QByteArray text = data;
+        const auto fast = brantel::ParseGoodBrantelCaseInPlace(text, file, schema, Models(), false);
+        EXPECT_EQ(fast.has_value(), good) << data.toStdString();
+        QString expat;
+        try {
+            expat = Describe(brantel::ParseBrantelCaseWithExpat(data, file, schema, Models()));
+        } catch (const Failure& failure) {
+            expat = QStringLiteral("FAILURE ") + failure.Description();
+        }
+        EXPECT_EQ(expat.startsWith(QLatin1String("FAILURE")), !good) << expat.toStdString();
+        if (fast) {
+            EXPECT_EQ(Describe(*fast).toStdString(), expat.toStdString());
+        }
+    }
+}
+
+// The next run is parsed while this one is walked: a fault in the first,
+// a middle or the last run, or in the rest of the file, ends the pass and
+// leaves the file to expat, whatever the runs' size.
+TEST(BrantelFastPassTest, AFaultInAnyRunLeavesTheFileToExpat) {
+    const QByteArray good = Plant(300, 90, 8);
+    auto at = [&good](const char* what, int which) {
+        qsizetype found = which < 0 ? good.lastIndexOf(what) : good.indexOf(what);
+        for (int k = 1; k < which && found >= 0; ++k) found = good.indexOf(what, found + 1);
+        EXPECT_GE(found, 0) << what;
+        return found;
+    };
+    auto broken = [&good](qsizetype where, const char* insert) {
+        QByteArray data = good;
+        return data.insert(where, insert);
+    };
+    const std::pair<QByteArray, const char*> cases[] = {
+        {broken(at("</Stream>", 1), "<Bad/>"), "unknown element in the first stream"},
+        {broken(at("</Stream>", 150), "<"), "not well-formed in a middle stream"},
+        {broken(at("</Block>", -1), " x=\"1\">"), "text in the last block"},
+        {broken(at("<Result ", 1) + 8, "extra=\"1\" "), "unknown attribute in the first result"},
+        {broken(at("</Links>", 1), "<Link/>"), "a link without its attributes"},
+        {broken(at("</BrantelCase>", 1), "<Streams/>"), "a second list of streams"}};
+    for (const auto& [data, what] : cases) {
+        ASSERT_TRUE(WithExpat(data).startsWith(QLatin1String("FAILURE"))) << what;
+        for (const size_t runSize : {size_t(1), size_t(2000), brantel::SchemaWalker::kRunSize})
+            EXPECT_FALSE(FastPassAgrees(data, what, runSize)) << what << ", runs of " << runSize;
+    }
+    for (const size_t runSize : {size_t(1), size_t(2000), brantel::SchemaWalker::kRunSize})
+        EXPECT_TRUE(FastPassAgrees(good, "good", runSize)) << runSize;
 }

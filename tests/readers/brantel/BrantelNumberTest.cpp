@@ -60,13 +60,50 @@ TEST(BrantelNumber, NeverAcceptsWhatParseNumberRefuses) {
         ++sure;
         const auto value = simreaders::ParseNumber(std::string_view(text));
         ASSERT_TRUE(value.has_value()) << text;
-        // The builder reads such text through std::from_chars alone.
-        double direct = 1;
-        std::from_chars(text.data(), text.data() + text.size(), direct);
+        // The builder reads such text through SurelyFiniteValue alone.
+        const double direct = brantel::SurelyFiniteValue(text.c_str());
         EXPECT_EQ(std::signbit(direct), std::signbit(*value)) << text;
         EXPECT_EQ(direct, *value) << text;
     }
     EXPECT_GT(sure, 10000);
+}
+
+// Whole numbers are summed up digit by digit, the rest left to
+// std::from_chars: both give what ParseNumber gives, at the edges too.
+TEST(BrantelNumber, SurelyFiniteValuesAreWhatParseNumberReads) {
+    const char* texts[] = {"0",
+                           "-0",
+                           "7",
+                           "-7",
+                           "100",
+                           "123456789012345",
+                           "-999999999999999",
+                           "9999999999999999",
+                           "12345678901234567",
+                           "9007199254740993",
+                           "123456789012345678901234567890",
+                           "1.5",
+                           "-0.0",
+                           "1e5",
+                           "-2.5E-3"};
+    for (const char* text : texts) {
+        ASSERT_TRUE(brantel::IsSurelyFinite(text)) << text;
+        const double value = simreaders::ParseNumber(std::string_view(text)).value();
+        const double direct = brantel::SurelyFiniteValue(text);
+        EXPECT_EQ(direct, value) << text;
+        EXPECT_EQ(std::signbit(direct), std::signbit(value)) << text;
+    }
+    // Every length of whole number, either sign.
+    std::mt19937 random(23);
+    for (int digits = 1; digits <= 20; ++digits)
+        for (int i = 0; i < 200; ++i) {
+            std::string text = random() % 2 ? "-" : "";
+            text += char('1' + random() % 9);
+            for (int k = 1; k < digits; ++k) text += char('0' + random() % 10);
+            EXPECT_EQ(brantel::SurelyFiniteValue(text.c_str()),
+                      simreaders::ParseNumber(std::string_view(text)).value())
+                << text;
+        }
 }
 
 }  // namespace
