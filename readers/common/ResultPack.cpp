@@ -3,17 +3,13 @@
 #include "external/Failure.h"
 
 #include <cstring>
+#include <new>
 
 namespace simdata {
 
 ResultPack::ResultPack() : m_Objects(1), m_Texts{QString()} {}
 
-std::uint32_t ResultPack::Intern(const QString& text) {
-    // A null text and an empty one compare equal; the workspace may tell
-    // them apart.
-    if (text.isNull()) return 0;
-    Recent& recent = m_Recent[(quintptr(text.constData()) >> 4) % kRecent];
-    if (recent.data == text.constData() && recent.size == text.size()) return recent.index;
+std::uint32_t ResultPack::InternNew(const QString& text, Recent& recent) {
     const auto remember = [&](std::uint32_t index) {
         if (m_Texts[index].constData() == text.constData())
             recent = {text.constData(), text.size(), index};
@@ -68,33 +64,50 @@ void ResultPack::Add(const std::vector<SimResult>& results) {
 
 std::vector<SimResult> ResultPack::Results(size_t object) const {
     const Object& from = m_Objects[object];
-    const size_t end = m_Objects[object + 1].firstItem;
+    const Object& to = m_Objects[object + 1];
     std::vector<SimResult> results;
-    results.reserve(end - from.firstItem);
+    results.reserve(to.firstItem - from.firstItem);
+    // The values of the object share one block, each ending in a NUL as
+    // every QString does: one allocation instead of one per value. A value
+    // changed later is copied out first while others share the block, and
+    // when it is the last one left the rest of the block is nobody's.
+    const size_t bytes = to.firstByte - from.firstByte;
+    QString::DataPointer block;
+    if (bytes > 0) {
+        const size_t room = bytes + (to.firstItem - from.firstItem);
+        auto [header, data] = QTypedArrayData<char16_t>::allocate(qsizetype(room));
+        if (!header) throw std::bad_alloc();
+        block = QString::DataPointer(header, data, 0);
+    }
+    char16_t* next = block.data();
     size_t at = from.firstByte;
-    for (size_t i = from.firstItem; i < end; ++i) {
+    for (size_t i = from.firstItem; i < to.firstItem; ++i) {
         const Item& item = m_Items[i];
-        SimResult& result = results.emplace_back();
-        result.Name = m_Texts[item.name];
-        result.Unit = m_Texts[item.unit];
-        result.ComponentID = m_Texts[item.component];
-        if (item.valueSize == kNull) continue;
-        const auto size = qsizetype(item.valueSize & ~kWide);
-        if (item.valueSize & kWide) {
-            result.Value = QString(size, Qt::Uninitialized);
-            std::memcpy(result.Value.data(), m_Values.data() + at, size_t(size) * sizeof(char16_t));
-            at += size_t(size) * sizeof(char16_t);
-        } else {
+        QString value;
+        if (item.valueSize != kNull) {
+            const auto size = size_t(item.valueSize & ~kWide);
+            const char* bytesAt = m_Values.data() + at;
             if (size == 0) {
-                result.Value = QString(QLatin1String(""));
-                continue;
+                value = QString(QLatin1String(""));
+            } else {
+                if (item.valueSize & kWide) {
+                    std::memcpy(next, bytesAt, size * sizeof(char16_t));
+                    at += size * sizeof(char16_t);
+                } else {
+                    const auto* latin1 = reinterpret_cast<const unsigned char*>(bytesAt);
+                    for (size_t c = 0; c < size; ++c) next[c] = char16_t(latin1[c]);
+                    at += size;
+                }
+                next[size] = u'\0';
+                block.d_ptr()->ref();
+                value = QString(QString::DataPointer(block.d_ptr(), next, qsizetype(size)));
+                next += size + 1;
             }
-            result.Value = QString(size, Qt::Uninitialized);
-            const auto* bytes = reinterpret_cast<const unsigned char*>(m_Values.data() + at);
-            char16_t* to = reinterpret_cast<char16_t*>(result.Value.data());
-            for (qsizetype c = 0; c < size; ++c) to[c] = char16_t(bytes[c]);
-            at += size_t(size);
         }
+        // Copied in construction: the names, units and components are
+        // shared.
+        results.push_back(SimResult{m_Texts[item.name], std::move(value), m_Texts[item.unit],
+                                    m_Texts[item.component]});
     }
     return results;
 }

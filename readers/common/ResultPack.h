@@ -48,8 +48,6 @@ private:
         std::uint32_t valueSize;  // characters, with kWide; kNull for a null value
     };
 
-    std::uint32_t Intern(const QString& text);
-
     // The texts met last, by where their characters lie: a reader that
     // shares one string for a name throughout a file (most do) is answered
     // without hashing the text. Only texts this pack holds are remembered,
@@ -61,6 +59,19 @@ private:
     };
     static constexpr size_t kRecent = 512;
     std::vector<Recent> m_Recent = std::vector<Recent>(kRecent);
+
+    // Here, so that a text met last is answered without a call: packing
+    // asks three times a result.
+    std::uint32_t Intern(const QString& text) {
+        // A null text and an empty one compare equal; the workspace may
+        // tell them apart.
+        if (text.isNull()) return 0;
+        Recent& recent = m_Recent[(quintptr(text.constData()) >> 4) % kRecent];
+        if (recent.data == text.constData() && recent.size == text.size()) return recent.index;
+        return InternNew(text, recent);
+    }
+    // A text not among the recent ones, remembered in recent.
+    std::uint32_t InternNew(const QString& text, Recent& recent);
 
     std::vector<Object> m_Objects;  // one more than there are objects
     std::vector<Item> m_Items;

@@ -10,21 +10,27 @@
 
 namespace ImportPipeline {
 
-namespace {
 // strName.contains("Name"), spelled out: it runs for every value of an
 // import, and Qt's general search costs more than the short names need.
-bool ContainsName(QStringView name) {
-    for (qsizetype i = 0; i + 4 <= name.size(); ++i)
-        if (name[i] == u'N' && name[i + 1] == u'a' && name[i + 2] == u'm' && name[i + 3] == u'e')
+bool EscapesValue(QStringView strName) {
+    for (qsizetype i = 0; i + 4 <= strName.size(); ++i)
+        if (strName[i] == u'N' && strName[i + 1] == u'a' && strName[i + 2] == u'm' &&
+            strName[i + 3] == u'e')
             return true;
     return false;
 }
-}  // namespace
+
+QString EscapedValue(const QString& strValue) {
+    // Without a double quote nothing is escaped: the text stays as it is,
+    // without being copied a character at a time.
+    if (!strValue.contains(QLatin1Char('"'))) return strValue;
+    return ErrorToXML(strValue, false);
+}
 
 void AddAttribute(QStringList& list, const QString& strName, const QString& strValue) {
     if (strName.isEmpty()) return;
     QString value = strValue;
-    if (ContainsName(strName) && !value.isEmpty()) value = ErrorToXML(value, false);
+    if (EscapesValue(strName) && !value.isEmpty()) value = EscapedValue(value);
     list << strName << value;
 }
 

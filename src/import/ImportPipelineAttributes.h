@@ -20,6 +20,11 @@ namespace ImportPipeline {
 // "Name" has the characters between its double quotes escaped.
 void AddAttribute(QStringList& list, const QString& strName, const QString& strValue);
 
+// Whether a non-empty value of an attribute of that name is escaped.
+bool EscapesValue(QStringView strName);
+// The value with the characters between its double quotes escaped.
+QString EscapedValue(const QString& strValue);
+
 // Results that belong to a component are named after the component's
 // position ("COMPFLOW(3)"); those of a component this run does not know are
 // dropped. Unit "!DbName" stands for the component's name as the value.

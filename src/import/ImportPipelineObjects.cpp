@@ -3,7 +3,8 @@
 #include "app/RunSession.h"
 #include "external/Failure.h"
 #include "external/ResultsReader.h"
-#include "import/ImportPipelineAttributes.h"
+#include "external/WorkspaceRecords.h"
+#include "import/ImportPipelineRows.h"
 #include "import/ImportPipelineWrite.h"
 #include "transfer/WorkspaceObjectSets.h"
 
@@ -57,16 +58,15 @@ void TransferObjects(RunSession& session, qint32 nCaseID, const QString& strSimu
                      ResultsReader& reader, std::vector<qint32>& caseOids, bool newSimCase) {
     if (!existing) existing = std::make_unique<DbObjectSet>();
     BlockErrorMap errors;
+    ObjectRowBuilder rowBuilder(componentObjects);
     for (int i = 1; i <= ids.Count(); ++i) {
         try {
             const Entry& entry = ids.Item(i);
             const QString name = entry.DisplayName;
             session.SetStatusMessage(QStringLiteral("Retrieving ") + name + QStringLiteral("..."));
             QString type;
-            const SimObjectResults object = ReadObject(reader, entry, type, errors);
-            QStringList list;
-            AddResultAttributes(object.Results, componentObjects, list);
-            AddAttribute(list, QStringLiteral("RefName"), name);
+            SimObjectResults object = ReadObject(reader, entry, type, errors);
+            std::vector<AttributeRow> rows = rowBuilder.Rows(std::move(object.Results), name);
             session.SetStatusMessage(QStringLiteral("Transferring ") + name +
                                      QStringLiteral("..."));
             qint32 oid = -1;
@@ -74,8 +74,8 @@ void TransferObjects(RunSession& session, qint32 nCaseID, const QString& strSimu
                 if (const DbObjectPtr* found = existing->Find(name)) oid = (*found)->OID();
             }
             const bool create = oid == -1;
-            oid =
-                WriteObjectResults(session, oid, strSimulator, strUsage, type, nCaseID, list, name);
+            oid = WriteObjectRows(session, oid, strSimulator, strUsage, type, nCaseID,
+                                  std::move(rows), name);
             if (oid > 0) {
                 ImportState& counts = session.Import();
                 ++(create ? counts.ObjectsCreated : counts.ObjectsUpdated);
@@ -115,8 +115,10 @@ template void TransferObjects<BlockIdEntry>(RunSession&, qint32, const QString&,
 
 void RecordTransferredObject(DbObjectSet& set, qint32 nOID, const QString& strName,
                              const QString& strSimName) {
-    DbObjectPtr* found = set.Find(strName);
-    if (!found || !*found) {
+    // One look-up of the name, whether the object is new or not.
+    bool added = false;
+    DbObjectPtr& found = set.FindOrAdd(strName, [&] {
+        added = true;
         auto object = std::make_shared<CDbObject>();
         object->setOID(nOID);
         object->setDatabaseName(strName);
@@ -126,10 +128,11 @@ void RecordTransferredObject(DbObjectSet& set, qint32 nOID, const QString& strNa
         auto reference = std::make_unique<CSimObject>();
         reference->Add(object.get(), strSimName, 1);
         object->setSimulatorReference(std::move(reference));
-        set.Add(object, strName);
-        return;
-    }
-    CDbObject& object = **found;
+        return object;
+    });
+    // A name held without an object stays as it is.
+    if (added || !found) return;
+    CDbObject& object = *found;
     if (object.OID() != nOID && nOID > 0) object.setOID(nOID);
     object.setTransferred(true);
     if (CSimObject* reference = object.SimulatorReference()) {

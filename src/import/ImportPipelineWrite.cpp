@@ -32,20 +32,36 @@ void ReportPreparationFailure(RunSession& session, qint32 number, const QString&
                                                   QStringLiteral(") from :") + kSource);
 }
 
-}  // namespace
+// The pairs of the rows, as the trace takes them.
+QStringList PairsOf(const std::vector<AttributeRow>& rows) {
+    QStringList pairs;
+    pairs.reserve(qsizetype(rows.size()) * 2);
+    for (const AttributeRow& row : rows) pairs << row.Name << row.Value;
+    return pairs;
+}
 
-qint32 WriteObjectResults(RunSession& session, qint32 nOID, const QString& strSimulator,
-                          const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
-                          QStringList& list, const QString& strName) {
+// The write of the list or, without one, of the rows.
+qint32 WriteObject(RunSession& session, qint32 nOID, const QString& strSimulator,
+                   const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
+                   QStringList* list, std::vector<AttributeRow>* rows, const QString& strName) {
     std::vector<AttributeRow> table;
     try {
-        if (nOID == -1) list << QStringLiteral("DbName") << strName;
-        if (list.isEmpty()) return 0;
         const QString name = strName.isEmpty() ? QStringLiteral("Global") : strName;
-        echo::ObjectWrite(session.Echo(), nOID, strUsage, name, strSimulator, strAppClass,
-                          session.ImportCaseName(), list);
-        table = AttributeTable(list);
-        if (nOID == -1) list.resize(list.size() - 2);
+        if (list) {
+            if (nOID == -1) *list << QStringLiteral("DbName") << strName;
+            if (list->isEmpty()) return 0;
+            echo::ObjectWrite(session.Echo(), nOID, strUsage, name, strSimulator, strAppClass,
+                              session.ImportCaseName(), *list);
+            table = AttributeTable(*list);
+            if (nOID == -1) list->resize(list->size() - 2);
+        } else {
+            table = std::move(*rows);
+            if (nOID == -1) table.push_back({QStringLiteral("DbName"), strName, QString()});
+            if (table.empty()) return 0;
+            if (session.Echo().Enabled())
+                echo::ObjectWrite(session.Echo(), nOID, strUsage, name, strSimulator, strAppClass,
+                                  session.ImportCaseName(), PairsOf(table));
+        }
     } catch (const Failure& failure) {
         ReportPreparationFailure(session, failure.Number(), failure.Description(), nOID,
                                  strName.isEmpty() ? QStringLiteral("Global") : strName);
@@ -95,6 +111,22 @@ qint32 WriteObjectResults(RunSession& session, qint32 nOID, const QString& strSi
         }
     }
     return oid;
+}
+
+}  // namespace
+
+qint32 WriteObjectResults(RunSession& session, qint32 nOID, const QString& strSimulator,
+                          const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
+                          QStringList& list, const QString& strName) {
+    return WriteObject(session, nOID, strSimulator, strUsage, strAppClass, nCaseID, &list, nullptr,
+                       strName);
+}
+
+qint32 WriteObjectRows(RunSession& session, qint32 nOID, const QString& strSimulator,
+                       const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
+                       std::vector<AttributeRow>&& rows, const QString& strName) {
+    return WriteObject(session, nOID, strSimulator, strUsage, strAppClass, nCaseID, nullptr, &rows,
+                       strName);
 }
 
 }  // namespace ImportPipeline

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 class RunSession;
+struct AttributeRow;
 
 namespace ImportPipeline {
 
@@ -17,5 +20,12 @@ namespace ImportPipeline {
 qint32 WriteObjectResults(RunSession& session, qint32 nOID, const QString& strSimulator,
                           const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
                           QStringList& list, const QString& strName);
+
+// WriteObjectResults for rows already made (ObjectRowBuilder): the same
+// trace, table, reply and answer as for the list of the same pairs. The rows
+// are handed on to WriteView, not copied.
+qint32 WriteObjectRows(RunSession& session, qint32 nOID, const QString& strSimulator,
+                       const QString& strUsage, const QString& strAppClass, qint32 nCaseID,
+                       std::vector<AttributeRow>&& rows, const QString& strName);
 
 }  // namespace ImportPipeline

@@ -108,3 +108,49 @@ TEST(ResultPack, PlainAndWideValuesSideBySideComeBackUnchanged) {
     for (size_t i = objects.size(); i-- > 0;) ExpectSame(pack.Results(i), objects[i]);
     for (size_t i = 0; i < objects.size(); ++i) ExpectSame(pack.Results(i), objects[i]);
 }
+
+// An object's values come out sharing one block of characters: each must
+// still behave as a text of its own, ending in a NUL, however it is changed
+// and whichever of its neighbours is gone by then.
+TEST(ResultPack, ValuesChangedLaterLeaveTheirNeighboursAlone) {
+    const std::vector<SimResult> added = {
+        {"A", "12.5", "K", QString()},
+        {"B", QString::fromUtf8("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"), QString(), QString()},
+        {"C", "VAPOR", QString(), QString()},
+        {"D", QLatin1String(""), QString(), QString()},
+        {"E", "7", QString(), QString()}};
+    simdata::ResultPack pack;
+    pack.Add(added);
+    using Change = void (*)(QString&);
+    const Change changes[] = {
+        [](QString& v) { v.append(QStringLiteral("xyz0123456789")); },
+        [](QString& v) { v.prepend(QStringLiteral("--")); },
+        [](QString& v) {
+            if (!v.isEmpty()) v.data()[0] = u'#';
+        },
+        [](QString& v) { v.resize(v.size() + 40, u'!'); },
+        [](QString& v) { v.replace(0, 1, QStringLiteral("ABCDEFGH")); },
+        [](QString& v) { v.chop(1); },
+        [](QString& v) { v.squeeze(); },
+    };
+    for (size_t change = 0; change < std::size(changes); ++change) {
+        for (size_t target = 0; target < added.size(); ++target) {
+            // With every neighbour alive, and with every neighbour gone.
+            for (const bool keepOthers : {true, false}) {
+                std::vector<SimResult> results = pack.Results(0);
+                QString value = results[target].Value;
+                if (!keepOthers) results.clear();
+                QString expected = added[target].Value;
+                changes[change](expected);
+                changes[change](value);
+                EXPECT_EQ(value, expected) << change << " " << target;
+                EXPECT_EQ(value.utf16()[value.size()], 0) << change << " " << target;
+                if (keepOthers) ExpectSame(results, added);
+                const std::vector<SimResult> again = pack.Results(0);
+                ExpectSame(again, added);
+                for (const SimResult& r : again)
+                    EXPECT_EQ(r.Value.utf16()[r.Value.size()], 0) << r.Name.toStdString();
+            }
+        }
+    }
+}
