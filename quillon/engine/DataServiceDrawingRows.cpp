@@ -6,8 +6,6 @@
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
-#include <QSet>
-
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -139,13 +137,13 @@ void EndAnswersAt(std::vector<RowAnswer>& answers, const std::vector<size_t>& pa
 }
 
 // Appends the values of one row, each made in place.
-template <typename... Values>
-void AppendRow(SqlRow& row, Values&&... values) {
+template <typename Row, typename... Values>
+void AppendRow(Row& row, Values&&... values) {
     (row.emplace_back(std::forward<Values>(values)), ...);
 }
 
-QVariant BlockOrNull(qint32 oid) {
-    if (oid <= 0) return {};
+SqlValue BlockValueOrNull(qint32 oid) {
+    if (oid <= 0) return SqlValue::Null();
     return oid;
 }
 
@@ -336,22 +334,25 @@ std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
         QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
     const QString application = quillon.ApplicationName();
     const size_t stored = StoreInPieces(db, passed.size(), [&](size_t first, size_t last) {
-        SqlRow values;
-        QSet<qint32> inGroup;
-        size_t count = 0;
+        // Whole numbers and texts only: bound as they stand, the texts
+        // straight from the rows, with no QVariant per value.
+        SqlValues values;
+        values.reserve(kGroup * 5);
+        std::vector<qint32> inGroup;
+        inGroup.reserve(kGroup);
         const auto flush = [&] {
-            if (count > 0) db.Execute(texts[count], values);
+            if (!inGroup.empty()) db.ExecuteValues(texts[inGroup.size()], values);
             values.clear();
             inGroup.clear();
-            count = 0;
         };
         for (size_t k = first; k < last; ++k) {
             const StreamConnectivityRow& r = rows[passed[k]];
-            if (count == kGroup || inGroup.contains(r.StreamOID)) flush();
-            inGroup.insert(r.StreamOID);
-            AppendRow(values, r.StreamOID, BlockOrNull(r.FromBlockOID), BlockOrNull(r.ToBlockOID),
-                      r.FromPort, r.ToPort);
-            ++count;
+            if (inGroup.size() == kGroup ||
+                std::find(inGroup.begin(), inGroup.end(), r.StreamOID) != inGroup.end())
+                flush();
+            inGroup.push_back(r.StreamOID);
+            AppendRow(values, SqlValue(r.StreamOID), BlockValueOrNull(r.FromBlockOID),
+                      BlockValueOrNull(r.ToBlockOID), SqlValue(r.FromPort), SqlValue(r.ToPort));
         }
         flush();
         for (size_t k = first; k < last; ++k)

@@ -78,12 +78,25 @@ protected:
         }
         return rows;
     }
+    // A port name: mostly plain, now and then empty, null or beyond ASCII.
+    QString AnyPort() {
+        const int pick = std::uniform_int_distribution<int>(0, 11)(random);
+        if (pick == 0) return QString();
+        if (pick == 1) return QStringLiteral("");
+        if (pick == 2) return QStringLiteral("Auslass-\u00fc");
+        if (pick == 3) return QStringLiteral("\u5165\u53e3-%1").arg(pick);
+        return "P" + QString::number(pick);
+    }
     std::vector<StreamConnectivityRow> Connections(size_t count) {
         std::vector<StreamConnectivityRow> rows(count);
         for (auto& r : rows) {
             r = {AnyObject(), AnyObject(), AnyObject(),
                  "P" + QString::number(std::uniform_int_distribution<int>(1, 9)(random)), ""};
             if (std::uniform_int_distribution<int>(0, 5)(random) == 0) r.ToBlockOID = -1;
+            if (std::uniform_int_distribution<int>(0, 2)(random) == 0) {
+                r.FromPort = AnyPort();
+                r.ToPort = AnyPort();
+            }
         }
         return rows;
     }
