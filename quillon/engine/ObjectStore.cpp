@@ -9,6 +9,7 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringBuilder>
 #include <QStringList>
 
@@ -106,10 +107,68 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
     return row.OID;
 }
 
+namespace {
+// The opening tags of the attributes last written, kept per thread: objects
+// of one kind list their attributes alike and in the same order, so the next
+// name is nearly always the one after the last, and otherwise found by name.
+class AttOpeningTags {
+public:
+    const QString& Of(const QString& name, const QString& type) {
+        if (m_Next < m_Tags.size() && Matches(m_Tags[m_Next], name, type))
+            return m_Tags[m_Next++].Tag;
+        const auto known = m_ByName.constFind(name);
+        if (known != m_ByName.constEnd()) {
+            Tag& tag = m_Tags[*known];
+            m_Next = *known + 1;
+            if (tag.Type != type) {
+                tag.Type = type;
+                tag.Tag = Build(name, type);
+            }
+            return tag.Tag;
+        }
+        // Names made up per run would pile up; starting afresh is cheap.
+        if (m_Tags.size() >= 4096) {
+            m_Tags.clear();
+            m_ByName.clear();
+        }
+        m_ByName.insert(name, m_Tags.size());
+        m_Tags.push_back({name, type, Build(name, type)});
+        m_Next = m_Tags.size();
+        return m_Tags.back().Tag;
+    }
+
+private:
+    struct Tag {
+        QString Name;
+        QString Type;
+        QString Tag;
+    };
+    static bool Matches(const Tag& tag, const QString& name, const QString& type) {
+        return tag.Name == name && tag.Type == type;
+    }
+    static QString Build(const QString& name, const QString& type) {
+        return QLatin1String("<Att Name=\"") % XmlEscape(name) % QLatin1String("\" Type=\"") %
+               XmlEscape(type) % QLatin1String("\">");
+    }
+    std::vector<Tag> m_Tags;
+    QHash<QString, size_t> m_ByName;
+    size_t m_Next = 0;
+};
+
+const QString& AttOpeningTag(const QString& name, const QString& type) {
+    thread_local AttOpeningTags tags;
+    return tags.Of(name, type);
+}
+}  // namespace
+
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
     // One append of the whole element: this runs once per attribute of every write.
-    out += QLatin1String("<Att Name=\"") % XmlEscape(name) % QLatin1String("\" Type=\"") %
-           XmlEscape(type) % QLatin1String("\">") % body % QLatin1String("</Att>");
+    out += AttOpeningTag(name, type) % body % QLatin1String("</Att>");
+}
+
+void AppendAttElementOf(QString& out, const QString& name, const QString& type, const QString& body,
+                        const QString& value) {
+    out += AttOpeningTag(name, type) % body % XmlEscape(value) % QLatin1String("</Att>");
 }
 
 QString AttElement(const QString& name, const QString& type, const QString& body) {
@@ -247,8 +306,7 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
         db.Execute(db.Dialect().StoreResultStatement(),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    AppendAttElement(reply, attribute, type,
-                     body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));
+    AppendAttElementOf(reply, attribute, type, body, value);
 }
 
 bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,

@@ -68,3 +68,48 @@ TEST(ReplyXml, EscapeMatchesCharacterByCharacterForm) {
 }
 
 }  // namespace
+
+#include "quillon/engine/ObjectStore.h"
+
+namespace {
+
+// The opening tags are kept between calls; whatever the order, repeats, or a
+// name coming back with another type, each element must read as if built
+// afresh.
+TEST(ReplyXml, AttElementsReadAsIfBuiltAfresh) {
+    std::mt19937 random(5);
+    std::vector<QString> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back(i % 7 == 0 ? QStringLiteral("A<%1>&\"'").arg(i)
+                                   : QStringLiteral("ATTR%1(%2)").arg(i % 20).arg(i / 20));
+    const std::vector<QString> types = {QStringLiteral("Real"), QStringLiteral("String"),
+                                        QStringLiteral("T<y>pe")};
+    QString reply;
+    QString expected;
+    size_t next = 0;
+    for (int round = 0; round < 30000; ++round) {
+        // Mostly the same sequence again, as objects of one class give it.
+        next = random() % 5 == 0 ? random() % names.size() : (next + 1) % names.size();
+        const QString& name = names[next];
+        const QString& type = types[random() % 8 == 0 ? random() % types.size() : next % 2];
+        const QString value = QStringLiteral("%1<%2").arg(round).arg(next);
+        const QString body = round % 3 ? QString() : QStringLiteral("<KelvoWarning/>");
+        const QString opening = QStringLiteral("<Att Name=\"") + ReferenceEscape(name) +
+                                QStringLiteral("\" Type=\"") + ReferenceEscape(type) +
+                                QStringLiteral("\">");
+        if (round % 2) {
+            quillon::AppendAttElement(reply, name, type, body);
+            expected += opening + body + QStringLiteral("</Att>");
+        } else {
+            quillon::AppendAttElementOf(reply, name, type, body, value);
+            expected += opening + body + ReferenceEscape(value) + QStringLiteral("</Att>");
+        }
+        if (round % 1000 == 999) {
+            ASSERT_EQ(reply, expected) << round;
+            reply.clear();
+            expected.clear();
+        }
+    }
+}
+
+}  // namespace
