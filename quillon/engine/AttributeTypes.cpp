@@ -50,57 +50,36 @@ bool IsBoolean(const QString& value) {
 }  // namespace
 
 std::optional<QString> CheckAttributeValue(const AttributeDef& def, const QString& value) {
-    // The first letter tells which type name it can be, so each value costs
-    // one comparison of names.
-    const QString& type = def.Type;
-    switch (type.isEmpty() ? u'\0' : type.front().unicode()) {
-        case u'S':
-            if (type == QLatin1String("String")) return std::nullopt;
-            break;
-        case u'I':
-            if (type == QLatin1String("Integer")) {
-                bool ok = false;
-                value.trimmed().toLongLong(&ok);
-                if (!ok)
-                    return QStringLiteral("%1 is not a whole number, as attribute %2 needs")
-                        .arg(value, def.Name);
-                return std::nullopt;
-            }
-            break;
-        case u'R':
-            if (type == QLatin1String("Real")) {
-                if (!NumberValue(value))
-                    return QStringLiteral("%1 is not a number, as attribute %2 needs")
-                        .arg(value, def.Name);
-                return std::nullopt;
-            }
-            break;
-        case u'B':
-            if (type == QLatin1String("Boolean")) {
-                if (!IsBoolean(value))
-                    return QStringLiteral("%1 is not True or False, as attribute %2 needs")
-                        .arg(value, def.Name);
-                return std::nullopt;
-            }
-            break;
-        case u'D':
-            if (type == QLatin1String("Date")) {
-                if (!IsDate(value))
-                    return QStringLiteral("%1 is not a date, as attribute %2 needs")
-                        .arg(value, def.Name);
-                return std::nullopt;
-            }
-            break;
-        case u'E':
-            if (type == QLatin1String("Enum")) {
-                if (!def.EnumValues.contains(value))
-                    return QStringLiteral("%1 is not one of the values of attribute %2 (%3)")
-                        .arg(value, def.Name, def.EnumValues.join(QStringLiteral(", ")));
-                return std::nullopt;
-            }
-            break;
-        default:
-            break;
+    if (def.Type == QLatin1String("String")) return std::nullopt;
+    if (def.Type == QLatin1String("Integer")) {
+        bool ok = false;
+        value.trimmed().toLongLong(&ok);
+        if (!ok)
+            return QStringLiteral("%1 is not a whole number, as attribute %2 needs")
+                .arg(value, def.Name);
+        return std::nullopt;
+    }
+    if (def.Type == QLatin1String("Real")) {
+        if (!NumberValue(value))
+            return QStringLiteral("%1 is not a number, as attribute %2 needs").arg(value, def.Name);
+        return std::nullopt;
+    }
+    if (def.Type == QLatin1String("Boolean")) {
+        if (!IsBoolean(value))
+            return QStringLiteral("%1 is not True or False, as attribute %2 needs")
+                .arg(value, def.Name);
+        return std::nullopt;
+    }
+    if (def.Type == QLatin1String("Date")) {
+        if (!IsDate(value))
+            return QStringLiteral("%1 is not a date, as attribute %2 needs").arg(value, def.Name);
+        return std::nullopt;
+    }
+    if (def.Type == QLatin1String("Enum")) {
+        if (!def.EnumValues.contains(value))
+            return QStringLiteral("%1 is not one of the values of attribute %2 (%3)")
+                .arg(value, def.Name, def.EnumValues.join(QStringLiteral(", ")));
+        return std::nullopt;
     }
     return QStringLiteral("Attribute %1 has the unknown type %2").arg(def.Name, def.Type);
 }

@@ -15,9 +15,6 @@
 
 #include <sqlite3.h>
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
 #include <mutex>
 #include <optional>
 
@@ -252,16 +249,6 @@ int DirectStatement::BindText(int at, const QString& text, char*& next,
     const QChar* units = text.constData();
     char* start = next;
     qsizetype i = 0;
-    // Four characters at a time while all are ASCII, then one by one.
-    for (; std::endian::native == std::endian::little && i + 4 <= size; i += 4) {
-        std::uint64_t four = 0;
-        std::memcpy(&four, units + i, sizeof four);
-        if (four & 0xFF80FF80FF80FF80ull) break;
-        start[i] = static_cast<char>(four);
-        start[i + 1] = static_cast<char>(four >> 16);
-        start[i + 2] = static_cast<char>(four >> 32);
-        start[i + 3] = static_cast<char>(four >> 48);
-    }
     for (; i < size && units[i].unicode() < 0x80; ++i)
         start[i] = static_cast<char>(units[i].unicode());
     if (i == size) {
