@@ -204,37 +204,51 @@ void NewResults::Remove(const QString& attribute, int componentIndex) {
 
 namespace {
 // The order of the results table's key (a name's UTF-16 units, then the
-// component index); for names beyond ASCII the stored order may differ,
-// which costs only speed.
-bool KeyBefore(const NewResults::Entry& a, const NewResults::Entry& b) {
+// component index), below zero when a comes first; for names beyond ASCII
+// the stored order may differ, which costs only speed.
+int KeyCompare(const NewResults::Entry& a, const NewResults::Entry& b) {
     // Components of one attribute share its text.
-    if (a.Attribute.constData() == b.Attribute.constData() &&
-        a.Attribute.size() == b.Attribute.size())
-        return a.ComponentIndex < b.ComponentIndex;
-    const qsizetype size = std::min(a.Attribute.size(), b.Attribute.size());
-    const QChar* x = a.Attribute.constData();
-    const QChar* y = b.Attribute.constData();
-    for (qsizetype i = 0; i < size; ++i)
-        if (x[i] != y[i]) return x[i].unicode() < y[i].unicode();
-    if (a.Attribute.size() != b.Attribute.size()) return a.Attribute.size() < b.Attribute.size();
-    return a.ComponentIndex < b.ComponentIndex;
+    if (a.Attribute.constData() != b.Attribute.constData() ||
+        a.Attribute.size() != b.Attribute.size()) {
+        const qsizetype size = std::min(a.Attribute.size(), b.Attribute.size());
+        const QChar* x = a.Attribute.constData();
+        const QChar* y = b.Attribute.constData();
+        for (qsizetype i = 0; i < size; ++i)
+            if (x[i] != y[i]) return x[i].unicode() < y[i].unicode() ? -1 : 1;
+        if (a.Attribute.size() != b.Attribute.size())
+            return a.Attribute.size() < b.Attribute.size() ? -1 : 1;
+    }
+    return a.ComponentIndex < b.ComponentIndex ? -1 : a.ComponentIndex > b.ComponentIndex ? 1 : 0;
 }
 }  // namespace
 
 const std::vector<NewResults::Entry>& NewResults::Values() {
     if (m_Settled) return m_Values;
-    // Positions in key order, equal keys in the order set: an insertion
-    // sort, since the lists are short and mostly in order already.
+    // Positions in key order, equal keys in the order set, so the order is
+    // one and the same from wherever the sort starts. It starts from the
+    // last list's order when the sizes agree: objects of one kind give their
+    // results alike, and an insertion sort of a list in order is one
+    // comparison a position.
+    thread_local std::vector<size_t> lastOrder;
     const size_t size = m_Values.size();
     std::vector<size_t> order(size);
-    for (size_t i = 0; i < size; ++i) {
+    if (lastOrder.size() == size)
+        order = lastOrder;
+    else
+        for (size_t i = 0; i < size; ++i) order[i] = i;
+    for (size_t i = 1; i < size; ++i) {
+        const size_t moving = order[i];
         size_t at = i;
-        while (at > 0 && KeyBefore(m_Values[i], m_Values[order[at - 1]])) {
-            order[at] = order[at - 1];
+        while (at > 0) {
+            const size_t before = order[at - 1];
+            const int c = KeyCompare(m_Values[moving], m_Values[before]);
+            if (c > 0 || (c == 0 && moving > before)) break;
+            order[at] = before;
             --at;
         }
-        order[at] = i;
+        order[at] = moving;
     }
+    lastOrder = order;
     // The last word on each key counts; a removal leaves nothing.
     std::vector<Entry> settled;
     settled.reserve(size);
