@@ -9,6 +9,7 @@
 #include "quillon/engine/WorkspaceSchema.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QStringBuilder>
 #include <QStringList>
 
@@ -106,10 +107,68 @@ qint32 InsertObject(WorkspaceDatabase& db, const StoredObject& object) {
     return row.OID;
 }
 
+namespace {
+// The opening tags of the attributes last written, kept per thread: objects
+// of one kind list their attributes alike and in the same order, so the next
+// name is nearly always the one after the last, and otherwise found by name.
+class AttOpeningTags {
+public:
+    const QString& Of(const QString& name, const QString& type) {
+        if (m_Next < m_Tags.size() && Matches(m_Tags[m_Next], name, type))
+            return m_Tags[m_Next++].Tag;
+        const auto known = m_ByName.constFind(name);
+        if (known != m_ByName.constEnd()) {
+            Tag& tag = m_Tags[*known];
+            m_Next = *known + 1;
+            if (tag.Type != type) {
+                tag.Type = type;
+                tag.Tag = Build(name, type);
+            }
+            return tag.Tag;
+        }
+        // Names made up per run would pile up; starting afresh is cheap.
+        if (m_Tags.size() >= 4096) {
+            m_Tags.clear();
+            m_ByName.clear();
+        }
+        m_ByName.insert(name, m_Tags.size());
+        m_Tags.push_back({name, type, Build(name, type)});
+        m_Next = m_Tags.size();
+        return m_Tags.back().Tag;
+    }
+
+private:
+    struct Tag {
+        QString Name;
+        QString Type;
+        QString Tag;
+    };
+    static bool Matches(const Tag& tag, const QString& name, const QString& type) {
+        return tag.Name == name && tag.Type == type;
+    }
+    static QString Build(const QString& name, const QString& type) {
+        return QLatin1String("<Att Name=\"") % XmlEscape(name) % QLatin1String("\" Type=\"") %
+               XmlEscape(type) % QLatin1String("\">");
+    }
+    std::vector<Tag> m_Tags;
+    QHash<QString, size_t> m_ByName;
+    size_t m_Next = 0;
+};
+
+const QString& AttOpeningTag(const QString& name, const QString& type) {
+    thread_local AttOpeningTags tags;
+    return tags.Of(name, type);
+}
+}  // namespace
+
 void AppendAttElement(QString& out, const QString& name, const QString& type, const QString& body) {
     // One append of the whole element: this runs once per attribute of every write.
-    out += QLatin1String("<Att Name=\"") % XmlEscape(name) % QLatin1String("\" Type=\"") %
-           XmlEscape(type) % QLatin1String("\">") % body % QLatin1String("</Att>");
+    out += AttOpeningTag(name, type) % body % QLatin1String("</Att>");
+}
+
+void AppendAttElementOf(QString& out, const QString& name, const QString& type, const QString& body,
+                        const QString& value) {
+    out += AttOpeningTag(name, type) % body % XmlEscape(value) % QLatin1String("</Att>");
 }
 
 QString AttElement(const QString& name, const QString& type, const QString& body) {
@@ -145,37 +204,51 @@ void NewResults::Remove(const QString& attribute, int componentIndex) {
 
 namespace {
 // The order of the results table's key (a name's UTF-16 units, then the
-// component index); for names beyond ASCII the stored order may differ,
-// which costs only speed.
-bool KeyBefore(const NewResults::Entry& a, const NewResults::Entry& b) {
+// component index), below zero when a comes first; for names beyond ASCII
+// the stored order may differ, which costs only speed.
+int KeyCompare(const NewResults::Entry& a, const NewResults::Entry& b) {
     // Components of one attribute share its text.
-    if (a.Attribute.constData() == b.Attribute.constData() &&
-        a.Attribute.size() == b.Attribute.size())
-        return a.ComponentIndex < b.ComponentIndex;
-    const qsizetype size = std::min(a.Attribute.size(), b.Attribute.size());
-    const QChar* x = a.Attribute.constData();
-    const QChar* y = b.Attribute.constData();
-    for (qsizetype i = 0; i < size; ++i)
-        if (x[i] != y[i]) return x[i].unicode() < y[i].unicode();
-    if (a.Attribute.size() != b.Attribute.size()) return a.Attribute.size() < b.Attribute.size();
-    return a.ComponentIndex < b.ComponentIndex;
+    if (a.Attribute.constData() != b.Attribute.constData() ||
+        a.Attribute.size() != b.Attribute.size()) {
+        const qsizetype size = std::min(a.Attribute.size(), b.Attribute.size());
+        const QChar* x = a.Attribute.constData();
+        const QChar* y = b.Attribute.constData();
+        for (qsizetype i = 0; i < size; ++i)
+            if (x[i] != y[i]) return x[i].unicode() < y[i].unicode() ? -1 : 1;
+        if (a.Attribute.size() != b.Attribute.size())
+            return a.Attribute.size() < b.Attribute.size() ? -1 : 1;
+    }
+    return a.ComponentIndex < b.ComponentIndex ? -1 : a.ComponentIndex > b.ComponentIndex ? 1 : 0;
 }
 }  // namespace
 
 const std::vector<NewResults::Entry>& NewResults::Values() {
     if (m_Settled) return m_Values;
-    // Positions in key order, equal keys in the order set: an insertion
-    // sort, since the lists are short and mostly in order already.
+    // Positions in key order, equal keys in the order set, so the order is
+    // one and the same from wherever the sort starts. It starts from the
+    // last list's order when the sizes agree: objects of one kind give their
+    // results alike, and an insertion sort of a list in order is one
+    // comparison a position.
+    thread_local std::vector<size_t> lastOrder;
     const size_t size = m_Values.size();
     std::vector<size_t> order(size);
-    for (size_t i = 0; i < size; ++i) {
+    if (lastOrder.size() == size)
+        order = lastOrder;
+    else
+        for (size_t i = 0; i < size; ++i) order[i] = i;
+    for (size_t i = 1; i < size; ++i) {
+        const size_t moving = order[i];
         size_t at = i;
-        while (at > 0 && KeyBefore(m_Values[i], m_Values[order[at - 1]])) {
-            order[at] = order[at - 1];
+        while (at > 0) {
+            const size_t before = order[at - 1];
+            const int c = KeyCompare(m_Values[moving], m_Values[before]);
+            if (c > 0 || (c == 0 && moving > before)) break;
+            order[at] = before;
             --at;
         }
-        order[at] = i;
+        order[at] = moving;
     }
+    lastOrder = order;
     // The last word on each key counts; a removal leaves nothing.
     std::vector<Entry> settled;
     settled.reserve(size);
@@ -247,8 +320,7 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
         db.Execute(db.Dialect().StoreResultStatement(),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    AppendAttElement(reply, attribute, type,
-                     body.isEmpty() ? XmlEscape(value) : body + XmlEscape(value));
+    AppendAttElementOf(reply, attribute, type, body, value);
 }
 
 bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,

@@ -1,5 +1,7 @@
 #include "quillon/engine/ReplyXml.h"
 
+#include <array>
+
 namespace quillon {
 
 namespace {
@@ -10,12 +12,20 @@ bool IsXmlChar(char32_t c) {
 }  // namespace
 
 QString XmlEscape(const QString& text) {
-    // Most texts need nothing; copy those as they are.
+    // Most texts need nothing; copy those as they are. A table settles the
+    // ASCII characters at one look each: this runs for every name, type and
+    // value of every reply.
+    static constexpr auto stopsAscii = [] {
+        std::array<bool, 0x80> stops{};
+        for (char16_t u = 0; u < 0x20; ++u) stops[u] = true;
+        for (const char16_t u : {u'<', u'>', u'&', u'"', u'\''}) stops[u] = true;
+        return stops;
+    }();
     bool plain = true;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || u == '<' || u == '>' || u == '&' || u == '"' || u == '\'' ||
-            (u >= 0xD800 && u <= 0xDFFF) || u >= 0xFFFE) {
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    for (qsizetype i = 0, size = text.size(); i < size; ++i) {
+        const char16_t u = units[i];
+        if (u < 0x80 ? stopsAscii[u] : u >= 0xD800 && (u <= 0xDFFF || u >= 0xFFFE)) {
             plain = false;
             break;
         }

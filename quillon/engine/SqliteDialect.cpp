@@ -32,6 +32,12 @@ void Pragma(QSqlDatabase& db, const QString& text) {
 }  // namespace
 
 QString DriverName() {
+    // Every connection is added under this name, so here, before the first
+    // opens the library: SQLite's allocation statistics take a global mutex
+    // around each of its allocations, and nothing here reads them. Once the
+    // library is running the call is refused and changes nothing.
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
     return QStringLiteral("QSQLITE");
 }
 

@@ -38,3 +38,26 @@ QString IsoUtc(const QDateTime& utc, bool withMilliseconds) {
 }
 
 }  // namespace quillon
+
+namespace quillon {
+
+const QString& IsoUtcCache::At(qint64 msecsSinceEpoch) {
+    // Before 1970 the division would not floor; those times are not cached.
+    const qint64 key =
+        msecsSinceEpoch < 0 ? -1 : (m_WithMilliseconds ? msecsSinceEpoch : msecsSinceEpoch / 1000);
+    if (key < 0 || key != m_Key || m_Text.isNull()) {
+        m_Text =
+            IsoUtc(QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch, Qt::UTC), m_WithMilliseconds);
+        m_Key = key;
+    }
+    return m_Text;
+}
+
+QString NowIsoUtc(bool withMilliseconds) {
+    thread_local IsoUtcCache seconds(false);
+    thread_local IsoUtcCache milliseconds(true);
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return withMilliseconds ? milliseconds.At(now) : seconds.At(now);
+}
+
+}  // namespace quillon

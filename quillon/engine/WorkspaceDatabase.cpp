@@ -470,18 +470,31 @@ void WorkspaceDatabase::WriteKept() {
     std::vector<std::pair<size_t, size_t>> groups;
     for (size_t first = 0; first < rows.size(); first += kGroup)
         groups.emplace_back(first, std::min(kGroup, rows.size() - first));
-    SqlRow values;
     if (written) written->insert(written->end(), rows.begin(), rows.end());
+    SqlValues& values = m_KeptValues;
     for (const auto& [first, count] : groups) {
         values.clear();
         values.reserve(count * 5);
         for (size_t i = first; i < first + count; ++i) {
             const KeptAudit& row = rows[i];
-            values.insert(values.end(),
-                          {row.WrittenAt, row.Application, row.Call, row.OID, row.WriteMode});
+            values.insert(values.end(), {row.WrittenAt, row.Application, row.Call, row.OID,
+                                         qint32(row.WriteMode)});
         }
-        ExecuteNow(texts[count], values);
+        ExecuteNowValues(texts[count], values);
     }
+}
+
+void WorkspaceDatabase::ExecuteNowValues(const QString& sql, const SqlValues& values) {
+    SqlStatement* direct = Direct(sql);
+    if (!direct) {
+        SqlRow row;
+        row.reserve(values.size());
+        for (const SqlValue& value : values) row.push_back(value.ToVariant());
+        return ExecuteNow(sql, row);
+    }
+    StatementError error;
+    if (!direct->RunValues(values, &m_Changed, &error))
+        Raise(QStringLiteral("The workspace %1 failed: %2").arg(m_Path, error.Message), error);
 }
 
 QSqlQuery& WorkspaceDatabase::Prepared(const QString& sql, const SqlRow& values) {

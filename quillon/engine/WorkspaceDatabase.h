@@ -145,6 +145,7 @@ private:
     void WriteKept();
     void ForgetKept();
     void ExecuteNow(const QString& sql, const SqlRow& values);
+    void ExecuteNowValues(const QString& sql, const SqlValues& values);
     [[noreturn]] void RefuseWhileAdding();
     // Takes out what a failed ExecuteAddingLastWrites added.
     void UndoAdded(const std::vector<std::pair<QString, SqlRow>>& undo) noexcept;
@@ -177,6 +178,7 @@ private:
     };
     std::vector<KeptAudit> m_KeptAudit;
     std::vector<std::vector<KeptAudit>> m_WrittenAudit;
+    SqlValues m_KeptValues;  // reused by each group of kept rows
     // Inside a unit: the next free OID once read, whether the table is
     // behind it, and its value as each open call began.
     std::optional<qint64> m_NextOid;

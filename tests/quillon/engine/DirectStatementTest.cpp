@@ -7,6 +7,8 @@
 
 #include <QSqlQuery>
 
+#include <random>
+
 using quillon::SqlRow;
 
 namespace {
@@ -137,6 +139,41 @@ TEST_F(DirectStatementTest, RowsReadBackWithTheTypesQtGivesThem) {
     EXPECT_EQ(row, direct.size());
     EXPECT_TRUE(Db().Rows("SELECT k FROM probe WHERE k = ?", {99}).empty());
     EXPECT_THROW(Db().Rows("SELECT k FROM probe WHERE k = ?", {}), Failure);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts of every length with a non-ASCII character anywhere (or none), several
+// to a statement so that each lands in its own part of the shared buffer, read
+// back exactly through both ways of binding.
+TEST_F(DirectStatementTest, MixedTextsOfEveryLengthReadBackExactly) {
+    Db().Execute("CREATE TABLE texts (k INTEGER PRIMARY KEY, a, b, c)");
+    std::mt19937 random(11);
+    const std::vector<char16_t> wide = {0x80, 0xE9, 0x7FF, 0x800, 0x6C34, 0xFFFD};
+    const auto text = [&] {
+        QString made;
+        const int size = static_cast<int>(random() % 19);
+        const int wideAt = random() % 2 ? static_cast<int>(random() % 20) : -1;
+        for (int i = 0; i < size; ++i)
+            made += i == wideAt ? QChar(wide[random() % wide.size()])
+                                : QChar(static_cast<char16_t>(0x20 + random() % 0x5F));
+        return made;
+    };
+    for (int k = 0; k < 600; ++k) {
+        const QString a = text(), b = text(), c = text();
+        if (k % 2)
+            Db().Execute("INSERT INTO texts (k, a, b, c) VALUES (?, ?, ?, ?)", {k, a, b, c});
+        else
+            Db().ExecuteValues("INSERT INTO texts (k, a, b, c) VALUES (?, ?, ?, ?)",
+                               {qint32(k), a, b, c});
+        const auto row = Db().Row("SELECT a, b, c FROM texts WHERE k = ?", {k});
+        ASSERT_TRUE(row);
+        ASSERT_EQ((*row)[0].toString(), a) << k;
+        ASSERT_EQ((*row)[1].toString(), b) << k;
+        ASSERT_EQ((*row)[2].toString(), c) << k;
+    }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "EngineFixture.h"
 #include "quillon/engine/SqliteDialect.h"
 
+#include <QDateTime>
+
 #include <sqlite3.h>
 
 #include <random>
@@ -258,6 +260,19 @@ TEST_F(UnitKeptRowsTest, ARandomRunInsideAUnitLeavesWhatCallsOfTheirOwnLeave) {
         const auto got = DumpOf(quillon::AsQuillon(*unit).Database());
         ASSERT_EQ(expected.size(), got.size()) << "seed " << seed;
         EXPECT_TRUE(expected == got) << "seed " << seed;
+        // Stamps are shared between rows of one millisecond: each still reads
+        // as its own time in Qt's form, and they never go back.
+        for (quillon::WorkspaceDatabase* db : {&Db(), &quillon::AsQuillon(*unit).Database()}) {
+            QString last;
+            for (const auto& row : db->Rows("SELECT written_at FROM audit_log ORDER BY entry")) {
+                const QString stamp = row[0].toString();
+                const QDateTime time = QDateTime::fromString(stamp, Qt::ISODateWithMs);
+                ASSERT_TRUE(time.isValid()) << stamp.toStdString();
+                ASSERT_EQ(time.toUTC().toString(Qt::ISODateWithMs), stamp);
+                ASSERT_LE(last, stamp);
+                last = stamp;
+            }
+        }
     }
     // The run had calls of every outcome.
     EXPECT_GT(Db().Scalar("SELECT COUNT(*) FROM audit_log WHERE call_name = 'Inner'").toInt(), 0);
