@@ -154,6 +154,37 @@ bool ConnectorIsFinite(const ConnectorGraphicRow& row) {
     return true;
 }
 
+// The rows of a drawing call that pass the checks their own calls make, in
+// order: finite numbers, the diagram, the object; the others answered with
+// the refusal. The checks see what a write would, and a spoiled unit is raised.
+template <typename Row, typename IsFinite>
+std::vector<size_t> CheckDrawnRows(WorkspaceDatabase& db, qint32 diagramOid,
+                                   const std::vector<Row>& rows, const QString& what,
+                                   std::vector<RowAnswer>& answers, IsFinite isFinite) {
+    std::vector<size_t> passed;
+    SqlTransaction checks(db);
+    std::vector<char> finite(rows.size());
+    std::vector<qint32> drawn;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        finite[i] = isFinite(rows[i]);
+        if (finite[i]) drawn.push_back(rows[i].ObjectOID);
+    }
+    const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
+    const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!finite[i])
+            answers[i].Refused = Failure(NotANumberFailure(what));
+        else if (!diagram)
+            answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
+        else if (!found.Contains(rows[i].ObjectOID))
+            answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
+        else
+            passed.push_back(i);
+    }
+    checks.Commit();
+    return passed;
+}
+
 }  // namespace
 
 std::vector<RowAnswer> QuillonDataService::CreateSymbolGraphics(
@@ -162,31 +193,10 @@ std::vector<RowAnswer> QuillonDataService::CreateSymbolGraphics(
     WorkspaceDatabase& db = quillon.Database();
     std::vector<RowAnswer> answers(rows.size());
     if (rows.empty()) return answers;
-    std::vector<size_t> passed;
-    {
-        // The checks see what a write would, and a spoiled unit is raised.
-        SqlTransaction checks(db);
-        std::vector<char> finite(rows.size());
-        std::vector<qint32> drawn;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const SymbolGraphicRow& r = rows[i];
-            finite[i] = AllFinite({r.X, r.Y, r.Scale, r.Rotate, r.LabelX, r.LabelY});
-            if (finite[i]) drawn.push_back(r.ObjectOID);
-        }
-        const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
-        const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (!finite[i])
-                answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The symbol")));
-            else if (!diagram)
-                answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
-            else if (!found.Contains(rows[i].ObjectOID))
-                answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
-            else
-                passed.push_back(i);
-        }
-        checks.Commit();
-    }
+    const std::vector<size_t> passed = CheckDrawnRows(
+        db, diagramOid, rows, QStringLiteral("The symbol"), answers, [](const SymbolGraphicRow& r) {
+            return AllFinite({r.X, r.Y, r.Scale, r.Rotate, r.LabelX, r.LabelY});
+        });
     static const std::vector<QString> texts = RowGroupTexts(
         QStringLiteral("INSERT INTO diagram_symbols (oid, diagram_oid, object_oid, x, y,"
                        " scale, rotate, flags, symbol, label_x, label_y)"
@@ -218,30 +228,8 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
     WorkspaceDatabase& db = quillon.Database();
     std::vector<RowAnswer> answers(rows.size());
     if (rows.empty()) return answers;
-    std::vector<size_t> passed;
-    {
-        // The checks see what a write would, and a spoiled unit is raised.
-        SqlTransaction checks(db);
-        std::vector<char> finite(rows.size());
-        std::vector<qint32> drawn;
-        for (size_t i = 0; i < rows.size(); ++i) {
-            finite[i] = ConnectorIsFinite(rows[i]);
-            if (finite[i]) drawn.push_back(rows[i].ObjectOID);
-        }
-        const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
-        const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
-        for (size_t i = 0; i < rows.size(); ++i) {
-            if (!finite[i])
-                answers[i].Refused = Failure(NotANumberFailure(QStringLiteral("The connector")));
-            else if (!diagram)
-                answers[i].Refused = Failure(MissingDiagramFailure(diagramOid));
-            else if (!found.Contains(rows[i].ObjectOID))
-                answers[i].Refused = Failure(MissingObjectFailure(rows[i].ObjectOID));
-            else
-                passed.push_back(i);
-        }
-        checks.Commit();
-    }
+    const std::vector<size_t> passed = CheckDrawnRows(
+        db, diagramOid, rows, QStringLiteral("The connector"), answers, ConnectorIsFinite);
     static const std::vector<QString> connectorTexts =
         RowGroupTexts(QStringLiteral("INSERT INTO diagram_connectors (oid, diagram_oid, object_oid,"
                                      " label_x, label_y) VALUES (?, ?, ?, ?, ?)"),

@@ -378,8 +378,8 @@ bool DirectStatement::Finish(int rc, int* changed, StatementError* error) {
     return true;
 }
 
-bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed,
-                          StatementError* error) {
+template <typename Values>
+bool DirectStatement::BindAndFinish(const Values& values, int* changed, StatementError* error) {
     std::vector<QByteArray> others;
     const int rc = Bind(values, others);
     if (rc == SQLITE_RANGE &&
@@ -390,15 +390,13 @@ bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed,
     return Finish(rc, changed, error);
 }
 
+bool DirectStatement::Run(const std::vector<QVariant>& values, int* changed,
+                          StatementError* error) {
+    return BindAndFinish(values, changed, error);
+}
+
 bool DirectStatement::RunValues(const SqlValues& values, int* changed, StatementError* error) {
-    std::vector<QByteArray> others;
-    const int rc = Bind(values, others);
-    if (rc == SQLITE_RANGE &&
-        sqlite3_bind_parameter_count(m_Statement) != static_cast<int>(values.size())) {
-        if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt};
-        return false;
-    }
-    return Finish(rc, changed, error);
+    return BindAndFinish(values, changed, error);
 }
 
 bool DirectStatement::QueryInteger(std::optional<qint64>* result, StatementError* error) {

@@ -118,6 +118,9 @@ private:
     int BindText(int at, const QString& text, char*& next, std::vector<QByteArray>& others);
     // Steps a bound statement to its end and resets it.
     bool Finish(int rc, int* changed, StatementError* error);
+    // Bind, with a count mismatch named as such, then Finish.
+    template <typename Values>
+    bool BindAndFinish(const Values& values, int* changed, StatementError* error);
     // Fills error from the connection's last failure and resets.
     void Fail(int code, StatementError* error);
     DirectStatement(sqlite3* db, sqlite3_stmt* statement) : m_Db(db), m_Statement(statement) {}
