@@ -70,6 +70,15 @@ QString NumberText(double value) {
     return QString::fromLatin1(text, end.ptr - text);
 }
 
+qsizetype NumberText(double value, char16_t* into) {
+    char text[kNumberTextRoom];
+    const auto end = std::to_chars(text, text + sizeof text, value);
+    if (end.ec != std::errc()) return -1;
+    const qsizetype size = end.ptr - text;
+    for (qsizetype i = 0; i < size; ++i) into[i] = char16_t(static_cast<unsigned char>(text[i]));
+    return size;
+}
+
 std::optional<double> ParseNumber(QStringView text) {
     const QStringView trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;

@@ -10,6 +10,11 @@
 namespace simreaders {
 
 QString NumberText(double value);
+// The same text written into a buffer of kNumberTextRoom characters, for a
+// parser that packs values without a string each; answers its length, or
+// -1 where only NumberText(value) gives the text.
+constexpr qsizetype kNumberTextRoom = 32;
+qsizetype NumberText(double value, char16_t* into);
 
 // A finite number in C-locale notation ("12.5", "-3e4"); nullopt for
 // anything else, including "12,5", "inf" and "nan".

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -151,6 +152,33 @@ TEST(ParseNumber, ReadsRandomDoublesAsTheCLocaleDoes) {
         ExpectSameAsLocale(QString::fromLatin1(text));
         std::snprintf(text, sizeof text, "%.6f", value);
         ExpectSameAsLocale(QString::fromLatin1(text));
+    }
+}
+
+// The text written into a buffer is the one NumberText answers, for
+// values of every size and sign, whole, tiny and past the exponent range.
+TEST(NumberText, WritesIntoABufferTheTextItAnswers) {
+    QRandomGenerator random(5);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1,
+                                  -1,
+                                  0.1,
+                                  1e21,
+                                  1e-7,
+                                  123456789012345678.0,
+                                  5e-324,
+                                  -5e-324,
+                                  1.7976931348623157e308,
+                                  -2.2250738585072014e-308};
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(std::ldexp(random.generateDouble() * 2 - 1, random.bounded(-1100, 1100)));
+    for (int i = 0; i < 2000; ++i) values.push_back(double(qint64(random.generate64())));
+    for (const double value : values) {
+        char16_t text[simreaders::kNumberTextRoom];
+        const qsizetype size = simreaders::NumberText(value, text);
+        ASSERT_GT(size, 0) << value;
+        EXPECT_EQ(QStringView(text, size).toString(), simreaders::NumberText(value)) << value;
     }
 }
 
