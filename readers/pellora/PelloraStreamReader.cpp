@@ -12,6 +12,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace pellora {
@@ -143,6 +144,16 @@ public:
 
     bool RawNumber(const char* text, rapidjson::SizeType size, bool) {
         if (m_Stack.empty()) return false;
+        // Most values are already the text the reader gives their number:
+        // kept as they stand, neither read nor written again.
+        if (m_Select && m_Stack.back().part == Part::Result && size < std::size(m_Digits) &&
+            simreaders::IsNumberText(std::string_view(text, size))) {
+            if (m_Stack.back().items++ != 1) return false;
+            m_Value = Value::Number;
+            for (rapidjson::SizeType i = 0; i < size; ++i) m_Digits[i] = char16_t(text[i]);
+            m_DigitCount = qsizetype(size);
+            return true;
+        }
         const std::optional<double> number = QtNumber(text, size);
         if (!number) return false;
         Level& top = m_Stack.back();
@@ -163,6 +174,7 @@ public:
                 if (top.items++ != 1) return false;
                 m_Value = Value::Number;
                 m_Number = *number;
+                m_DigitCount = -1;
                 return true;
             default:
                 return false;
@@ -485,7 +497,9 @@ private:
         char16_t digits[simreaders::kNumberTextRoom];
         QString text;
         QStringView value;
-        if (m_Value == Value::Number) {
+        if (m_Value == Value::Number && m_DigitCount >= 0) {
+            value = QStringView(m_Digits, m_DigitCount);
+        } else if (m_Value == Value::Number) {
             const qsizetype size = simreaders::NumberText(m_Number, digits);
             if (size >= 0) {
                 value = QStringView(digits, size);
@@ -600,6 +614,8 @@ private:
     SimResult m_Result;
     Value m_Value = Value::None;
     double m_Number = 0;
+    char16_t m_Digits[simreaders::kNumberTextRoom];  // a number's text as it stands, when
+    qsizetype m_DigitCount = -1;                     // that is its NumberText
 
     static constexpr size_t kRecalledPlaces = 256;
     std::vector<Recalled> m_Recalled = std::vector<Recalled>(kRecalledPlaces * 3);
