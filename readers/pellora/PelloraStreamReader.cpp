@@ -9,6 +9,7 @@
 #include <rapidjson/reader.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -641,15 +642,35 @@ private:
 
 namespace {
 
+bool IsAscii(const QByteArray& text) {
+    const char* at = text.constData();
+    const size_t size = size_t(text.size());
+    std::uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i) high |= static_cast<unsigned char>(at[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
 bool Read(const QByteArray& text, Handler& handler) {
     // The parser reads up to a NUL; a NUL byte anywhere is a fault in any case.
     if (text.isEmpty() || std::memchr(text.constData(), 0, size_t(text.size()))) return false;
     rapidjson::Reader reader;
     // Bounded: the text need not end in a NUL (QByteArray::fromRawData).
     rapidjson::MemoryStream stream(text.constData(), size_t(text.size()));
-    constexpr unsigned kFlags =
-        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-    return !reader.Parse<kFlags>(stream, handler).IsError() && handler.Done();
+    // ASCII text is valid UTF-8 throughout: its strings are not decoded
+    // one character at a time to be checked.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
+    const bool ok =
+        IsAscii(text)
+            ? !reader.Parse<kFlags>(stream, handler).IsError()
+            : !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler)
+                   .IsError();
+    return ok && handler.Done();
 }
 
 }  // namespace
