@@ -70,6 +70,52 @@ QString NumberText(double value) {
     return QString::fromLatin1(text, end.ptr - text);
 }
 
+qsizetype NumberText(double value, char16_t* into) {
+    char text[kNumberTextRoom];
+    const auto end = std::to_chars(text, text + sizeof text, value);
+    if (end.ec != std::errc()) return -1;
+    const qsizetype size = end.ptr - text;
+    for (qsizetype i = 0; i < size; ++i) into[i] = char16_t(static_cast<unsigned char>(text[i]));
+    return size;
+}
+
+bool IsNumberText(std::string_view text) {
+    const size_t size = text.size();
+    size_t i = text.starts_with('-') ? 1 : 0;
+    const size_t intStart = i;
+    while (i < size && text[i] >= '0' && text[i] <= '9') ++i;
+    const size_t intDigits = i - intStart;
+    if (intDigits == 0 || (intDigits > 1 && text[intStart] == '0')) return false;
+    size_t fracDigits = 0;
+    if (i < size) {
+        if (text[i] != '.') return false;
+        const size_t fracStart = ++i;
+        while (i < size && text[i] >= '0' && text[i] <= '9') ++i;
+        fracDigits = i - fracStart;
+        if (i != size || fracDigits == 0 || text[size - 1] == '0') return false;
+    }
+    if (intDigits > 15) return false;  // where a whole number need not be exact
+    if (text[intStart] == '0' && fracDigits == 0) return intStart == 0;  // "0", not "-0"
+    // The significant digits, from the first that is not 0 to the last.
+    const bool whole = text[intStart] != '0';
+    size_t first = whole ? intStart : intStart + 2;
+    if (!whole) {
+        while (first < size && text[first] == '0') ++first;
+        if (first == size) return false;  // 0 is "0"; -0 reads as 0
+    }
+    size_t last = size - 1;
+    while (text[last] == '0' || text[last] == '.') --last;
+    const size_t digits =
+        last + 1 - first - (whole && fracDigits > 0 && last > intStart + intDigits ? 1 : 0);
+    if (digits > 15) return false;
+    // The exponent of e-notation, and the length of that text.
+    const long exponent = whole ? long(intDigits) - 1 : -long(first - intStart - 1);
+    const long magnitude = exponent < 0 ? -exponent : exponent;
+    const size_t exponentDigits = magnitude >= 100 ? 3 : 2;
+    const size_t scientific = intStart + digits + (digits > 1 ? 1 : 0) + 2 + exponentDigits;
+    return size <= scientific;
+}
+
 std::optional<double> ParseNumber(QStringView text) {
     const QStringView trimmed = text.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;

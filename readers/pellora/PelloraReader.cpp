@@ -2,6 +2,7 @@
 
 #include "PelloraParser.h"
 #include "PelloraSchema.h"
+#include "PelloraStreamReader.h"
 
 #include "FileKind.h"
 
@@ -14,7 +15,15 @@ simdata::Simulation PelloraReader::Parse(const QString& path,
     const pellora::PelloraSchema schema = settings.SchemaFile().isEmpty()
                                               ? pellora::PelloraSchema()
                                               : pellora::PelloraSchema::Load(settings.SchemaFile());
-    return pellora::ParsePellora(simreaders::ReadResultsFile(path), path, schema);
+    QByteArray text = simreaders::ReadResultsFile(path);
+    // A good file's results come packed as they are answered; a file the
+    // streaming pass finds amiss is read by the parser that names its fault.
+    if (auto read = pellora::ReadPelloraSelected(text, schema, settings.Properties(),
+                                                 settings.Units(), path)) {
+        SetSelectedResults(std::move(read->results), std::move(read->conversionFault));
+        return std::move(read->simulation);
+    }
+    return pellora::ParsePelloraTree(std::move(text), path, schema);
 }
 
 QString PelloraReader::Locate(simreaders::SourcePart part, size_t index, size_t item) const {

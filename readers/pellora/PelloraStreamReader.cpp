@@ -9,9 +9,11 @@
 #include <rapidjson/reader.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace pellora {
@@ -99,16 +101,31 @@ bool IsBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
+// What a reading that packs results as the reader answers them applies.
+struct Selection {
+    const simreaders::PropertySelection& properties;
+    const simreaders::UnitTable& units;
+    const QString& fileName;
+};
+
 class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> {
 public:
-    explicit Handler(const PelloraSchema& schema)
-        : m_Schema(schema), m_Packed(std::make_shared<simdata::Simulation::Packed>()) {
+    explicit Handler(const PelloraSchema& schema, const Selection* select = nullptr)
+        : m_Schema(schema),
+          m_Packed(std::make_shared<simdata::Simulation::Packed>()),
+          m_Select(select) {
         m_Stack.reserve(8);
     }
 
     simdata::Simulation Take() {
         m_Sim.packed = std::move(m_Packed);
         return std::move(m_Sim);
+    }
+    PelloraSelected TakeSelected() {
+        PelloraSelected selected{std::move(m_Sim), std::move(*m_Packed), std::nullopt};
+        for (const auto& fault : m_Faults)
+            if (fault && !selected.conversionFault) selected.conversionFault = fault;
+        return selected;
     }
     bool Done() const { return m_Done; }
 
@@ -128,6 +145,16 @@ public:
 
     bool RawNumber(const char* text, rapidjson::SizeType size, bool) {
         if (m_Stack.empty()) return false;
+        // Most values are already the text the reader gives their number:
+        // kept as they stand, neither read nor written again.
+        if (m_Select && m_Stack.back().part == Part::Result && size < std::size(m_Digits) &&
+            simreaders::IsNumberText(std::string_view(text, size))) {
+            if (m_Stack.back().items++ != 1) return false;
+            m_Value = Value::Number;
+            for (rapidjson::SizeType i = 0; i < size; ++i) m_Digits[i] = char16_t(text[i]);
+            m_DigitCount = qsizetype(size);
+            return true;
+        }
         const std::optional<double> number = QtNumber(text, size);
         if (!number) return false;
         Level& top = m_Stack.back();
@@ -148,6 +175,7 @@ public:
                 if (top.items++ != 1) return false;
                 m_Value = Value::Number;
                 m_Number = *number;
+                m_DigitCount = -1;
                 return true;
             default:
                 return false;
@@ -222,18 +250,23 @@ public:
                     return true;
                 }
                 if (item > 3) return false;
-                QString& into = item == 0   ? m_Result.Name
-                                : item == 2 ? m_Result.Unit
-                                            : m_Result.ComponentID;
-                Recalled& recalled = Recall(item, text, size);
-                if (recalled.known) {
-                    into = recalled.text;
-                    return true;
+                const int slot = item == 0 ? 0 : item - 1;
+                Recalled& recalled = Recall(slot, text, size);
+                if (!recalled.known) {
+                    QString decoded = Text(text, size);
+                    if (item != 2 && IsBlank(decoded)) return false;  // the unit may be empty
+                    recalled = Recalled();
+                    recalled.known = true;
+                    recalled.bytes = QByteArray(text, qsizetype(size));
+                    recalled.text = Shared(std::move(decoded));
                 }
-                into = Text(text, size);
-                if (item != 2 && IsBlank(into)) return false;  // the unit may be empty
-                into = Shared(std::move(into));
-                recalled = {true, QByteArray(text, qsizetype(size)), into};
+                m_Item[slot] = &recalled;
+                if (!m_Select) {
+                    QString& into = item == 0   ? m_Result.Name
+                                    : item == 2 ? m_Result.Unit
+                                                : m_Result.ComponentID;
+                    into = recalled.text;
+                }
                 return true;
             }
             default:
@@ -273,17 +306,17 @@ public:
                 return true;
             case Part::Components:
                 m_Component = simdata::Component();
-                m_Results.clear();
+                StartResults(kComponentPack);
                 m_Stack.push_back({Part::Component});
                 return true;
             case Part::Streams:
                 m_Stream = simdata::Stream();
-                m_Results.clear();
+                StartResults(kStreamPack);
                 m_Stack.push_back({Part::Stream});
                 return true;
             case Part::Blocks:
                 m_Block = simdata::Block();
-                m_Results.clear();
+                StartResults(kBlockPack);
                 m_Stack.push_back({Part::Block});
                 return true;
             case Part::Ports:
@@ -310,21 +343,21 @@ public:
                 return true;
             case Part::Component:
                 if (!top.Has(0)) return false;
-                m_Packed->components.Add(m_Results);
+                EndResults(QLatin1String("component "), m_Component.name);
                 m_Sim.components.push_back(std::move(m_Component));
                 return true;
             case Part::Stream:
                 if (!top.Has(kStreamId)) return false;
                 if (m_Stream.name.isEmpty()) m_Stream.name = m_Stream.id;
                 m_Stream.sheet = QStringLiteral("Main");
-                m_Packed->streams.Add(m_Results);
+                EndResults(QLatin1String("stream "), m_Stream.id);
                 m_Sim.streams.push_back(std::move(m_Stream));
                 return true;
             case Part::Block:
                 if (!top.Has(kBlockId) || !top.Has(kType)) return false;
                 if (m_Block.name.isEmpty()) m_Block.name = m_Block.id;
                 m_Block.sheet = QStringLiteral("Main");
-                m_Packed->blocks.Add(m_Results);
+                EndResults(QLatin1String("block "), m_Block.id);
                 m_Sim.blocks.push_back(std::move(m_Block));
                 return true;
             case Part::Port:
@@ -372,6 +405,7 @@ public:
             case Part::Results:
                 m_Result = SimResult();
                 m_Value = Value::None;
+                m_Item[0] = m_Item[1] = m_Item[2] = nullptr;
                 m_Stack.push_back({Part::Result});
                 return true;
             default:
@@ -386,11 +420,11 @@ public:
         if (top.items < 2 || top.items > 4) return false;
         // A measured value carries its unit; a text value has none, and
         // units starting with "!" mark values the workspace fills.
-        const bool measured =
-            !m_Result.Unit.isEmpty() && !m_Result.Unit.startsWith(QLatin1Char('!'));
+        const QString* unit = m_Item[1] ? &m_Item[1]->text : nullptr;
+        const bool measured = unit && !unit->isEmpty() && !unit->startsWith(QLatin1Char('!'));
         switch (m_Value) {
             case Value::Number:
-                m_Result.Value = simreaders::NumberText(m_Number);
+                if (!m_Select) m_Result.Value = simreaders::NumberText(m_Number);
                 break;
             case Value::Null:
                 break;
@@ -400,12 +434,116 @@ public:
             case Value::None:
                 return false;
         }
-        m_Results.push_back(std::move(m_Result));
+        if (m_Select)
+            PackSelected();
+        else
+            m_Results.push_back(std::move(m_Result));
+        ++m_Place;
         return true;
     }
 
 private:
     enum class Value { None, Number, Null, Text };
+    enum PackKind { kComponentPack, kStreamPack, kBlockPack };
+    static constexpr std::uint32_t kUnknown = 0xFFFFFFFFu, kNotExported = 0xFFFFFFFEu;
+
+    simdata::ResultPack& Pack() {
+        return m_Kind == kComponentPack ? m_Packed->components
+               : m_Kind == kStreamPack  ? m_Packed->streams
+                                        : m_Packed->blocks;
+    }
+    void StartResults(PackKind kind) {
+        m_Kind = kind;
+        m_Place = 0;
+        m_Results.clear();
+        m_Pending.reset();
+    }
+    // what and owner name the object in a message ("stream ", "S1"): known
+    // only once the object ends, as its keys come in any order.
+    void EndResults(QLatin1String what, const QString& owner) {
+        if (!m_Select) {
+            Pack().Add(m_Results);
+            return;
+        }
+        Pack().EndObject();
+        if (!m_Pending) return;
+        std::optional<Failure>& fault = m_Faults[m_Kind];
+        if (!fault) {
+            const auto kind = static_cast<simreaders::ObjectKind>(m_Kind);
+            const QString name =
+                m_Select->properties.ExportName(kind, m_Pending->name).value_or(m_Pending->name);
+            try {
+                m_Select->units.ConvertedValue(
+                    *m_Pending->conversion, m_Pending->value, m_Pending->unit, m_Select->fileName,
+                    [&] { return QStringLiteral("%1, result %2").arg(what + owner, name); });
+            } catch (const Failure& failure) {
+                fault = failure;
+            }
+        }
+        m_Pending.reset();
+    }
+
+    // The result just read, dropped or renamed, then converted, as the
+    // reader's pass over a parsed plant gives it.
+    void PackSelected() {
+        simdata::ResultPack& pack = Pack();
+        Recalled& name = *m_Item[0];
+        std::uint32_t& exported = name.index[m_Kind];
+        if (exported == kUnknown) {
+            const std::optional<QString> as = m_Select->properties.ExportName(
+                static_cast<simreaders::ObjectKind>(m_Kind), name.text);
+            exported = as ? pack.TextIndex(*as) : kNotExported;
+        }
+        if (exported == kNotExported) return;
+        char16_t digits[simreaders::kNumberTextRoom];
+        QString text;
+        QStringView value;
+        if (m_Value == Value::Number && m_DigitCount >= 0) {
+            value = QStringView(m_Digits, m_DigitCount);
+        } else if (m_Value == Value::Number) {
+            const qsizetype size = simreaders::NumberText(m_Number, digits);
+            if (size >= 0) {
+                value = QStringView(digits, size);
+            } else {
+                text = simreaders::NumberText(m_Number);
+                value = text;
+            }
+        } else if (m_Value == Value::Text) {
+            value = m_Result.Value;
+        }
+        std::uint32_t unitIndex = 0;
+        QString converted;
+        if (Recalled* unit = m_Item[1]) {
+            if (!unit->conversionKnown) {
+                unit->conversion = m_Select->units.Find(unit->text);
+                unit->conversionKnown = true;
+            }
+            const simreaders::UnitConversion* conversion = unit->conversion;
+            std::uint32_t& packed = unit->index[m_Kind];
+            if (packed == kUnknown)
+                packed = pack.TextIndex(conversion ? conversion->to : unit->text);
+            unitIndex = packed;
+            if (conversion) {
+                try {
+                    converted = m_Select->units.ConvertedValue(*conversion, value, unit->text,
+                                                               m_Select->fileName,
+                                                               [] { return QString(); });
+                    value = converted;
+                } catch (const Failure&) {
+                    // Named once the object ends and its name is known.
+                    if (!m_Pending)
+                        m_Pending = Pending{conversion, value.toString(), unit->text, name.text};
+                }
+            }
+        }
+        std::uint32_t component = 0;
+        if (Recalled* of = m_Item[2]) {
+            std::uint32_t& packed = of->index[m_Kind];
+            if (packed == kUnknown) packed = pack.TextIndex(of->text);
+            component = packed;
+        }
+        pack.AddResult(exported, unitIndex, component, value);
+    }
 
     // What the strict reading refuses inside a text: \u0000, and a lone
     // surrogate (which the parser passes on encoded as three bytes from
@@ -429,18 +567,24 @@ private:
     // The name, unit and component of the result at each place of an
     // object are mostly those of the object before: compared as bytes, they
     // are not decoded, checked and looked up again.
+    // When results are selected: by kind of object, the text's index in
+    // that kind's pack (for a name, that of its exported name, or
+    // kNotExported), and for a unit its conversion.
     struct Recalled {
         bool known = false;
         QByteArray bytes;
         QString text;
+        std::uint32_t index[3] = {kUnknown, kUnknown, kUnknown};
+        bool conversionKnown = false;
+        const simreaders::UnitConversion* conversion = nullptr;
     };
-    Recalled& Recall(int item, const char* text, rapidjson::SizeType size) {
-        const size_t place = m_Results.size();
+    Recalled& Recall(int slot, const char* text, rapidjson::SizeType size) {
+        const size_t place = m_Place;
         if (place >= kRecalledPlaces) {
-            m_NotRecalled = {};  // a place too far down a long list: not kept
-            return m_NotRecalled;
+            m_NotRecalled[slot] = {};  // a place too far down a long list: not kept
+            return m_NotRecalled[slot];
         }
-        Recalled& recalled = m_Recalled[place * 3 + size_t(item == 0 ? 0 : item - 1)];
+        Recalled& recalled = m_Recalled[place * 3 + size_t(slot)];
         if (recalled.known && (recalled.bytes.size() != qsizetype(size) ||
                                std::memcmp(recalled.bytes.constData(), text, size) != 0))
             recalled.known = false;
@@ -471,10 +615,24 @@ private:
     SimResult m_Result;
     Value m_Value = Value::None;
     double m_Number = 0;
+    char16_t m_Digits[simreaders::kNumberTextRoom];  // a number's text as it stands, when
+    qsizetype m_DigitCount = -1;                     // that is its NumberText
 
     static constexpr size_t kRecalledPlaces = 256;
     std::vector<Recalled> m_Recalled = std::vector<Recalled>(kRecalledPlaces * 3);
-    Recalled m_NotRecalled;
+    Recalled m_NotRecalled[3];
+    size_t m_Place = 0;        // of the next result in its object
+    Recalled* m_Item[3] = {};  // the name, unit and component of the result being read
+
+    const Selection* m_Select;  // null: results packed as the file gives them
+    PackKind m_Kind = kComponentPack;
+    // The first value of the object being read that its conversion refused.
+    struct Pending {
+        const simreaders::UnitConversion* conversion;
+        QString value, unit, name;
+    };
+    std::optional<Pending> m_Pending;
+    std::optional<Failure> m_Faults[3];  // the first of each kind
 
     static constexpr qsizetype kPoolLimit = 4096;
     QSet<QString> m_Pool;
@@ -482,19 +640,57 @@ private:
 
 }  // namespace
 
-std::optional<simdata::Simulation> ReadPelloraStream(const QByteArray& text,
-                                                     const PelloraSchema& schema) {
+namespace {
+
+bool IsAscii(const QByteArray& text) {
+    const char* at = text.constData();
+    const size_t size = size_t(text.size());
+    std::uint64_t high = 0;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at + i, 8);
+        high |= word;
+    }
+    for (; i < size; ++i) high |= static_cast<unsigned char>(at[i]);
+    return (high & 0x8080808080808080ull) == 0;
+}
+
+bool Read(const QByteArray& text, Handler& handler) {
     // The parser reads up to a NUL; a NUL byte anywhere is a fault in any case.
-    if (text.isEmpty() || std::memchr(text.constData(), 0, size_t(text.size())))
-        return std::nullopt;
-    Handler handler(schema);
+    if (text.isEmpty() || std::memchr(text.constData(), 0, size_t(text.size()))) return false;
     rapidjson::Reader reader;
     // Bounded: the text need not end in a NUL (QByteArray::fromRawData).
     rapidjson::MemoryStream stream(text.constData(), size_t(text.size()));
-    constexpr unsigned kFlags =
-        rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
-    if (reader.Parse<kFlags>(stream, handler).IsError() || !handler.Done()) return std::nullopt;
+    // ASCII text is valid UTF-8 throughout: its strings are not decoded
+    // one character at a time to be checked.
+    constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
+    const bool ok =
+        IsAscii(text)
+            ? !reader.Parse<kFlags>(stream, handler).IsError()
+            : !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler)
+                   .IsError();
+    return ok && handler.Done();
+}
+
+}  // namespace
+
+std::optional<simdata::Simulation> ReadPelloraStream(const QByteArray& text,
+                                                     const PelloraSchema& schema) {
+    Handler handler(schema);
+    if (!Read(text, handler)) return std::nullopt;
     return handler.Take();
+}
+
+std::optional<PelloraSelected> ReadPelloraSelected(const QByteArray& text,
+                                                   const PelloraSchema& schema,
+                                                   const simreaders::PropertySelection& properties,
+                                                   const simreaders::UnitTable& units,
+                                                   const QString& fileName) {
+    const Selection selection{properties, units, fileName};
+    Handler handler(schema, &selection);
+    if (!Read(text, handler)) return std::nullopt;
+    return handler.TakeSelected();
 }
 
 }  // namespace pellora

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "PelloraSchema.h"
+#include "PropertySelection.h"
 #include "SimulationData.h"
+#include "UnitTable.h"
+
+#include "external/Failure.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <optional>
 
@@ -19,5 +24,21 @@ namespace pellora {
 
 std::optional<simdata::Simulation> ReadPelloraStream(const QByteArray& text,
                                                      const PelloraSchema& schema);
+
+// The same pass, each result packed as the reader answers it: dropped or
+// renamed as the properties say, then converted as the units say. A value
+// the conversion refuses is not raised: the first of the components, then
+// of the streams, then of the blocks is handed back, named in fileName as
+// a pass over the whole plant names it.
+struct PelloraSelected {
+    simdata::Simulation simulation;  // without results
+    simdata::Simulation::Packed results;
+    std::optional<Failure> conversionFault;
+};
+std::optional<PelloraSelected> ReadPelloraSelected(const QByteArray& text,
+                                                   const PelloraSchema& schema,
+                                                   const simreaders::PropertySelection& properties,
+                                                   const simreaders::UnitTable& units,
+                                                   const QString& fileName);
 
 }  // namespace pellora

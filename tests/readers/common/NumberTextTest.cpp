@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QByteArrayView>
 #include <QLocale>
 #include <QRandomGenerator>
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +155,103 @@ TEST(ParseNumber, ReadsRandomDoublesAsTheCLocaleDoes) {
         std::snprintf(text, sizeof text, "%.6f", value);
         ExpectSameAsLocale(QString::fromLatin1(text));
     }
+}
+
+// The text written into a buffer is the one NumberText answers, for
+// values of every size and sign, whole, tiny and past the exponent range.
+TEST(NumberText, WritesIntoABufferTheTextItAnswers) {
+    QRandomGenerator random(5);
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  1,
+                                  -1,
+                                  0.1,
+                                  1e21,
+                                  1e-7,
+                                  123456789012345678.0,
+                                  5e-324,
+                                  -5e-324,
+                                  1.7976931348623157e308,
+                                  -2.2250738585072014e-308};
+    for (int i = 0; i < 20000; ++i)
+        values.push_back(std::ldexp(random.generateDouble() * 2 - 1, random.bounded(-1100, 1100)));
+    for (int i = 0; i < 2000; ++i) values.push_back(double(qint64(random.generate64())));
+    for (const double value : values) {
+        char16_t text[simreaders::kNumberTextRoom];
+        const qsizetype size = simreaders::NumberText(value, text);
+        ASSERT_GT(size, 0) << value;
+        EXPECT_EQ(QStringView(text, size).toString(), simreaders::NumberText(value)) << value;
+    }
+}
+
+// A text IsNumberText accepts is the one NumberText gives for the number
+// it reads as, and the randomly made texts reach both answers.
+TEST(NumberText, IsNumberTextOnlyForTheTextItGives) {
+    QRandomGenerator random(19);
+    std::vector<std::string> texts = {"0",
+                                      "-0",
+                                      "0.5",
+                                      "-0.5",
+                                      "10000",
+                                      "100000",
+                                      "0.001",
+                                      "0.0001",
+                                      "1000",
+                                      "142.51",
+                                      "21391",
+                                      "10.0",
+                                      "01",
+                                      "1.",
+                                      ".5",
+                                      "-",
+                                      "",
+                                      "1e5",
+                                      "0.00",
+                                      "-0.0001",
+                                      "1.5e3",
+                                      "999999999999999",
+                                      "1234567890123456",
+                                      "0.1234567890123456",
+                                      "12345.6789012345"};
+    for (int i = 0; i < 40000; ++i) {
+        std::string text = random.bounded(3) == 0 ? "-" : "";
+        const int ints = random.bounded(0, 4) == 0 ? 1 : random.bounded(1, 18);
+        for (int n = 0; n < ints; ++n) text += char('0' + random.bounded(n == 0 ? 0 : 1, 10) % 10);
+        if (random.bounded(4) == 0) text = text.substr(0, text.size() - size_t(ints)) + "0";
+        if (random.bounded(2)) {
+            text += '.';
+            const int zeros = random.bounded(0, 6);
+            for (int n = 0; n < zeros; ++n) text += '0';
+            for (int n = random.bounded(0, 14); n > 0; --n) text += char('0' + random.bounded(10));
+        }
+        texts.push_back(text);
+    }
+    int accepted = 0, refused = 0;
+    for (const std::string& text : texts) {
+        if (!simreaders::IsNumberText(text)) {
+            ++refused;
+            continue;
+        }
+        ++accepted;
+        double value = 0;
+        const auto end = std::from_chars(text.data(), text.data() + text.size(), value);
+        ASSERT_TRUE(end.ec == std::errc() && end.ptr == text.data() + text.size()) << text;
+        EXPECT_EQ(simreaders::NumberText(value).toStdString(), text);
+        bool ok = false;
+        EXPECT_EQ(QByteArrayView(text.data(), qsizetype(text.size())).toDouble(&ok), value) << text;
+        EXPECT_TRUE(ok) << text;
+    }
+    EXPECT_GT(accepted, 5000);
+    EXPECT_GT(refused, 5000);
+    // Texts NumberText gives for random doubles of a few digits are taken.
+    int taken = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const double value =
+            double(random.bounded(1, 1000000)) / std::pow(10, random.bounded(0, 8));
+        const QString text = simreaders::NumberText(value);
+        taken += simreaders::IsNumberText(text.toStdString()) ? 1 : 0;
+    }
+    EXPECT_GT(taken, 4000);
 }
 
 }  // namespace
