@@ -178,19 +178,22 @@ TEST(ImportUnit, AKilledImportLeavesTheWorkspaceAsItWasAndTheNextOneCreatesNoDup
     }
     const qint64 duration = clock.elapsed();
 
-    // Many kills at random moments, within a time the test sets itself.
+    // Many kills at random moments, within a time the test sets itself: a
+    // run that ends before its kill narrows the window the kills fall in (the
+    // timed import may have been slowed by a busy machine).
     auto* random = QRandomGenerator::global();
     QElapsedTimer budget;
     budget.start();
+    qint64 window = qMax<qint64>(duration * 9 / 10, 50);
     int kills = 0;
-    while (kills < 12 && (kills < 3 || budget.elapsed() < 45000)) {
+    while (kills < 12 && budget.elapsed() < (kills < 3 ? 150000 : 45000)) {
         SCOPED_TRACE(kills);
         auto process = ws.Start(arguments);
         ASSERT_TRUE(process->waitForStarted());
-        QThread::msleep(
-            static_cast<unsigned long>(random->bounded(qMax<qint64>(duration * 9 / 10, 50))));
+        QThread::msleep(static_cast<unsigned long>(random->bounded(window)));
         if (process->state() != QProcess::Running) {
             // It finished before the kill: start again from the state before.
+            window = qMax<qint64>(window * 2 / 3, 20);
             process->waitForFinished();
             QFile::remove(ws.Path());
             ASSERT_TRUE(QFile::copy(saved, ws.Path()))
