@@ -211,7 +211,11 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
                            : QStringLiteral("sheet %1 is named twice").arg(sim.sheets[i]));
         sheets.insert(sim.sheets[i]);
     }
+    // Objects come in runs on one sheet: the last sheet found is tried first.
+    const QString* lastSheet = nullptr;
     auto checkSheet = [&](SourcePart part, size_t index, const QString& sheet) {
+        if (lastSheet && *lastSheet == sheet) return;
+        lastSheet = &sheet;
         if (!sheets.contains(sheet))
             throw fail(part, index, 0,
                        QStringLiteral("sheet %1 is not one of the sheets").arg(Quoted(sheet)));

@@ -11,6 +11,12 @@
 namespace gfxread {
 
 const Sheet* Document::FindSheet(std::string_view name) const {
+    // Every call of the interface names its sheet; most files have a few.
+    if (sheets.size() <= 8) {
+        for (const Sheet& sheet : sheets)
+            if (sheet.name == name) return &sheet;
+        return nullptr;
+    }
     const auto it = sheetIndex.find(name);
     return it == sheetIndex.end() ? nullptr : &sheets[it->second];
 }
@@ -210,11 +216,26 @@ private:
         const char* first = word.data();
         const char* last = word.data() + word.size();
         if (first != last && *first == '+') ++first;
+        // Most coordinates are small whole numbers: exact as a float below
+        // 2^24, so the same value from_chars would give (-0 kept).
+        if (const auto whole = SmallWhole(first, last)) return *whole;
         auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
         if (ec != std::errc() || ptr != last || !std::isfinite(value))
             Fail(KGR_SYNTAX_ERROR,
                  std::string("expected a number for ") + what + ", found \"" + Clip(word) + "\"");
         return value;
+    }
+
+    static std::optional<float> SmallWhole(const char* first, const char* last) {
+        const bool negative = first != last && *first == '-';
+        if (negative) ++first;
+        if (first == last || last - first > 7) return std::nullopt;
+        int value = 0;
+        for (const char* c = first; c != last; ++c) {
+            if (*c < '0' || *c > '9') return std::nullopt;
+            value = value * 10 + (*c - '0');
+        }
+        return negative ? -static_cast<float>(value) : static_cast<float>(value);
     }
 
     int Integer(std::string_view word, const char* what) const {

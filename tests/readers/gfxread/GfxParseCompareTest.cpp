@@ -17,6 +17,7 @@ std::string ThroughLibrary(const std::string& text, int* status) {
     *status = kgr_open_memory(text.data(), text.size(), "t.crg", &file);
     if (*status != KGR_OK) return kgr_last_error();
     std::ostringstream out;
+    out.precision(9);  // every float exactly
     out << "v" << kgr_file_version(file) << "\n";
     for (int s = 0; s < kgr_sheet_count(file); ++s) {
         const char* sheet = kgr_sheet_name(file, s);
@@ -56,6 +57,7 @@ std::string ThroughEarlierParse(const std::string& text, int* status) {
     }
     *status = KGR_OK;
     std::ostringstream out;
+    out.precision(9);  // every float exactly
     out << "v" << result.document->version << "\n";
     for (const auto& sheet : result.document->sheets) {
         out << "sheet " << sheet.name << "\n";
@@ -80,13 +82,16 @@ std::string ThroughEarlierParse(const std::string& text, int* status) {
 std::string SoundFile(std::mt19937& random) {
     auto pick = [&](int n) { return int(random() % unsigned(n)); };
     const char* names[] = {"A", "\"Gas Comp\"", "\"say \"\"hi\"\"\"", "B-1", "\"\"", "x\"y"};
+    const char* numbers[] = {"90",       "-0",  "007", "+16777217", "1234567",
+                             "12345678", "-45", "+-1", "1e3",       "0.5"};
     std::string text = "KELVOGFX 1\n";
     const int sheets = 1 + pick(3);
     for (int s = 0; s < sheets; ++s) {
         text += s == 0 ? "SHEET Main\r\n" : "SHEET \"Sheet " + std::to_string(s) + "\"\n";
         for (int i = pick(5); i > 0; --i)
             text += "SYMBOL " + std::string(pick(4) ? "V-" + std::to_string(i) : names[pick(6)]) +
-                    " DRUM " + std::to_string(pick(500)) + ".25 -1e2 +1.5 90 7 0.12 3\n";
+                    " DRUM " + std::to_string(pick(500)) + ".25 -1e2 +1.5 " + numbers[pick(10)] +
+                    " 7 0.12 " + numbers[pick(10)] + "\n";
         for (int i = pick(5); i > 0; --i) {
             text += "LINE " + std::string(pick(4) ? "S" + std::to_string(i) : names[pick(6)]) +
                     "\t0.05 .21";
