@@ -2,71 +2,172 @@
 
 #include "InputFailure.h"
 
-#include <QHash>
 #include <QSet>
+
+#include <vector>
 
 namespace simreaders {
 
 namespace {
 
-// A name compared without regard to letter case, hashed without making a
-// folded copy: big plants have tens of thousands of names.
-struct Caseless {
-    QStringView text;
+// A key as the text tag + first (+ U+001F + second when joined), compared
+// as that text without building it: big plants have tens of thousands of
+// names, and a copy per name cost more than the check itself.
+struct Key {
+    QStringView first;
+    QStringView second;
+    char16_t tag = 0;  // 0: none
+    bool joined = false;
 
-    // What QChar::toCaseFolded gives, in one step for ASCII (most names).
-    static char16_t Folded(QChar c) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) return u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
-        return c.toCaseFolded().unicode();
+    qsizetype Size() const {
+        return (tag ? 1 : 0) + first.size() + (joined ? 1 + second.size() : 0);
     }
-    friend bool operator==(Caseless a, Caseless b) {
+    char16_t At(qsizetype k) const {
+        if (tag) {
+            if (k == 0) return tag;
+            --k;
+        }
+        if (k < first.size()) return first[k].unicode();
+        if (k == first.size()) return 0x1f;
+        return second[k - first.size() - 1].unicode();
+    }
+    template <typename Each>
+    void ForEach(Each each) const {
+        if (tag) each(tag);
+        for (const QChar c : first) each(c.unicode());
+        if (joined) {
+            each(char16_t(0x1f));
+            for (const QChar c : second) each(c.unicode());
+        }
+    }
+};
+
+// A 64-bit mix, so that names differing only in their last digits do not
+// crowd neighbouring slots.
+size_t Mixed(size_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+}
+
+struct ExactKey {
+    static size_t Hash(const Key& key) {
+        size_t hash = 0;
+        key.ForEach([&](char16_t c) { hash = hash * 31 + c; });
+        return Mixed(hash);
+    }
+    static bool Equal(const Key& a, const Key& b) {
+        if (a.tag == b.tag && a.joined == b.joined && a.first.size() == b.first.size())
+            return a.first == b.first && a.second == b.second;
+        const qsizetype size = a.Size();
+        if (size != b.Size()) return false;
+        for (qsizetype k = 0; k < size; ++k)
+            if (a.At(k) != b.At(k)) return false;
+        return true;
+    }
+};
+
+// Letter case ignored, for single names (no tag, not joined).
+struct CaselessKey {
+    // What QChar::toCaseFolded gives, in one step for ASCII (most names).
+    static char16_t Folded(char16_t u) {
+        if (u < 0x80) return u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u;
+        return QChar(u).toCaseFolded().unicode();
+    }
+    static size_t Hash(const Key& key) {
+        size_t hash = 0;
+        for (const QChar c : key.first) hash = hash * 31 + Folded(c.unicode());
+        return Mixed(hash);
+    }
+    static bool Equal(const Key& a, const Key& b) {
         // Two ASCII names are equal folded when they are char for char;
         // any other character goes to Qt's comparison, which folds more
         // than one letter onto an ASCII one.
-        if (a.text.size() == b.text.size()) {
+        if (a.first.size() == b.first.size()) {
             qsizetype i = 0;
-            for (; i < a.text.size(); ++i) {
-                const char16_t x = a.text[i].unicode(), y = b.text[i].unicode();
+            for (; i < a.first.size(); ++i) {
+                const char16_t x = a.first[i].unicode(), y = b.first[i].unicode();
                 if (x >= 0x80 || y >= 0x80) break;
-                if (Folded(QChar(x)) != Folded(QChar(y))) return false;
+                if (Folded(x) != Folded(y)) return false;
             }
-            if (i == a.text.size()) return true;
+            if (i == a.first.size()) return true;
         }
-        return a.text.compare(b.text, Qt::CaseInsensitive) == 0;
-    }
-    friend size_t qHash(Caseless key, size_t seed = 0) {
-        size_t hash = 0;
-        for (const QChar c : key.text) hash = hash * 31 + Folded(c);
-        // Mixed: the table uses the low bits, and names that differ only in
-        // their last digits would otherwise crowd neighbouring buckets.
-        return qHash(hash, seed);
+        return a.first.compare(b.first, Qt::CaseInsensitive) == 0;
     }
 };
 
-// First position of each key; reports the second. The keys must outlive it.
-class UniqueNames {
+// First position of each key, in a flat open-addressing table that hashes
+// each key once. The keys' texts must outlive it.
+template <typename Rule>
+class FirstPositions {
 public:
-    explicit UniqueNames(bool ignoreCase) : m_IgnoreCase(ignoreCase) {}
+    explicit FirstPositions(size_t expected) {
+        size_t capacity = 16;
+        while (capacity < expected * 2) capacity <<= 1;
+        m_Slots.assign(capacity, Slot{});
+        m_Entries.reserve(expected);
+    }
+
     // The earlier position of the same key, or -1 after recording it.
-    qsizetype Insert(const QString& key, qsizetype position) {
-        if (m_IgnoreCase) {
-            const auto it = m_Caseless.constFind(Caseless{key});
-            if (it != m_Caseless.constEnd()) return it.value();
-            m_Caseless.insert(Caseless{key}, position);
-            return -1;
-        }
-        const auto it = m_Exact.constFind(key);
-        if (it != m_Exact.constEnd()) return it.value();
-        m_Exact.insert(key, position);
+    qsizetype Insert(const Key& key, qsizetype position) {
+        if ((m_Entries.size() + 1) * 2 > m_Slots.size()) Grow();
+        const size_t hash = Rule::Hash(key);
+        Slot& slot = m_Slots[SlotOf(key, hash)];
+        if (slot.entry) return m_Entries[slot.entry - 1].position;
+        m_Entries.push_back({key, position});
+        slot = {hash, m_Entries.size()};
         return -1;
+    }
+    // The first position of the key, or -1.
+    qsizetype Find(const Key& key) const {
+        const Slot& slot = m_Slots[SlotOf(key, Rule::Hash(key))];
+        return slot.entry ? m_Entries[slot.entry - 1].position : -1;
     }
 
 private:
-    bool m_IgnoreCase;
-    QHash<Caseless, qsizetype> m_Caseless;
-    QHash<QString, qsizetype> m_Exact;
+    struct Slot {
+        size_t hash = 0;
+        size_t entry = 0;  // position in m_Entries + 1; 0: empty
+    };
+    struct Entry {
+        Key key;
+        qsizetype position;
+    };
+
+    // The key's slot, or the empty one where it would go.
+    size_t SlotOf(const Key& key, size_t hash) const {
+        const size_t mask = m_Slots.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot& slot = m_Slots[i];
+            if (!slot.entry ||
+                (slot.hash == hash && Rule::Equal(m_Entries[slot.entry - 1].key, key)))
+                return i;
+        }
+    }
+    void Grow() {
+        std::vector<Slot> old(m_Slots.size() * 2);
+        old.swap(m_Slots);
+        const size_t mask = m_Slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (!slot.entry) continue;
+            size_t i = slot.hash & mask;
+            while (m_Slots[i].entry) i = (i + 1) & mask;
+            m_Slots[i] = slot;
+        }
+    }
+
+    std::vector<Slot> m_Slots;
+    std::vector<Entry> m_Entries;
 };
+
+Key Name(const QString& text) {
+    return Key{text, {}, 0, false};
+}
+Key Joined(char16_t tag, const QString& first, const QString& second) {
+    return Key{first, second, tag, true};
+}
 
 }  // namespace
 
@@ -110,24 +211,29 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
                            : QStringLiteral("sheet %1 is named twice").arg(sim.sheets[i]));
         sheets.insert(sim.sheets[i]);
     }
+    // Objects come in runs on one sheet: the last sheet found is tried first.
+    const QString* lastSheet = nullptr;
     auto checkSheet = [&](SourcePart part, size_t index, const QString& sheet) {
+        if (lastSheet && *lastSheet == sheet) return;
+        lastSheet = &sheet;
         if (!sheets.contains(sheet))
             throw fail(part, index, 0,
                        QStringLiteral("sheet %1 is not one of the sheets").arg(Quoted(sheet)));
     };
 
-    UniqueNames components(true);
+    FirstPositions<CaselessKey> components(sim.components.size());
     for (size_t i = 0; i < sim.components.size(); ++i) {
         const QString& name = sim.components[i].name;
         if (name.isEmpty())
             throw fail(SourcePart::Component, i, 0, QStringLiteral("expected a component name"));
-        if (components.Insert(name, qsizetype(i)) >= 0)
+        if (components.Insert(Name(name), qsizetype(i)) >= 0)
             throw fail(SourcePart::Component, i, 0,
                        QStringLiteral("component %1 is named twice").arg(name));
     }
 
-    UniqueNames streamIds(true), streamNames(true);
-    QHash<QString, size_t> streamById;
+    FirstPositions<CaselessKey> streamIds(sim.streams.size()), streamNames(sim.streams.size());
+    // Exact ids; unique by then, as no two are equal even ignoring case.
+    FirstPositions<ExactKey> streamById(sim.streams.size());
     for (size_t i = 0; i < sim.streams.size(); ++i) {
         const simdata::Stream& stream = sim.streams[i];
         if (stream.id.isEmpty())
@@ -135,18 +241,19 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
         if (stream.name.isEmpty())
             throw fail(SourcePart::Stream, i, 0,
                        QStringLiteral("expected a name for stream %1").arg(stream.id));
-        if (streamIds.Insert(stream.id, qsizetype(i)) >= 0)
+        if (streamIds.Insert(Name(stream.id), qsizetype(i)) >= 0)
             throw fail(SourcePart::Stream, i, 0,
                        QStringLiteral("stream %1 is named twice").arg(stream.id));
-        if (const qsizetype first = streamNames.Insert(stream.name, qsizetype(i)); first >= 0)
+        if (const qsizetype first = streamNames.Insert(Name(stream.name), qsizetype(i)); first >= 0)
             throw fail(SourcePart::Stream, i, 0,
                        QStringLiteral("stream name %1 is used twice, also at %2")
                            .arg(stream.name, where(SourcePart::Stream, size_t(first), 0)));
         checkSheet(SourcePart::Stream, i, stream.sheet);
-        streamById.insert(stream.id, i);
+        streamById.Insert(Name(stream.id), qsizetype(i));
     }
 
-    UniqueNames blockKeys(false), blockNames(true);
+    FirstPositions<ExactKey> blockKeys(sim.blocks.size());
+    FirstPositions<CaselessKey> blockNames(sim.blocks.size());
     // stream index -> (block, port) that it leaves / enters
     struct PortRef {
         size_t block = 0, port = 0;
@@ -161,14 +268,15 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
         const simdata::Block& block = sim.blocks[i];
         if (block.id.isEmpty())
             throw fail(SourcePart::Block, i, 0, QStringLiteral("expected a block id"));
-        if (blockKeys.Insert(block.id + QChar(0x1f) + block.subId, qsizetype(i)) >= 0)
+        if (blockKeys.Insert(Joined(0, block.id, block.subId), qsizetype(i)) >= 0)
             throw fail(
                 SourcePart::Block, i, 0,
                 QStringLiteral("block %1 (SubID %2) is named twice").arg(block.id, block.subId));
         // The workspace keys objects by name without regard to case: a second
         // block of the name would be written over the first.
         if (!block.name.isEmpty())
-            if (const qsizetype first = blockNames.Insert(block.name, qsizetype(i)); first >= 0)
+            if (const qsizetype first = blockNames.Insert(Name(block.name), qsizetype(i));
+                first >= 0)
                 throw fail(SourcePart::Block, i, 0,
                            QStringLiteral("block name %1 is used twice, also at %2")
                                .arg(block.name, where(SourcePart::Block, size_t(first), 0)));
@@ -178,13 +286,13 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
             if (port.PortName.isEmpty())
                 throw fail(SourcePart::Port, i, p,
                            QStringLiteral("expected a port name on block %1").arg(block.id));
-            const auto stream = streamById.constFind(port.StreamName);
-            if (stream == streamById.constEnd())
+            const qsizetype stream = streamById.Find(Name(port.StreamName));
+            if (stream < 0)
                 throw fail(SourcePart::Port, i, p,
                            QStringLiteral("block %1 port %2 is connected to stream %3, which does "
                                           "not exist")
                                .arg(block.id, port.PortName, Quoted(port.StreamName)));
-            PortRef& side = (port.IsInlet ? enters : leaves)[stream.value()];
+            PortRef& side = (port.IsInlet ? enters : leaves)[size_t(stream)];
             if (side.used)
                 throw fail(
                     SourcePart::Port, i, p,
@@ -199,43 +307,40 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
     for (size_t i = 0; i < sim.links.size(); ++i) {
         const StreamLink& link = sim.links[i];
         for (const QString& name : {link.FirstStream, link.SecondStream})
-            if (!streamById.contains(name))
+            if (streamById.Find(Name(name)) < 0)
                 throw fail(SourcePart::Link, i, 0,
                            QStringLiteral("the link names stream %1, which does not exist")
                                .arg(Quoted(name)));
     }
 
-    QSet<QString> blockIds;
-    for (const auto& block : sim.blocks) blockIds.insert(block.id);
-    QSet<QString> drawn;
+    FirstPositions<ExactKey> blockIds(sim.blocks.size());
+    for (size_t i = 0; i < sim.blocks.size(); ++i)
+        blockIds.Insert(Name(sim.blocks[i].id), qsizetype(i));
+    FirstPositions<ExactKey> drawn(sim.symbols.size() + sim.lines.size());
     for (size_t i = 0; i < sim.symbols.size(); ++i) {
         const auto& symbol = sim.symbols[i];
         // A sheet below the top may be drawn as a block of its parent sheet.
-        if (!blockIds.contains(symbol.objectId) && sim.sheets.indexOf(symbol.objectId) <= 0)
+        if (blockIds.Find(Name(symbol.objectId)) < 0 && sim.sheets.indexOf(symbol.objectId) <= 0)
             throw fail(SourcePart::Symbol, i, 0,
                        QStringLiteral("the symbol is of block %1, which does not exist")
                            .arg(Quoted(symbol.objectId)));
         checkSheet(SourcePart::Symbol, i, symbol.sheet);
-        const QString key = QStringLiteral("B") + symbol.objectId + QChar(0x1f) + symbol.sheet;
-        if (drawn.contains(key))
+        if (drawn.Insert(Joined(u'B', symbol.objectId, symbol.sheet), qsizetype(i)) >= 0)
             throw fail(SourcePart::Symbol, i, 0,
                        QStringLiteral("block %1 is drawn twice on sheet %2")
                            .arg(symbol.objectId, symbol.sheet));
-        drawn.insert(key);
     }
     for (size_t i = 0; i < sim.lines.size(); ++i) {
         const auto& line = sim.lines[i];
-        if (!streamById.contains(line.objectId))
+        if (streamById.Find(Name(line.objectId)) < 0)
             throw fail(SourcePart::Line, i, 0,
                        QStringLiteral("the line is of stream %1, which does not exist")
                            .arg(Quoted(line.objectId)));
         checkSheet(SourcePart::Line, i, line.sheet);
-        const QString key = QStringLiteral("S") + line.objectId + QChar(0x1f) + line.sheet;
-        if (drawn.contains(key))
+        if (drawn.Insert(Joined(u'S', line.objectId, line.sheet), qsizetype(i)) >= 0)
             throw fail(SourcePart::Line, i, 0,
                        QStringLiteral("stream %1 is drawn twice on sheet %2")
                            .arg(line.objectId, line.sheet));
-        drawn.insert(key);
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 struct CorvaneGraphics::Api {
     decltype(&kgr_abi_version) abiVersion;
     decltype(&kgr_open) open;
@@ -90,10 +92,26 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
     std::unique_ptr<KgrFile, decltype(m_Api->close)> owner(file, m_Api->close);
 
     QHash<QString, QString> blockNames, streamNames;
+    blockNames.reserve(qsizetype(sim.blocks.size()));
+    streamNames.reserve(qsizetype(sim.streams.size()));
     for (const auto& block : sim.blocks) blockNames.insert(block.id, block.name);
     for (const auto& stream : sim.streams) streamNames.insert(stream.id, stream.name);
 
-    for (int s = 0; s < m_Api->sheetCount(file); ++s) {
+    size_t symbolCount = 0, lineCount = 0;
+    const int sheetCount = m_Api->sheetCount(file);
+    for (int s = 0; s < sheetCount; ++s) {
+        const char* sheetName = m_Api->sheetName(file, s);
+        symbolCount += size_t(std::max(0, m_Api->symbolCount(file, sheetName)));
+        lineCount += size_t(std::max(0, m_Api->lineCount(file, sheetName)));
+    }
+    sim.symbols.reserve(symbolCount);
+    sim.lines.reserve(lineCount);
+    if (where) {
+        where->symbols.reserve(symbolCount);
+        where->lines.reserve(lineCount);
+    }
+
+    for (int s = 0; s < sheetCount; ++s) {
         const char* sheetName = m_Api->sheetName(file, s);
         const QString sheet = QString::fromUtf8(sheetName);
         for (int i = 0; i < m_Api->symbolCount(file, sheetName); ++i) {
@@ -125,6 +143,7 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
             placement.graphic.Name = streamNames.value(placement.objectId, placement.objectId);
             placement.graphic.LabelX = line.label_x;
             placement.graphic.LabelY = line.label_y;
+            placement.graphic.Points.reserve(size_t(std::max(0, line.point_count)));
             for (int p = 0; p < line.point_count; ++p) {
                 KgrPoint point{};
                 if (m_Api->getPoint(file, sheetName, i, p, &point) == KGR_OK && point.present)

@@ -4,12 +4,19 @@
 
 #include <charconv>
 #include <cmath>
-#include <set>
+#include <deque>
+#include <unordered_set>
 #include <utility>
 
 namespace gfxread {
 
 const Sheet* Document::FindSheet(std::string_view name) const {
+    // Every call of the interface names its sheet; most files have a few.
+    if (sheets.size() <= 8) {
+        for (const Sheet& sheet : sheets)
+            if (sheet.name == name) return &sheet;
+        return nullptr;
+    }
     const auto it = sheetIndex.find(name);
     return it == sheetIndex.end() ? nullptr : &sheets[it->second];
 }
@@ -20,45 +27,6 @@ struct Fault {
     int status;
     std::string message;
 };
-
-// Splits one line into words; a word may be double-quoted to hold spaces,
-// with "" standing for one quote inside.
-std::vector<std::string> SplitWords(std::string_view line, size_t lineNo, std::string_view name) {
-    std::vector<std::string> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size()) break;
-        std::string word;
-        if (line[i] == '"') {
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                if (line[i] == '"') {
-                    if (i + 1 < line.size() && line[i + 1] == '"') {
-                        word += '"';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    closed = true;
-                    break;
-                }
-                word += line[i++];
-            }
-            if (!closed)
-                throw Fault{KGR_SYNTAX_ERROR, std::string(name) + ":" + std::to_string(lineNo) +
-                                                  ": expected a closing double quote"};
-            if (i < line.size() && line[i] != ' ' && line[i] != '\t')
-                throw Fault{KGR_SYNTAX_ERROR, std::string(name) + ":" + std::to_string(lineNo) +
-                                                  ": expected a space after a quoted word"};
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
-        }
-        words.push_back(std::move(word));
-    }
-    return words;
-}
 
 class Parser {
 public:
@@ -73,7 +41,8 @@ public:
         Document doc;
         bool haveHeader = false;
         Sheet* sheet = nullptr;
-        std::set<std::string> symbolIds, lineIds;
+        // Views into the text or m_Unquoted, which outlive the parse.
+        std::unordered_set<std::string_view> symbolIds, lineIds;
         size_t pos = 0;
         while (pos < m_Text.size()) {
             size_t end = m_Text.find('\n', pos);
@@ -82,25 +51,26 @@ public:
             pos = end + 1;
             ++m_Line;
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            auto words = SplitWords(line, m_Line, m_Name);
+            SplitWords(line);
+            const auto& words = m_Words;
             if (words.empty() || words[0].starts_with('#')) continue;
-            const std::string& key = words[0];
+            const std::string_view key = words[0];
             if (!haveHeader) {
                 if (key != "KELVOGFX" || words.size() != 2)
                     Fail(KGR_SYNTAX_ERROR, "expected the header \"KELVOGFX <version>\"");
                 doc.version = Integer(words[1], "a file version number");
                 if (doc.version < 1 || doc.version > kMaxFileVersion)
                     Fail(KGR_UNSUPPORTED_VERSION,
-                         "graphics file version " + words[1] +
+                         "graphics file version " + std::string(words[1]) +
                              " is not supported (this library reads 1 to " +
                              std::to_string(kMaxFileVersion) + ")");
                 haveHeader = true;
             } else if (key == "SHEET") {
                 if (words.size() != 2) Fail(KGR_SYNTAX_ERROR, "expected \"SHEET <name>\"");
                 CheckName(words[1], "sheet name");
-                if (!doc.sheetIndex.emplace(words[1], doc.sheets.size()).second)
-                    Fail(KGR_SYNTAX_ERROR, "sheet " + words[1] + " is given twice");
-                doc.sheets.push_back(Sheet{words[1], {}, {}});
+                if (!doc.sheetIndex.emplace(std::string(words[1]), doc.sheets.size()).second)
+                    Fail(KGR_SYNTAX_ERROR, "sheet " + std::string(words[1]) + " is given twice");
+                doc.sheets.push_back(Sheet{std::string(words[1]), {}, {}});
                 sheet = &doc.sheets.back();
                 symbolIds.clear();
                 lineIds.clear();
@@ -113,7 +83,8 @@ public:
                          "<label-y>\"");
                 Symbol s;
                 s.sourceLine = static_cast<int>(m_Line);
-                s.object = CheckName(words[1], "block id");
+                const std::string_view object = CheckName(words[1], "block id");
+                s.object = object;
                 s.symbol = CheckName(words[2], "symbol name");
                 s.x = Real(words[3], "x");
                 s.y = Real(words[4], "y");
@@ -122,7 +93,7 @@ public:
                 s.flags = Integer(words[7], "flags (an integer)");
                 s.labelX = Real(words[8], "label-x");
                 s.labelY = Real(words[9], "label-y");
-                if (!symbolIds.insert(s.object).second)
+                if (!symbolIds.insert(object).second)
                     Fail(KGR_SYNTAX_ERROR,
                          "block " + s.object + " has a second symbol on sheet " + sheet->name);
                 sheet->symbols.push_back(std::move(s));
@@ -133,13 +104,15 @@ public:
                          "expected \"LINE <stream> <label-x> <label-y> <point>...\"");
                 Line l;
                 l.sourceLine = static_cast<int>(m_Line);
-                l.object = CheckName(words[1], "stream id");
+                const std::string_view object = CheckName(words[1], "stream id");
+                l.object = object;
                 l.labelX = Real(words[2], "label-x");
                 l.labelY = Real(words[3], "label-y");
                 if (words.size() - 4 > kMaxPointsPerLine)
                     Fail(KGR_TOO_LARGE, "more than 100000 points");
+                l.points.reserve(words.size() - 4);
                 for (size_t k = 4; k < words.size(); ++k) l.points.push_back(PointOf(words[k]));
-                if (!lineIds.insert(l.object).second)
+                if (!lineIds.insert(object).second)
                     Fail(KGR_SYNTAX_ERROR,
                          "stream " + l.object + " has a second line on sheet " + sheet->name);
                 sheet->lines.push_back(std::move(l));
@@ -165,14 +138,60 @@ private:
         throw Fault{status, std::string(m_Name) + ":" + std::to_string(m_Line) + ": " + what};
     }
 
-    static std::string Clip(const std::string& text) {
-        std::string out = text.substr(0, 40);
+    // Splits one line into m_Words; a word may be double-quoted to hold
+    // spaces, with "" standing for one quote inside. Words view the text
+    // where they stand in it whole, as nearly all do.
+    void SplitWords(std::string_view line) {
+        m_Words.clear();
+        size_t i = 0;
+        while (i < line.size()) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            if (i >= line.size()) break;
+            if (line[i] == '"') {
+                const size_t start = ++i;
+                bool closed = false, escaped = false;
+                while (i < line.size()) {
+                    if (line[i] == '"') {
+                        if (i + 1 < line.size() && line[i + 1] == '"') {
+                            escaped = true;
+                            i += 2;
+                            continue;
+                        }
+                        closed = true;
+                        break;
+                    }
+                    ++i;
+                }
+                if (!closed) Fail(KGR_SYNTAX_ERROR, "expected a closing double quote");
+                std::string_view word = line.substr(start, i - start);
+                ++i;
+                if (i < line.size() && line[i] != ' ' && line[i] != '\t')
+                    Fail(KGR_SYNTAX_ERROR, "expected a space after a quoted word");
+                if (escaped) {
+                    std::string& text = m_Unquoted.emplace_back();
+                    for (size_t k = 0; k < word.size(); ++k) {
+                        text += word[k];
+                        if (word[k] == '"') ++k;
+                    }
+                    word = text;
+                }
+                m_Words.push_back(word);
+            } else {
+                const size_t start = i;
+                while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+                m_Words.push_back(line.substr(start, i - start));
+            }
+        }
+    }
+
+    static std::string Clip(std::string_view text) {
+        std::string out(text.substr(0, 40));
         for (char& c : out)
             if (static_cast<unsigned char>(c) < 0x20) c = '?';
         return out;
     }
 
-    const std::string& CheckName(const std::string& word, const char* what) const {
+    std::string_view CheckName(std::string_view word, const char* what) const {
         if (word.empty())
             Fail(KGR_SYNTAX_ERROR, std::string("expected a ") + what + ", found an empty word");
         if (word.size() > kMaxNameLength)
@@ -192,11 +211,14 @@ private:
         }
     }
 
-    float Real(const std::string& word, const char* what) const {
+    float Real(std::string_view word, const char* what) const {
         float value = 0;
         const char* first = word.data();
         const char* last = word.data() + word.size();
         if (first != last && *first == '+') ++first;
+        // Most coordinates are small whole numbers: exact as a float below
+        // 2^24, so the same value from_chars would give (-0 kept).
+        if (const auto whole = SmallWhole(first, last)) return *whole;
         auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
         if (ec != std::errc() || ptr != last || !std::isfinite(value))
             Fail(KGR_SYNTAX_ERROR,
@@ -204,7 +226,19 @@ private:
         return value;
     }
 
-    int Integer(const std::string& word, const char* what) const {
+    static std::optional<float> SmallWhole(const char* first, const char* last) {
+        const bool negative = first != last && *first == '-';
+        if (negative) ++first;
+        if (first == last || last - first > 7) return std::nullopt;
+        int value = 0;
+        for (const char* c = first; c != last; ++c) {
+            if (*c < '0' || *c > '9') return std::nullopt;
+            value = value * 10 + (*c - '0');
+        }
+        return negative ? -static_cast<float>(value) : static_cast<float>(value);
+    }
+
+    int Integer(std::string_view word, const char* what) const {
         int value = 0;
         auto [ptr, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
         if (ec != std::errc() || ptr != word.data() + word.size())
@@ -213,10 +247,10 @@ private:
         return value;
     }
 
-    std::optional<Point> PointOf(const std::string& word) const {
+    std::optional<Point> PointOf(std::string_view word) const {
         if (word == "-") return std::nullopt;
         size_t comma = word.find(',');
-        if (comma == std::string::npos)
+        if (comma == std::string_view::npos)
             Fail(KGR_SYNTAX_ERROR,
                  "expected a point \"x,y\" or \"-\", found \"" + Clip(word) + "\"");
         return Point{Real(word.substr(0, comma), "a point's x"),
@@ -227,6 +261,9 @@ private:
     std::string_view m_Name;
     size_t m_Line = 0;
     bool m_Ended = false;
+    std::vector<std::string_view> m_Words;
+    // Quoted words with "" inside, unescaped; a deque keeps them in place.
+    std::deque<std::string> m_Unquoted;
 };
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 #include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 
@@ -84,7 +83,13 @@ int kgr_open(const char* path, KgrFile** file) {
             t_LastError = std::string(path) + ": cannot be read";
             return KGR_READ_ERROR;
         }
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // In blocks, sized by the stat, rather than a character at a time;
+        // on to the end even if the file grew since.
+        std::string text;
+        text.reserve(static_cast<size_t>(info.st_size));
+        char block[65536];
+        while (in.read(block, sizeof block) || in.gcount() > 0)
+            text.append(block, static_cast<size_t>(in.gcount()));
         if (in.bad()) {
             t_LastError = std::string(path) + ": read error";
             return KGR_READ_ERROR;

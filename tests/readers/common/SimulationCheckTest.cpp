@@ -1,4 +1,5 @@
 #include "SimulationCheck.h"
+#include "SimulationCheckReference.h"
 #include "TinyPlant.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +137,74 @@ TEST(SimulationCheck, NamesTwiceWhateverTheirLetterCase) {
         ASSERT_EQ(twice(names).toStdString(), expected.toStdString())
             << names.join(u'|').toStdString();
     }
+}
+
+// Random plants, mostly sound but with names given twice, in another letter
+// case, or holding the separator of joined keys: the check names the same
+// first fault, with the same message, as the check it replaced.
+TEST(SimulationCheck, SameFirstFaultAsTheEarlierCheck) {
+    std::mt19937 random(13);
+    const QString odd = QString::fromUtf16(u"aAkK\u212a\u00e9\u00c9\u001fS1B");
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    int failures = 0;
+    for (int round = 0; round < 2000; ++round) {
+        const int n = 1 + pick(30);
+        const int spoil = 20 + pick(400);  // one name in spoil is a random one
+        auto name = [&](const QString& plain) {
+            if (pick(spoil) != 0) return plain;
+            QString text;
+            for (int k = pick(3); k >= 0; --k) text += odd[pick(int(odd.size()))];
+            return text;
+        };
+        auto flipped = [&](QString text) { return pick(2) ? text.toUpper() : text.toLower(); };
+        simdata::Simulation sim;
+        sim.sheets = {QStringLiteral("Main"), QStringLiteral("Sub"), name(QStringLiteral("Low"))};
+        auto sheet = [&] { return sim.sheets[pick(int(sim.sheets.size()))]; };
+        for (int i = 0; i < n; ++i)
+            sim.components.push_back({name(QStringLiteral("c%1").arg(i)), {}});
+        for (int i = 0; i < n; ++i) {
+            simdata::Stream stream;
+            stream.id = name(QStringLiteral("S%1").arg(i));
+            stream.name = pick(spoil) ? QStringLiteral("feed%1").arg(i) : flipped(name("Feed1"));
+            stream.sheet = sheet();
+            sim.streams.push_back(stream);
+        }
+        auto streamId = [&] {
+            const QString id = sim.streams[size_t(pick(n))].id;
+            return pick(spoil) ? id : name(id);
+        };
+        for (int i = 0; i < n; ++i) {
+            simdata::Block block;
+            block.id = name(QStringLiteral("B%1").arg(i / 2));
+            block.subId = name(QString::number(i % 2));
+            block.name = pick(spoil) ? QStringLiteral("b%1").arg(i) : flipped(name("B1"));
+            block.sheet = sheet();
+            block.ports = {{pick(spoil) ? sim.streams[size_t((i + 1) % n)].id : streamId(), true,
+                            name(QStringLiteral("IN"))},
+                           {QStringLiteral("S%1").arg(i), false, QStringLiteral("OUT")}};
+            sim.blocks.push_back(block);
+        }
+        sim.links = {{streamId(), streamId(), QStringLiteral("Tie")}};
+        for (int i = 0; i < n; ++i) {
+            simdata::SymbolPlacement symbol;
+            symbol.objectId = pick(spoil) ? sim.blocks[size_t(i)].id : name(sim.blocks[0].id);
+            symbol.sheet = pick(spoil) ? sim.sheets[i % 2] : sheet();
+            sim.symbols.push_back(symbol);
+            simdata::LinePlacement line;
+            line.objectId = pick(spoil) ? sim.streams[size_t(i)].id : streamId();
+            line.sheet = pick(spoil) ? sim.streams[size_t(i)].sheet : sheet();
+            sim.lines.push_back(line);
+        }
+        QString expected;
+        try {
+            simreaders::reference::CheckSimulation(sim, QStringLiteral("tiny.pel"));
+        } catch (const Failure& failure) {
+            expected = failure.Description();
+            ++failures;
+        }
+        ASSERT_EQ(FailureOf(sim).toStdString(), expected.toStdString()) << "round " << round;
+    }
+    // Both sound and spoilt plants were compared.
+    EXPECT_GT(failures, 200);
+    EXPECT_LT(failures, 1800);
 }
