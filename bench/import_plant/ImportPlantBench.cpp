@@ -220,13 +220,18 @@ bool Ok(int rc, sqlite3* db, const char* what) {
     return false;
 }
 
+struct RawTimes {
+    double commit = -1;  // to the end of the transaction: the baseline
+    double closed = -1;  // to the closed file, its log copied back as the import's is
+};
+
 // The baseline: the rows into a fresh copy of the seeded workspace, with the
 // engine's pragmas, in one transaction. Seconds, or -1.
-double WriteRaw(const QString& path, const Rows& rows) {
+RawTimes WriteRaw(const QString& path, const Rows& rows) {
     QFile::remove(path);
     quillon::CreateWorkspaceFromSeed(kSeed, path);
     sqlite3* db = nullptr;
-    if (!Ok(sqlite3_open(path.toUtf8().constData(), &db), db, "open")) return -1;
+    if (!Ok(sqlite3_open(path.toUtf8().constData(), &db), db, "open")) return {};
     bool ok = Ok(sqlite3_exec(db,
                               "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                               " PRAGMA wal_autocheckpoint=8000; PRAGMA temp_store=MEMORY;"
@@ -279,7 +284,9 @@ double WriteRaw(const QString& path, const Rows& rows) {
     sqlite3_finalize(object);
     sqlite3_finalize(result);
     sqlite3_close(db);
-    return ok ? seconds : -1;
+    const double closed = double(timer.nsecsElapsed()) / 1e9;
+    if (!ok) return {};
+    return {seconds, closed};
 }
 
 qint64 FolderBytes(const QString& folder) {
@@ -334,7 +341,7 @@ int main(int argc, char** argv) {
         const double filesMiB = double(FolderBytes(sub)) / (1024.0 * 1024.0);
         const QString workspace = QDir(folder).filePath(QStringLiteral("bench.qws"));
         const QString raw = QDir(folder).filePath(QStringLiteral("raw.qws"));
-        double bestImport = 1e300, bestRaw = 1e300;
+        double bestImport = 1e300, bestRaw = 1e300, bestRawClosed = 1e300;
         long peakKiB = 0;
         size_t rowCount = 0;
         Rows rows;
@@ -369,12 +376,13 @@ int main(int argc, char** argv) {
                 rows = WrittenRows(workspace, firstNew);
                 rowCount = rows.objects.size() + rows.results.size();
             }
-            const double seconds = WriteRaw(raw, rows);
-            if (seconds < 0) {
+            const RawTimes times = WriteRaw(raw, rows);
+            if (times.commit < 0) {
                 failed = true;
                 break;
             }
-            bestRaw = std::min(bestRaw, seconds);
+            bestRaw = std::min(bestRaw, times.commit);
+            bestRawClosed = std::min(bestRawClosed, times.closed);
         }
         for (const QString& file : {raw, raw + "-wal", raw + "-shm"}) QFile::remove(file);
         if (failed) {
@@ -385,10 +393,13 @@ int main(int argc, char** argv) {
         std::printf("%-8s %10zu %10.2f %10.2f %7.1f %10.0f %10.1f %6.1fx\n", format.name, rowCount,
                     bestImport, bestRaw, bestImport / bestRaw, peakMiB, filesMiB,
                     filesMiB > 0 ? peakMiB / filesMiB : 0.0);
+        std::printf("%-8s the raw side to its closed file %.2f s: import / that %.1f\n",
+                    format.name, bestRawClosed, bestImport / bestRawClosed);
         std::fflush(stdout);
     }
     std::printf(
         "ratio: import / raw C API rows in one transaction (goal <= 2); memory: the "
-        "import's peak / results files (goal <= 4)\n");
+        "import's peak / results files (goal <= 4); the import's time runs to its closed "
+        "workspace, so the second line counts the raw side's close too\n");
     return failures == 0 ? 0 : 1;
 }
