@@ -179,8 +179,8 @@ TEST(ImportUnit, AKilledImportLeavesTheWorkspaceAsItWasAndTheNextOneCreatesNoDup
     const qint64 duration = clock.elapsed();
 
     // Many kills at random moments, within a time the test sets itself: a
-    // run that ends before its kill narrows the window the kills fall in (the
-    // timed import may have been slowed by a busy machine).
+    // run that has committed before its kill narrows the window the kills
+    // fall in (the timed import may have been slowed by a busy machine).
     auto* random = QRandomGenerator::global();
     QElapsedTimer budget;
     budget.start();
@@ -206,6 +206,7 @@ TEST(ImportUnit, AKilledImportLeavesTheWorkspaceAsItWasAndTheNextOneCreatesNoDup
         const QStringList after = DumpWorkspace(ws.Path());
         if (after != before) {
             // Killed after its commit, while it closed: then the import is whole.
+            window = qMax<qint64>(window * 2 / 3, 20);
             ASSERT_EQ(CasesNamed(ws.Path(), QStringLiteral("Big")), 1) << Difference(before, after);
             ASSERT_EQ(MembersOf(ws.Path(), QStringLiteral("Big")), 8000 + 2400);
             QFile::remove(ws.Path());
