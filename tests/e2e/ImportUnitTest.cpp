@@ -185,6 +185,13 @@ TEST(ImportUnit, AKilledImportLeavesTheWorkspaceAsItWasAndTheNextOneCreatesNoDup
     QElapsedTimer budget;
     budget.start();
     qint64 window = qMax<qint64>(duration * 9 / 10, 50);
+    // Back to the state before: the log a killed run may leave goes too, or
+    // it would be read into the copy.
+    const auto restore = [&] {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(ws.Path() + suffix);
+        return QFile::copy(saved, ws.Path());
+    };
     int kills = 0;
     while (kills < 12 && budget.elapsed() < (kills < 3 ? 150000 : 45000)) {
         SCOPED_TRACE(kills);
@@ -195,9 +202,7 @@ TEST(ImportUnit, AKilledImportLeavesTheWorkspaceAsItWasAndTheNextOneCreatesNoDup
             // It finished before the kill: start again from the state before.
             window = qMax<qint64>(window * 2 / 3, 20);
             process->waitForFinished();
-            QFile::remove(ws.Path());
-            ASSERT_TRUE(QFile::copy(saved, ws.Path()))
-                << "the import ended before it could be killed";
+            ASSERT_TRUE(restore()) << "the import ended before it could be killed";
             continue;
         }
         process->kill();
@@ -209,8 +214,7 @@ TEST(ImportUnit, AKilledImportLeavesTheWorkspaceAsItWasAndTheNextOneCreatesNoDup
             window = qMax<qint64>(window * 2 / 3, 20);
             ASSERT_EQ(CasesNamed(ws.Path(), QStringLiteral("Big")), 1) << Difference(before, after);
             ASSERT_EQ(MembersOf(ws.Path(), QStringLiteral("Big")), 8000 + 2400);
-            QFile::remove(ws.Path());
-            ASSERT_TRUE(QFile::copy(saved, ws.Path()));
+            ASSERT_TRUE(restore());
             continue;
         }
         ++kills;
