@@ -4,6 +4,7 @@
 #include "CorvaneWriter.h"
 #include "InputFailure.h"
 #include "PlantGenerator.h"
+#include "readers/common/ReaderAnswers.h"
 #include "support/MemorySettings.h"
 #include "support/TempDir.h"
 
@@ -62,52 +63,6 @@ private:
     CorvaneLocations m_Where;
 };
 
-QString Marked(const QString& text) {
-    return text.isNull() ? QStringLiteral("<null>") : '"' + text + '"';
-}
-
-// Every answer of an open reader, or the failure of its opening.
-QString Answers(SimulationReader& reader, const QString& path) {
-    QStringList out;
-    try {
-        if (!reader.OpenResults(path, kKey)) return QStringLiteral("not opened");
-        out << reader.RunName() << reader.RunDate() << reader.RunDescription()
-            << QString::number(reader.DiagramValue(), 'g', 17) << reader.SheetNames().join('|');
-        const auto results = [&](const SimObjectResults& object) {
-            for (const SimResult& r : object.Results)
-                out << "  " + Marked(r.Name) + Marked(r.Value) + Marked(r.Unit) +
-                           Marked(r.ComponentID);
-            for (const QString& error : object.ErrorKeys) out << "  error " + error;
-        };
-        const auto components = reader.ComponentIds();
-        const auto streams = reader.StreamIds();
-        const auto blocks = reader.BlockIds();
-        for (const QString& name : components.Items()) {
-            out << "component " + name;
-            results(reader.GetComponent(name));
-        }
-        for (const StreamIdEntry& stream : streams.Items()) {
-            out << "stream " + stream.id + ' ' + stream.DisplayName;
-            results(reader.GetStream(stream.id));
-        }
-        const QStringList sheets = reader.SheetNames();
-        for (const BlockIdEntry& block : blocks.Items()) {
-            out << "block " + block.id + ' ' + block.SubID + ' ' + block.BlockType;
-            results(reader.GetBlock(block.id, block.SubID, block.BlockType));
-            for (const QString& sheet : sheets)
-                if (const auto ports = reader.GetBlockConnectivity(block.id, block.SubID, sheet))
-                    for (const PortConnection& port : ports->Ports)
-                        out << "  port " + sheet + ' ' + port.PortName + ' ' + port.StreamName;
-        }
-        if (const auto links = reader.StreamLinks())
-            for (const StreamLink& link : *links)
-                out << "link " + link.FirstStream + ' ' + link.SecondStream + ' ' + link.Kind;
-    } catch (const Failure& failure) {
-        return QStringLiteral("failure: ") + failure.Description();
-    }
-    return out.join('\n');
-}
-
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -159,8 +114,8 @@ protected:
         WriteFile(path, bytes);
         CorvaneReader reader(opener, PluginFolder());
         WholePlantReader whole(opener);
-        const QString expected = Answers(whole, path);
-        const QString answered = Answers(reader, path);
+        const QString expected = ReaderAnswers(whole, path, kKey);
+        const QString answered = ReaderAnswers(reader, path, kKey);
         EXPECT_EQ(answered.toStdString(), expected.toStdString()) << what;
         return expected;
     }
@@ -295,8 +250,9 @@ TEST(CorvaneSelectedFaults, TheFirstOfThePlantPassIsReported) {
         WriteFile(dir.File("f.crv"), c.text);
         CorvaneReader reader(opener, PluginFolder());
         WholePlantReader whole(opener);
-        const QString failure = Answers(reader, dir.File("f.crv"));
-        EXPECT_EQ(failure.toStdString(), Answers(whole, dir.File("f.crv")).toStdString());
+        const QString failure = ReaderAnswers(reader, dir.File("f.crv"), kKey);
+        EXPECT_EQ(failure.toStdString(),
+                  ReaderAnswers(whole, dir.File("f.crv"), kKey).toStdString());
         EXPECT_TRUE(failure.contains(QLatin1String(c.expected))) << failure.toStdString();
     }
 }

@@ -3,6 +3,7 @@
 #include "PelloraTestSupport.h"
 #include "PelloraWriter.h"
 #include "PlantGenerator.h"
+#include "readers/common/ReaderAnswers.h"
 #include "support/MemorySettings.h"
 #include "support/TempDir.h"
 
@@ -41,50 +42,6 @@ protected:
         return pellora::PelloraItemPath(int(part), index, item);
     }
 };
-
-QString Marked(const QString& text) {
-    return text.isNull() ? QStringLiteral("<null>") : '"' + text + '"';
-}
-
-// Every answer of an open reader, or the failure of its opening.
-QString Answers(SimulationReader& reader, const QString& path) {
-    QStringList out;
-    try {
-        if (!reader.OpenResults(path, kKey)) return QStringLiteral("not opened");
-        out << reader.RunName() << reader.RunDate() << reader.RunDescription()
-            << QString::number(reader.DiagramValue(), 'g', 17) << reader.SheetNames().join('|');
-        const auto results = [&](const SimObjectResults& object) {
-            for (const SimResult& r : object.Results)
-                out << "  " + Marked(r.Name) + Marked(r.Value) + Marked(r.Unit) +
-                           Marked(r.ComponentID);
-            for (const QString& error : object.ErrorKeys) out << "  error " + error;
-        };
-        const auto components = reader.ComponentIds();
-        const auto streams = reader.StreamIds();
-        const auto blocks = reader.BlockIds();
-        for (const QString& name : components.Items()) {
-            out << "component " + name;
-            results(reader.GetComponent(name));
-        }
-        for (const StreamIdEntry& stream : streams.Items()) {
-            out << "stream " + stream.id + ' ' + stream.DisplayName;
-            results(reader.GetStream(stream.id));
-        }
-        for (const BlockIdEntry& block : blocks.Items()) {
-            out << "block " + block.id + ' ' + block.SubID + ' ' + block.BlockType;
-            results(reader.GetBlock(block.id, block.SubID, block.BlockType));
-            if (const auto ports = reader.GetBlockConnectivity(block.id, block.SubID, "Main"))
-                for (const PortConnection& port : ports->Ports)
-                    out << "  port " + port.PortName + ' ' + port.StreamName;
-        }
-        if (const auto links = reader.StreamLinks())
-            for (const StreamLink& link : *links)
-                out << "link " + link.FirstStream + ' ' + link.SecondStream + ' ' + link.Kind;
-    } catch (const Failure& failure) {
-        return QStringLiteral("failure: ") + failure.Description();
-    }
-    return out.join('\n');
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -136,8 +93,8 @@ protected:
         WriteFile(path, bytes);
         PelloraReader reader(opener);
         WholePlantReader whole(opener);
-        const QString expected = Answers(whole, path);
-        const QString answered = Answers(reader, path);
+        const QString expected = ReaderAnswers(whole, path, kKey, {QStringLiteral("Main")});
+        const QString answered = ReaderAnswers(reader, path, kKey, {QStringLiteral("Main")});
         EXPECT_EQ(answered.toStdString(), expected.toStdString()) << what;
         return expected;
     }
@@ -297,8 +254,11 @@ TEST(PelloraSelectedFaults, TheFirstOfThePlantPassIsReported) {
         WriteFile(dir.File("f.pel"), c.text);
         PelloraReader reader(opener);
         WholePlantReader whole(opener);
-        const QString failure = Answers(reader, dir.File("f.pel"));
-        EXPECT_EQ(failure.toStdString(), Answers(whole, dir.File("f.pel")).toStdString());
+        const QString failure =
+            ReaderAnswers(reader, dir.File("f.pel"), kKey, {QStringLiteral("Main")});
+        EXPECT_EQ(
+            failure.toStdString(),
+            ReaderAnswers(whole, dir.File("f.pel"), kKey, {QStringLiteral("Main")}).toStdString());
         EXPECT_TRUE(failure.contains(QLatin1String(c.expected))) << failure.toStdString();
     }
 }
