@@ -4,6 +4,7 @@
 #include "CorvaneWriter.h"
 #include "InputFailure.h"
 #include "PlantGenerator.h"
+#include "readers/common/DamagedLines.h"
 #include "readers/common/ReaderAnswers.h"
 #include "support/MemorySettings.h"
 #include "support/TempDir.h"
@@ -124,50 +125,31 @@ protected:
     SettingsOpener opener;
 };
 
+// What the damage puts in: values, units, whole lines.
+const char* const kValues[] = {"1e308", "-1e308", "+5",  ".5",   "5.",      "1e-400",
+                               "abc",   "0x1F",   "inf", "1,5",  "00012",   "-0",
+                               "1e999", "7e307",  "",    "1e-5", "12345678"};
+const char* const kUnits[] = {"kW", "kg/h", "K", "bar", "kPa", "", "C"};
+const char* const kLines[] = {"[STREAM S00001]", "name S00002",   "[COMPONENT WATER]", "TEMP = 1 K",
+                              "sheet Nowhere",   "X[NOPE] = 1",   "[BLOCK B-1]",       "[END]",
+                              "model NOPE",      "port P in S99", "TEMP = 1e308 kg/h"};
+
 // A damaged copy of a file: a value or a line changed, lines dropped or
 // repeated, the file cut short; or only values and units changed, many of
 // them past what a conversion keeps finite.
 QByteArray Damaged(const QByteArray& bytes, std::mt19937& random, bool valuesOnly) {
-    QList<QByteArray> lines = bytes.split('\n');
-    static const char* const kValues[] = {"1e308", "-1e308", "+5",  ".5",   "5.",      "1e-400",
-                                          "abc",   "0x1F",   "inf", "1,5",  "00012",   "-0",
-                                          "1e999", "7e307",  "",    "1e-5", "12345678"};
-    static const char* const kUnits[] = {"kW", "kg/h", "K", "bar", "kPa", "", "C"};
-    static const char* const kLines[] = {
-        "[STREAM S00001]", "name S00002",   "[COMPONENT WATER]", "TEMP = 1 K",
-        "sheet Nowhere",   "X[NOPE] = 1",   "[BLOCK B-1]",       "[END]",
-        "model NOPE",      "port P in S99", "TEMP = 1e308 kg/h"};
-    std::uniform_int_distribution<int> pick(0, 99);
-    for (int changes = 1 + pick(random) % (valuesOnly ? 8 : 3); changes > 0 && !lines.isEmpty();
-         --changes) {
-        const qsizetype line =
-            std::uniform_int_distribution<qsizetype>(0, lines.size() - 1)(random);
-        const int kind = valuesOnly ? 0 : pick(random);
-        if (kind < 50) {
-            // A value of a result line, and now and then its unit.
-            QList<QByteArray> words = lines[line].split(' ');
-            if (words.size() < 3 || words[1] != "=") {
-                ++changes;
-                continue;
-            }
-            words[2] = kValues[size_t(pick(random)) % (valuesOnly ? 2 : std::size(kValues))];
-            if (pick(random) < 50) {
-                words = words.mid(0, 3);
-                words << kUnits[size_t(pick(random)) % std::size(kUnits)];
-            }
-            lines[line] = words.join(' ').trimmed();
-        } else if (kind < 70) {
-            lines[line] = kLines[size_t(pick(random)) % std::size(kLines)];
-        } else if (kind < 80) {
-            lines.removeAt(line);
-        } else if (kind < 90) {
-            const QByteArray again = lines[line];
-            lines.insert(line, again);
-        } else {
-            lines = lines.mid(0, line);
+    return DamagedLines(bytes, random, valuesOnly, kLines, [&](QByteArray& line, auto pick) {
+        // A value of a result line, and now and then its unit.
+        QList<QByteArray> words = line.split(' ');
+        if (words.size() < 3 || words[1] != "=") return false;
+        words[2] = kValues[size_t(pick()) % (valuesOnly ? 2 : std::size(kValues))];
+        if (pick() < 50) {
+            words = words.mid(0, 3);
+            words << kUnits[size_t(pick()) % std::size(kUnits)];
         }
-    }
-    return lines.join('\n');
+        line = words.join(' ').trimmed();
+        return true;
+    });
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "PelloraTestSupport.h"
 #include "PelloraWriter.h"
 #include "PlantGenerator.h"
+#include "readers/common/DamagedLines.h"
 #include "readers/common/ReaderAnswers.h"
 #include "support/MemorySettings.h"
 #include "support/TempDir.h"
@@ -103,71 +104,52 @@ protected:
     SettingsOpener opener;
 };
 
+// What the damage puts in: values, units, whole lines.
+const char* const kValues[] = {"1e308",
+                               "-1e308",
+                               "7e307",
+                               "\"abc\"",
+                               "null",
+                               "\"\"",
+                               "1e-400",
+                               "1e999",
+                               "-0",
+                               "0.5",
+                               "12345678901234567890",
+                               "\"1.5\"",
+                               "true",
+                               "[1]",
+                               "{}",
+                               "-1e-320"};
+const char* const kUnits[] = {"\"kW\"", "\"K\"", "\"\"", "\"!x\"", "\"kPa\"", "\"C\"", "\"cP\""};
+const char* const kLines[] = {"{\"id\": \"S00001\", \"results\": []},",
+                              "[\"TEMP\", 1, \"K\"],",
+                              "]},",
+                              "{",
+                              "[\"PHASE\", \"LIQUID\", \"!x\"],",
+                              "{\"name\": \"WATER\", \"results\": []},"};
+
 // A damaged copy of a plant's text: a result's value or unit changed, a
 // line dropped, repeated or replaced, the file cut short; or only values
 // and units changed, many of them past what a conversion keeps finite.
 QByteArray Damaged(const QByteArray& bytes, std::mt19937& random, bool valuesOnly) {
-    QList<QByteArray> lines = bytes.split('\n');
-    static const char* const kValues[] = {"1e308",
-                                          "-1e308",
-                                          "7e307",
-                                          "\"abc\"",
-                                          "null",
-                                          "\"\"",
-                                          "1e-400",
-                                          "1e999",
-                                          "-0",
-                                          "0.5",
-                                          "12345678901234567890",
-                                          "\"1.5\"",
-                                          "true",
-                                          "[1]",
-                                          "{}",
-                                          "-1e-320"};
-    static const char* const kUnits[] = {"\"kW\"",  "\"K\"", "\"\"",  "\"!x\"",
-                                         "\"kPa\"", "\"C\"", "\"cP\""};
-    static const char* const kLines[] = {"{\"id\": \"S00001\", \"results\": []},",
-                                         "[\"TEMP\", 1, \"K\"],",
-                                         "]},",
-                                         "{",
-                                         "[\"PHASE\", \"LIQUID\", \"!x\"],",
-                                         "{\"name\": \"WATER\", \"results\": []},"};
-    std::uniform_int_distribution<int> pick(0, 99);
-    for (int changes = 1 + pick(random) % (valuesOnly ? 8 : 3); changes > 0 && !lines.isEmpty();
-         --changes) {
-        const qsizetype line =
-            std::uniform_int_distribution<qsizetype>(0, lines.size() - 1)(random);
-        const int kind = valuesOnly ? 0 : pick(random);
-        if (kind < 50) {
-            // A result line ["NAME", value, "unit", ...]: its value, now and
-            // then its unit.
-            QByteArray body = lines[line].trimmed();
-            const QByteArray close = body.endsWith("],") ? "]," : body.endsWith(']') ? "]" : "";
-            body.chop(close.size());
-            QList<QByteArray> items = body.split(',');
-            if (!body.startsWith("[\"") || close.isEmpty() || items.size() < 2) {
-                ++changes;
-                continue;
-            }
-            const size_t values = valuesOnly ? 3 : std::size(kValues);
-            items[1] = QByteArray(" ") + kValues[size_t(pick(random)) % values];
-            if (pick(random) < 50) {
-                items = items.mid(0, 2);
-                items << QByteArray(" ") + kUnits[size_t(pick(random)) % std::size(kUnits)];
-            }
-            lines[line] = "      " + items.join(',') + close;
-        } else if (kind < 70) {
-            lines[line] = kLines[size_t(pick(random)) % std::size(kLines)];
-        } else if (kind < 80) {
-            lines.removeAt(line);
-        } else if (kind < 90) {
-            const QByteArray again = lines[line];
-            lines.insert(line, again);
-        } else {
-            lines = lines.mid(0, line);
+    return DamagedLines(bytes, random, valuesOnly, kLines, [&](QByteArray& line, auto pick) {
+        // A result line ["NAME", value, "unit", ...]: its value, now and
+        // then its unit.
+        QByteArray body = line.trimmed();
+        const QByteArray close = body.endsWith("],") ? "]," : body.endsWith(']') ? "]" : "";
+        body.chop(close.size());
+        QList<QByteArray> items = body.split(',');
+        if (!body.startsWith("[\"") || close.isEmpty() || items.size() < 2) return false;
+        const size_t values = valuesOnly ? 3 : std::size(kValues);
+        items[1] = QByteArray(" ") + kValues[size_t(pick()) % values];
+        if (pick() < 50) {
+            items = items.mid(0, 2);
+            items << QByteArray(" ") + kUnits[size_t(pick()) % std::size(kUnits)];
         }
-    }
-    return lines.join('\n');
+        line = "      " + items.join(',') + close;
+        return true;
+    });
 }
 
 }  // namespace
