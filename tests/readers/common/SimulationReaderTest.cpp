@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -38,6 +40,16 @@ protected:
         return [store = settings](const QString& keyPath) {
             return store->Top()->OpenSubKey(keyPath);
         };
+    }
+    // Units and Properties files of these texts, set for the tiny reader.
+    void UseTables(const QByteArray& units, const QByteArray& properties) {
+        for (const auto& [name, file, text] :
+             {std::tuple{"Units", "units.txt", units}, {"Properties", "props.txt", properties}}) {
+            QFile out(dir.File(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(text);
+            settings->Set(2, "Simulators\\Tiny", name, out.fileName());
+        }
     }
     TempDir dir;
     QString path;
@@ -183,16 +195,7 @@ TEST_F(SimulationReaderTest, BadPlantIsRefusedAndNothingIsHeld) {
 }
 
 TEST_F(SimulationReaderTest, SettingsConvertUnitsAndSelectProperties) {
-    QFile units(dir.File("units.txt"));
-    ASSERT_TRUE(units.open(QIODevice::WriteOnly));
-    units.write("C = K 1 273.15\nbar = kPa 100\n");
-    units.close();
-    QFile props(dir.File("props.txt"));
-    ASSERT_TRUE(props.open(QIODevice::WriteOnly));
-    props.write("[Stream]\nTEMP = T\n[Block]\nPDROP\n");
-    props.close();
-    settings->Set(2, "Simulators\\Tiny", "Units", units.fileName());
-    settings->Set(2, "Simulators\\Tiny", "Properties", props.fileName());
+    UseTables("C = K 1 273.15\nbar = kPa 100\n", "[Stream]\nTEMP = T\n[Block]\nPDROP\n");
 
     TinyReader reader(Opener());
     ASSERT_TRUE(reader.OpenResults(path, "Simulators\\Tiny"));
@@ -238,16 +241,7 @@ simdata::Simulation Packed(simdata::Simulation sim) {
 // converted and answered alike; the first value that cannot be converted,
 // in the order components, streams, blocks, is the one reported.
 TEST_F(SimulationReaderTest, PackedResultsAreAnsweredAndConvertedLikeTheirVectors) {
-    QFile units(dir.File("units.txt"));
-    ASSERT_TRUE(units.open(QIODevice::WriteOnly));
-    units.write("C = K 1 273.15\nbar = kPa 100\n");
-    units.close();
-    QFile props(dir.File("props.txt"));
-    ASSERT_TRUE(props.open(QIODevice::WriteOnly));
-    props.write("[Stream]\nTEMP = T\nCOMPFLOW\n");
-    props.close();
-    settings->Set(2, "Simulators\\Tiny", "Units", units.fileName());
-    settings->Set(2, "Simulators\\Tiny", "Properties", props.fileName());
+    UseTables("C = K 1 273.15\nbar = kPa 100\n", "[Stream]\nTEMP = T\nCOMPFLOW\n");
 
     const auto answers = [&](const simdata::Simulation& plant) {
         TinyReader reader(Opener());
