@@ -1,6 +1,7 @@
 #include "SimulationCheck.h"
 
 #include "InputFailure.h"
+#include "model/FlatIndex.h"
 
 #include <QSet>
 
@@ -98,67 +99,41 @@ struct CaselessKey {
     }
 };
 
-// First position of each key, in a flat open-addressing table that hashes
-// each key once. The keys' texts must outlive it.
+// First position of each key, in a flat index that hashes each key once.
+// The keys' texts must outlive it.
 template <typename Rule>
 class FirstPositions {
 public:
     explicit FirstPositions(size_t expected) {
-        size_t capacity = 16;
-        while (capacity < expected * 2) capacity <<= 1;
-        m_Slots.assign(capacity, Slot{});
+        m_Index.Reserve(int(expected));
         m_Entries.reserve(expected);
     }
 
     // The earlier position of the same key, or -1 after recording it.
     qsizetype Insert(const Key& key, qsizetype position) {
-        if ((m_Entries.size() + 1) * 2 > m_Slots.size()) Grow();
-        const size_t hash = Rule::Hash(key);
-        Slot& slot = m_Slots[SlotOf(key, hash)];
-        if (slot.entry) return m_Entries[slot.entry - 1].position;
+        const auto [entry, inserted] = m_Index.FindOrInsert(Rule::Hash(key), Same(key));
+        if (!inserted) return m_Entries[*entry].position;
+        *entry = m_Entries.size();
         m_Entries.push_back({key, position});
-        slot = {hash, m_Entries.size()};
         return -1;
     }
     // The first position of the key, or -1.
     qsizetype Find(const Key& key) const {
-        const Slot& slot = m_Slots[SlotOf(key, Rule::Hash(key))];
-        return slot.entry ? m_Entries[slot.entry - 1].position : -1;
+        const size_t* entry = m_Index.Find(Rule::Hash(key), Same(key));
+        return entry ? m_Entries[*entry].position : -1;
     }
 
 private:
-    struct Slot {
-        size_t hash = 0;
-        size_t entry = 0;  // position in m_Entries + 1; 0: empty
-    };
     struct Entry {
         Key key;
         qsizetype position;
     };
 
-    // The key's slot, or the empty one where it would go.
-    size_t SlotOf(const Key& key, size_t hash) const {
-        const size_t mask = m_Slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = m_Slots[i];
-            if (!slot.entry ||
-                (slot.hash == hash && Rule::Equal(m_Entries[slot.entry - 1].key, key)))
-                return i;
-        }
-    }
-    void Grow() {
-        std::vector<Slot> old(m_Slots.size() * 2);
-        old.swap(m_Slots);
-        const size_t mask = m_Slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (!slot.entry) continue;
-            size_t i = slot.hash & mask;
-            while (m_Slots[i].entry) i = (i + 1) & mask;
-            m_Slots[i] = slot;
-        }
+    auto Same(const Key& key) const {
+        return [this, &key](size_t entry) { return Rule::Equal(m_Entries[entry].key, key); };
     }
 
-    std::vector<Slot> m_Slots;
+    FlatIndex<size_t> m_Index;  // position in m_Entries
     std::vector<Entry> m_Entries;
 };
 
