@@ -3,6 +3,7 @@
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/RowGroupTexts.h"
+#include "quillon/engine/SqlDialect.h"
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
@@ -110,6 +111,12 @@ void InsertInGroups(WorkspaceDatabase& db, const std::vector<QString>& texts, si
     }
 }
 
+// Inside a unit, the pages its earlier calls changed fill the page cache; a
+// many-row call writes them out first, so its lookups have room to read into.
+void MakeRoomForLookups(WorkspaceDatabase& db) {
+    if (db.InUnit()) db.Dialect().WriteOutChangedPages(db.Handle());
+}
+
 // The rows that passed their checks are stored a piece at a time, each
 // piece in a call transaction of its own: what a call may have to undo is
 // kept in memory until it ends. write(first, last) stores the passed rows
@@ -193,6 +200,7 @@ std::vector<RowAnswer> QuillonDataService::CreateSymbolGraphics(
     WorkspaceDatabase& db = quillon.Database();
     std::vector<RowAnswer> answers(rows.size());
     if (rows.empty()) return answers;
+    MakeRoomForLookups(db);
     const std::vector<size_t> passed = CheckDrawnRows(
         db, diagramOid, rows, QStringLiteral("The symbol"), answers, [](const SymbolGraphicRow& r) {
             return AllFinite({r.X, r.Y, r.Scale, r.Rotate, r.LabelX, r.LabelY});
@@ -228,6 +236,7 @@ std::vector<RowAnswer> QuillonDataService::CreateConnectorGraphics(
     WorkspaceDatabase& db = quillon.Database();
     std::vector<RowAnswer> answers(rows.size());
     if (rows.empty()) return answers;
+    MakeRoomForLookups(db);
     const std::vector<size_t> passed = CheckDrawnRows(
         db, diagramOid, rows, QStringLiteral("The connector"), answers, ConnectorIsFinite);
     static const std::vector<QString> connectorTexts =
@@ -285,6 +294,7 @@ std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
     WorkspaceDatabase& db = quillon.Database();
     std::vector<RowAnswer> answers(rows.size());
     if (rows.empty()) return answers;
+    MakeRoomForLookups(db);
     std::vector<size_t> passed;
     {
         // The checks see what a write would, and a spoiled unit is raised.

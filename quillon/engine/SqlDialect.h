@@ -147,6 +147,11 @@ public:
     // (outside any transaction); only for speed, so failures are ignored.
     virtual void BeforeUnit(QSqlDatabase&) {}
     virtual void AfterUnit(QSqlDatabase&) {}
+    // Inside a unit of work: writes what the unit has changed so far out of
+    // the connection's page cache into the open transaction, so that the
+    // cache has room for what comes next; only for speed, so failures are
+    // ignored (a write that fails fails again at the next write or commit).
+    virtual void WriteOutChangedPages(QSqlDatabase&) {}
     // True when a failed statement inside a transaction is undone alone and
     // the transaction goes on (false: the failure ends the transaction, so
     // every write needs its savepoint).

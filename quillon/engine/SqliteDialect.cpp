@@ -564,6 +564,14 @@ public:
     void AfterUnit(QSqlDatabase& db) override {
         sqlite::RunPlain(db, QStringLiteral("PRAGMA temp_store=DEFAULT"), nullptr);
     }
+    // A changed page stays in the cache until the cache is full, and then
+    // only one page is written out for each page read in: a unit that has
+    // changed more pages than the cache holds leaves almost no room for
+    // reading, so a call that looks rows up reads the same pages again for
+    // each lookup. Written out together, the pages become room to read into.
+    void WriteOutChangedPages(QSqlDatabase& db) override {
+        if (sqlite3* handle = RawHandle(db)) sqlite3_db_cacheflush(handle);
+    }
 
 private:
     QString m_Path;
