@@ -1,6 +1,7 @@
 #include "quillon/engine/PostgresDialect.h"
 
 #include "external/Failure.h"
+#include "quillon/engine/PostgresClient.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/ServerAddress.h"
 #include "quillon/engine/WorkspaceSchema.h"
@@ -12,8 +13,6 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
-
-#include <libpq-fe.h>
 
 #include <cmath>
 
@@ -29,25 +28,25 @@ constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4
 
 struct Result {
     explicit Result(PGresult* result) : Handle(result) {}
-    ~Result() { PQclear(Handle); }
+    ~Result() { Client().PQclear(Handle); }
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     PGresult* Handle;
 };
 
 bool Succeeded(PGresult* result) {
-    const ExecStatusType status = PQresultStatus(result);
+    const ExecStatusType status = Client().PQresultStatus(result);
     return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
 }
 
 StatementError ErrorOf(PGconn* conn, PGresult* result) {
     StatementError error;
-    const char* message = result ? PQresultErrorMessage(result) : nullptr;
-    if (!message || !*message) message = PQerrorMessage(conn);
+    const char* message = result ? Client().PQresultErrorMessage(result) : nullptr;
+    if (!message || !*message) message = Client().PQerrorMessage(conn);
     error.Message = QString::fromUtf8(message).trimmed();
     if (result) {
         // serialization_failure, deadlock_detected
-        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        const char* state = Client().PQresultErrorField(result, PG_DIAG_SQLSTATE);
         error.Retryable = state && (qstrcmp(state, "40001") == 0 || qstrcmp(state, "40P01") == 0);
         // lock_not_available: the lock timeout ran out
         error.LockWait = state && qstrcmp(state, "55P03") == 0;
@@ -91,10 +90,10 @@ std::optional<QByteArray> TextOf(const QVariant& value) {
 }
 
 QVariant ValueOf(PGresult* result, int row, int column) {
-    if (PQgetisnull(result, row, column)) return QVariant(QMetaType::fromType<QString>());
-    const char* text = PQgetvalue(result, row, column);
-    const int length = PQgetlength(result, row, column);
-    switch (PQftype(result, column)) {
+    if (Client().PQgetisnull(result, row, column)) return QVariant(QMetaType::fromType<QString>());
+    const char* text = Client().PQgetvalue(result, row, column);
+    const int length = Client().PQgetlength(result, row, column);
+    switch (Client().PQftype(result, column)) {
         case kInt2:
         case kInt4:
         case kInt8:
@@ -118,8 +117,8 @@ QVariant ValueOf(PGresult* result, int row, int column) {
 }
 
 bool CollectRows(PGresult* result, std::vector<SqlRow>* rows) {
-    const int count = PQntuples(result);
-    const int columns = PQnfields(result);
+    const int count = Client().PQntuples(result);
+    const int columns = Client().PQnfields(result);
     rows->reserve(static_cast<size_t>(count));
     for (int r = 0; r < count; ++r) {
         SqlRow row;
@@ -131,7 +130,7 @@ bool CollectRows(PGresult* result, std::vector<SqlRow>* rows) {
 }
 
 int ChangedOf(PGresult* result) {
-    const char* tuples = PQcmdTuples(result);
+    const char* tuples = Client().PQcmdTuples(result);
     return tuples && *tuples ? QByteArray(tuples).toInt() : 0;
 }
 
@@ -197,11 +196,11 @@ private:
             texts.push_back(TextOf(value));
             pointers.push_back(texts.back() ? texts.back()->constData() : nullptr);
         }
-        PGresult* result = PQexecPrepared(m_Conn, m_Name.constData(), m_Parameters, pointers.data(),
-                                          nullptr, nullptr, 0);
+        PGresult* result = Client().PQexecPrepared(m_Conn, m_Name.constData(), m_Parameters,
+                                                   pointers.data(), nullptr, nullptr, 0);
         if (!Succeeded(result)) {
             if (error) *error = ErrorOf(m_Conn, result);
-            PQclear(result);
+            Client().PQclear(result);
             return nullptr;
         }
         return result;
@@ -223,7 +222,7 @@ public:
             if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt, false};
             return false;
         }
-        Result result(PQexec(m_Conn, m_Text.constData()));
+        Result result(Client().PQexec(m_Conn, m_Text.constData()));
         if (!Succeeded(result.Handle)) {
             if (error) *error = ErrorOf(m_Conn, result.Handle);
             return false;
@@ -238,7 +237,7 @@ public:
             if (error) *error = {QStringLiteral("Parameter count mismatch"), std::nullopt, false};
             return false;
         }
-        Result result(PQexec(m_Conn, m_Text.constData()));
+        Result result(Client().PQexec(m_Conn, m_Text.constData()));
         if (!Succeeded(result.Handle)) {
             if (error) *error = ErrorOf(m_Conn, result.Handle);
             return false;
@@ -340,7 +339,7 @@ public:
             QByteArray("SET client_min_messages = warning; SET lock_timeout = '") + kLockTimeout +
             "'; SET default_transaction_isolation = 'read committed'" +
             (readOnly ? QByteArray("; SET default_transaction_read_only = on") : QByteArray());
-        Result result(PQexec(conn, setup.constData()));
+        Result result(Client().PQexec(conn, setup.constData()));
         if (!Succeeded(result.Handle))
             throw Failure((QStringLiteral("Cannot configure the workspace %1: %2")
                                .arg(DisplayName(), ErrorOf(conn, result.Handle).Message)));
@@ -357,19 +356,21 @@ public:
             try {
                 Open(db, name, false);
                 if (PGconn* conn = HandleOf(db)) {
-                    Result tables(PQexec(conn,
-                                         "SELECT tablename FROM pg_tables WHERE schemaname ="
-                                         " current_schema()"));
+                    Result tables(
+                        Client().PQexec(conn,
+                                        "SELECT tablename FROM pg_tables WHERE schemaname ="
+                                        " current_schema()"));
                     QByteArray drop;
-                    for (int r = 0; Succeeded(tables.Handle) && r < PQntuples(tables.Handle); ++r) {
-                        const char* table = PQgetvalue(tables.Handle, r, 0);
+                    for (int r = 0;
+                         Succeeded(tables.Handle) && r < Client().PQntuples(tables.Handle); ++r) {
+                        const char* table = Client().PQgetvalue(tables.Handle, r, 0);
                         if (!SchemaTables().contains(QString::fromUtf8(table))) continue;
-                        char* quoted = PQescapeIdentifier(conn, table, strlen(table));
+                        char* quoted = Client().PQescapeIdentifier(conn, table, strlen(table));
                         drop += QByteArray(drop.isEmpty() ? "DROP TABLE " : ", ") + quoted;
-                        PQfreemem(quoted);
+                        Client().PQfreemem(quoted);
                     }
                     if (!drop.isEmpty())
-                        Result dropped(PQexec(conn, (drop + " CASCADE").constData()));
+                        Result dropped(Client().PQexec(conn, (drop + " CASCADE").constData()));
                 }
             } catch (const Failure&) {
                 // Nothing more can be done; the failure that led here is
@@ -427,7 +428,7 @@ public:
 
     bool InTransaction(QSqlDatabase& db) override {
         PGconn* conn = HandleOf(db);
-        return !conn || PQtransactionStatus(conn) != PQTRANS_IDLE;
+        return !conn || Client().PQtransactionStatus(conn) != PQTRANS_IDLE;
     }
 
     QString StoreResultStatement() const override {
@@ -442,12 +443,12 @@ public:
         // every table of the schema is there.
         PGconn* conn = HandleOf(db);
         if (!conn) return {QStringLiteral("the workspace is not open")};
-        Result result(
-            PQexec(conn, "SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"));
+        Result result(Client().PQexec(
+            conn, "SELECT tablename FROM pg_tables WHERE schemaname = current_schema()"));
         if (!Succeeded(result.Handle)) return {ErrorOf(conn, result.Handle).Message};
         QSet<QString> present;
-        for (int r = 0; r < PQntuples(result.Handle); ++r)
-            present.insert(QString::fromUtf8(PQgetvalue(result.Handle, r, 0)));
+        for (int r = 0; r < Client().PQntuples(result.Handle); ++r)
+            present.insert(QString::fromUtf8(Client().PQgetvalue(result.Handle, r, 0)));
         QStringList messages;
         for (const QString& table : SchemaTables())
             if (!present.contains(table))
@@ -462,44 +463,44 @@ public:
         // as SQLite's foreign_key_check does.
         PGconn* conn = HandleOf(db);
         if (!conn) return {QStringLiteral("the workspace is not open")};
-        Result keys(
-            PQexec(conn,
-                   "SELECT c.conrelid::regclass::text, a.attname, c.confrelid::regclass::text,"
-                   " r.attname FROM pg_constraint c"
-                   " JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1]"
-                   " JOIN pg_attribute r ON r.attrelid = c.confrelid AND r.attnum = c.confkey[1]"
-                   " WHERE c.contype = 'f' AND c.connamespace = current_schema()::regnamespace"
-                   " ORDER BY 1, 2"));
+        Result keys(Client().PQexec(
+            conn,
+            "SELECT c.conrelid::regclass::text, a.attname, c.confrelid::regclass::text,"
+            " r.attname FROM pg_constraint c"
+            " JOIN pg_attribute a ON a.attrelid = c.conrelid AND a.attnum = c.conkey[1]"
+            " JOIN pg_attribute r ON r.attrelid = c.confrelid AND r.attnum = c.confkey[1]"
+            " WHERE c.contype = 'f' AND c.connamespace = current_schema()::regnamespace"
+            " ORDER BY 1, 2"));
         if (!Succeeded(keys.Handle)) return {ErrorOf(conn, keys.Handle).Message};
         QStringList messages;
         const auto quoted = [conn](const char* name) {
-            char* text = PQescapeIdentifier(conn, name, strlen(name));
+            char* text = Client().PQescapeIdentifier(conn, name, strlen(name));
             QByteArray identifier(text);
-            PQfreemem(text);
+            Client().PQfreemem(text);
             return identifier;
         };
-        for (int k = 0; k < PQntuples(keys.Handle); ++k) {
-            const char* table = PQgetvalue(keys.Handle, k, 0);
-            const char* column = PQgetvalue(keys.Handle, k, 1);
-            const char* parent = PQgetvalue(keys.Handle, k, 2);
+        for (int k = 0; k < Client().PQntuples(keys.Handle); ++k) {
+            const char* table = Client().PQgetvalue(keys.Handle, k, 0);
+            const char* column = Client().PQgetvalue(keys.Handle, k, 1);
+            const char* parent = Client().PQgetvalue(keys.Handle, k, 2);
             // Names from the catalogue, quoted as identifiers.
             const QByteArray sql = "SELECT c." + quoted(column) + "::text FROM " + quoted(table) +
                                    " c WHERE c." + quoted(column) +
                                    " IS NOT NULL AND NOT EXISTS"
                                    " (SELECT 1 FROM " +
                                    quoted(parent) + " p WHERE p." +
-                                   quoted(PQgetvalue(keys.Handle, k, 3)) + " = c." +
+                                   quoted(Client().PQgetvalue(keys.Handle, k, 3)) + " = c." +
                                    quoted(column) + ")";
-            Result missing(PQexec(conn, sql.constData()));
+            Result missing(Client().PQexec(conn, sql.constData()));
             if (!Succeeded(missing.Handle)) {
                 messages << ErrorOf(conn, missing.Handle).Message;
                 continue;
             }
-            for (int r = 0; r < PQntuples(missing.Handle); ++r)
+            for (int r = 0; r < Client().PQntuples(missing.Handle); ++r)
                 messages << QStringLiteral(
                                 "a row of table %1 (%2 %3) refers to a missing row of table %4")
                                 .arg(QString::fromUtf8(table), QString::fromUtf8(column),
-                                     QString::fromUtf8(PQgetvalue(missing.Handle, r, 0)),
+                                     QString::fromUtf8(Client().PQgetvalue(missing.Handle, r, 0)),
                                      QString::fromUtf8(parent));
         }
         return messages;
@@ -513,7 +514,8 @@ public:
         if (IsControl(sql)) return std::make_unique<PlainStatement>(conn, sql.toUtf8());
         const QString numbered = NumberedPlaceholders(sql);
         const QByteArray name = "quillon_" + QByteArray::number(++m_Statements);
-        Result result(PQprepare(conn, name.constData(), numbered.toUtf8().constData(), 0, nullptr));
+        Result result(
+            Client().PQprepare(conn, name.constData(), numbered.toUtf8().constData(), 0, nullptr));
         if (!Succeeded(result.Handle))
             throw Failure(
                 KelvoError(QStringLiteral("The workspace %1 cannot run a statement: %2")

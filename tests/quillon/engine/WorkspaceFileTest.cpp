@@ -9,6 +9,8 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
+#include <dlfcn.h>
+
 namespace {
 
 TEST(WorkspaceFile, MissingAndForeignFilesAreNamedClearly) {
@@ -199,6 +201,25 @@ TEST_F(TransactionTest, ASecondWriterWaitsThenFailsWithAKelvoErrorWhileTheFirstH
     }
     QSqlDatabase::removeDatabase("transaction-other");
     first.Commit();
+}
+
+// The engine takes libpq only for a server workspace: a file workspace,
+// opened and written, leaves it and the libraries it pulls in unloaded.
+TEST(WorkspaceFile, IsOpenedAndWrittenWithoutThePostgreSQLClientLibrary) {
+    TempDir dir;
+    const QString path = dir.File("plant.qws");
+    quillon::CreateWorkspaceFromSeed(DemoSeedPath(), path);
+    auto connection = CreateQuillonConnection();
+    auto& quillon = dynamic_cast<quillon::QuillonConnection&>(*connection);
+    quillon.SetWorkspacePath(path);
+    quillon.SetApplicationName("KelvoSimImporter");
+    quillon.OpenWorkspace();
+    auto data = CreateQuillonDataService();
+    QString reply;
+    std::vector<AttributeRow> rows = {{"TEMP", "300", "K"}, {"DbName", "S1", ""}};
+    EXPECT_GT(data->WriteView(*connection, "Corvane", "Stream", "MATERIAL", -1, 2, rows, reply), 0);
+    connection->CloseWorkspace();
+    EXPECT_EQ(dlopen("libpq.so.5", RTLD_LAZY | RTLD_NOLOAD), nullptr);
 }
 
 }  // namespace
