@@ -487,10 +487,9 @@ namespace {
 // file of one run is walked where it is taken.
 class RunWorkers {
 public:
-    // Runs walked and not yet taken, per thread, at most: enough that no
-    // thread waits on the walk of the file for a moment's delay, few enough
-    // to hold little.
-    static constexpr size_t kAhead = 2;
+    // Runs walked and not yet taken, per thread, at most: with one, the
+    // threads together are still a few runs ahead, and hold little.
+    static constexpr size_t kAhead = 1;
 
     RunWorkers(const SchemaWalker::Handler& handler, const BrantelSchema& schema,
                const QString& file, char* text, const std::vector<Slice>& slices,

@@ -112,9 +112,10 @@ public:
     // the schema, a document type, an entity, a comment or instruction it
     // does not check, another encoding. Walk then finds the fault itself.
     bool WalkInPlace(QByteArray& data, Handler& handler);
-    // The fast pass's tree holds one run of records of about this many
-    // bytes at a time (tests make runs small to put boundaries everywhere).
-    static constexpr size_t kRunSize = 256 * 1024;
+    // Each thread of the fast pass holds the tree of one run of records of
+    // about this many bytes at a time, few enough that an import's peak
+    // stays where it was (tests make runs small to put boundaries everywhere).
+    static constexpr size_t kRunSize = 128 * 1024;
     void SetRunSize(size_t bytes) { m_RunSize = std::max<size_t>(bytes, 1); }
     // Threads that walk runs of records beside the walk of the file (a file
     // of one run walks it here); 0: as many as DefaultWorkers.
