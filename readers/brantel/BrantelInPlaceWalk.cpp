@@ -9,12 +9,15 @@
 #include <pugixml.hpp>
 
 #include <QByteArray>
+#include <QList>
+#include <QStringView>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -304,10 +308,14 @@ bool GatherAttributes(const pugi::xml_node& element, bool distinct,
     return true;
 }
 
-// The line of each start tag, asked for in the order of the file.
+// The line of each start tag, asked for in the order of the file from
+// offset from on.
 class LineCounter {
 public:
-    explicit LineCounter(const std::vector<std::uint32_t>& breaks) : m_Breaks(breaks) {}
+    explicit LineCounter(const std::vector<std::uint32_t>& breaks, size_t from = 0)
+        : m_Breaks(breaks),
+          m_Next(size_t(std::lower_bound(breaks.begin(), breaks.end(), std::uint32_t(from)) -
+                        breaks.begin())) {}
     // Of the tag whose '<' is at offset.
     int LineOf(std::uint32_t offset) {
         while (m_Next < m_Breaks.size() && m_Breaks[m_Next] < offset) ++m_Next;
@@ -319,201 +327,300 @@ private:
     size_t m_Next = 0;
 };
 
-// A run's nodes in the order expat hands them over, gathered where the run
-// was parsed, so that the walk only hands them on. The tree is let go once
-// they are gathered: the texts stay in the file's bytes.
-struct RunEvents {
-    struct Item {
-        enum Kind : std::uint8_t { Start, End, Text };
-        Kind kind = End;
-        bool split = false;          // Start: holds more than one node
-        int line = 0;                // Start
-        const char* text = nullptr;  // Start: the tag; Text: the characters
-        std::uint32_t at = 0;        // Start: its first name in pairs; Text: the size
-    };
-    std::vector<Item> items;
-    std::vector<const char*> pairs;
+using Rule = BrantelSchema::Element;
 
-    // False for a node the walk of the tree would give up on.
-    bool Gather(const pugi::xml_document& run, const char* text, bool distinct,
-                LineCounter& lines) {
-        for (pugi::xml_node node = run.first_child(); node; node = node.next_sibling()) {
-            if (node.type() == pugi::node_comment) {
-                if (!IsGoodComment(node.value())) return false;
-            } else if (node.type() != pugi::node_element || !Element(node, text, distinct, lines)) {
-                return false;
-            }
+// The rules of the elements a run of records lies in, from the root, as the
+// walk of the file will meet them; empty where the schema has none.
+using RunContext = std::vector<const Rule*>;
+
+// What a worker made of one run: its handler's part, and what the walk of
+// the file goes on from.
+struct WalkedRun {
+    std::unique_ptr<SchemaWalker::Handler::Gathered> gathered;
+    std::vector<std::pair<const Rule*, int>> counts;  // of the run's top elements, by rule
+    QByteArray strayText;                             // after its last element
+};
+
+}  // namespace
+
+// Runs of records walked on their own, and taken in by the walk of the file.
+struct SchemaWalker::InPlace {
+    // One run parsed and walked with walker and handler; null for anything
+    // the walk of the whole file would give up on. The tree is let go once
+    // walked: the texts the handler keeps are its own.
+    static std::unique_ptr<WalkedRun> WalkRun(SchemaWalker& walker, Handler& handler, char* text,
+                                              const Slice& slice, unsigned options, bool distinct,
+                                              const std::vector<std::uint32_t>& breaks,
+                                              const RunContext& context,
+                                              std::vector<const char*>& pairs) {
+        if (context.empty()) return nullptr;
+        pugi::xml_document tree;
+        if (!tree.load_buffer_inplace(text + slice.begin, slice.end - slice.begin,
+                                      options | pugi::parse_fragment, pugi::encoding_utf8))
+            return nullptr;
+        walker.m_Stack.clear();
+        for (const Rule* rule : context) {
+            Frame frame;
+            frame.rule = rule;
+            walker.m_Stack.push_back(std::move(frame));
         }
-        return true;
-    }
-
-private:
-    bool Start(const pugi::xml_node& element, const char* text, bool distinct, LineCounter& lines) {
-        const auto at = std::uint32_t(pairs.size());
-        if (!GatherAttributes(element, distinct, pairs)) return false;
-        const char* const name = element.name();
-        // Text split by comments or elements: pugixml drops the blank
-        // pieces that expat hands over (refused where the rule holds text).
-        const bool split = element.first_child() && element.first_child().next_sibling();
-        items.push_back(
-            {Item::Start, split, lines.LineOf(std::uint32_t(name - text - 1)), name, at});
-        return true;
-    }
-
-    bool Element(const pugi::xml_node& top, const char* text, bool distinct, LineCounter& lines) {
-        if (!Start(top, text, distinct, lines)) return false;
-        pugi::xml_node element = top;
-        pugi::xml_node next = top.first_child();
-        for (;;) {
-            if (next) {
-                switch (next.type()) {
-                    case pugi::node_element:
-                        if (!Start(next, text, distinct, lines)) return false;
-                        element = next;
-                        next = next.first_child();
-                        continue;
-                    case pugi::node_pcdata:
-                    case pugi::node_cdata: {
-                        const char* value = next.value();
-                        items.push_back(
-                            {Item::Text, false, 0, value, std::uint32_t(std::strlen(value))});
-                        break;
+        walker.m_StrayText.clear();
+        walker.m_InRun = true;
+        LineCounter lines(breaks, slice.begin);
+        auto start = [&](const pugi::xml_node& element) {
+            pairs.clear();
+            if (!GatherAttributes(element, distinct, pairs)) return false;
+            const char* const name = element.name();
+            walker.StartElement(name, XmlAttributes(pairs.data()),
+                                lines.LineOf(std::uint32_t(name - text - 1)), handler);
+            // Text split by comments or elements: pugixml drops the blank
+            // pieces that expat hands over (refused where the rule holds text).
+            return !(walker.m_Stack.back().rule->text && element.first_child() &&
+                     element.first_child().next_sibling());
+        };
+        // One element and all it holds, in the order expat hands them over.
+        auto walk = [&](const pugi::xml_node& top) {
+            if (!start(top)) return false;
+            pugi::xml_node element = top;
+            pugi::xml_node next = top.first_child();
+            for (;;) {
+                if (next) {
+                    switch (next.type()) {
+                        case pugi::node_element:
+                            if (!start(next)) return false;
+                            element = next;
+                            next = next.first_child();
+                            continue;
+                        case pugi::node_pcdata:
+                        case pugi::node_cdata: {
+                            const char* value = next.value();
+                            walker.Characters(value, int(std::strlen(value)), handler);
+                            break;
+                        }
+                        case pugi::node_comment:
+                            if (!IsGoodComment(next.value())) return false;
+                            break;
+                        default:  // no instruction stands after the root's start tag
+                            return false;
                     }
-                    case pugi::node_comment:
-                        if (!IsGoodComment(next.value())) return false;
-                        break;
-                    default:  // no instruction stands after the root's start tag
-                        return false;
+                    next = next.next_sibling();
+                    continue;
                 }
-                next = next.next_sibling();
-                continue;
+                walker.EndElement(handler);
+                if (element == top) return true;
+                next = element.next_sibling();
+                element = element.parent();
             }
-            items.push_back({});
-            if (element == top) return true;
-            next = element.next_sibling();
-            element = element.parent();
+        };
+        for (pugi::xml_node node = tree.first_child(); node; node = node.next_sibling()) {
+            if (node.type() == pugi::node_comment) {
+                if (!IsGoodComment(node.value())) return nullptr;
+            } else if (node.type() != pugi::node_element || !walk(node)) {
+                return nullptr;
+            }
         }
+        auto run = std::make_unique<WalkedRun>();
+        run->gathered = handler.TakeGathered();
+        if (!run->gathered) return nullptr;
+        const Frame& top = walker.m_Stack.back();
+        run->counts.assign(top.counts.begin(), top.counts.end());
+        run->strayText = walker.m_StrayText;
+        return run;
+    }
+
+    // Takes in a walked run at its marker; false when the run does not
+    // stand where the walk of the file is, or its records are more than
+    // the schema allows.
+    static bool TakeRun(SchemaWalker& walker, WalkedRun& run, const RunContext& context,
+                        Handler& handler) {
+        std::vector<Frame>& stack = walker.m_Stack;
+        if (stack.size() != context.size() || !walker.m_StrayText.isEmpty()) return false;
+        for (size_t i = 0; i < context.size(); ++i)
+            if (stack[i].rule != context[i]) return false;
+        Frame& top = stack.back();
+        if (top.rule->text) return false;
+        // The run's top elements are numbered on from those before it.
+        std::vector<std::pair<const Rule*, int>> before;
+        for (const auto& [rule, n] : run.counts) {
+            int* count = nullptr;
+            for (auto& [r, c] : top.counts)
+                if (r == rule) count = &c;
+            if (!count) {
+                top.counts.emplace_back(rule, 0);
+                count = &top.counts.back().second;
+            }
+            before.emplace_back(rule, *count);
+            *count += n;
+            if (rule->max >= 0 && *count > rule->max) return false;
+        }
+        walker.m_StrayText = std::move(run.strayText);
+        const size_t depth = stack.size();
+        constexpr auto kDepth = size_t(Place::kDepth);
+        std::array<int, Place::kDepth> positions{};
+        for (size_t i = 1; i < depth && i < kDepth; ++i)
+            if (stack[i].Numbered()) positions[i] = stack[i].position;
+        // A place's top element: its rule's tag at the run's depth.
+        const auto numberedBefore = [&before, depth](const Place& place) {
+            if (before.size() == 1) return before.front().second;
+            const QList<QStringView> tags = QStringView(place.rule->path).split(u'/');
+            if (depth < size_t(tags.size()))
+                for (const auto& [rule, count] : before)
+                    if (rule->tag == tags[qsizetype(depth)]) return count;
+            return 0;
+        };
+        handler.TakeRun(*run.gathered, [&](Place& place) {
+            for (size_t i = 1; i < depth && i < kDepth; ++i) place.positions[i] = positions[i];
+            if (depth < kDepth && place.positions[depth] > 0)
+                place.positions[depth] += numberedBefore(place);
+        });
+        return true;
     }
 };
 
-// Parses the runs of records in their order on a thread of its own, a few
-// runs ahead of the walk, and gathers their nodes, so that the walk of one
-// run overlaps the parse of the next. Each run lies in its own bytes of the
-// file, which only its parse writes. One tree is held at a time, and the
-// nodes of a few runs.
-class RunParser {
-public:
-    // Runs gathered and not yet walked, at most: enough that neither thread
-    // waits on the other for a moment's delay, few enough to hold little.
-    static constexpr size_t kAhead = 2;
+namespace {
 
-    RunParser(char* text, const std::vector<Slice>& slices, unsigned options, bool distinct,
-              const std::vector<std::uint32_t>& breaks)
+// Walks the runs of records in their order on threads of their own, each
+// thread the runs its turn gives it (with three: the first, the fourth,
+// ...), a few runs ahead of the walk of the file, so that the walk only
+// takes in what they made. Each run lies in its own bytes of the file,
+// which only its parse writes. Each thread holds one tree at a time; a
+// file of one run is walked where it is taken.
+class RunWorkers {
+public:
+    // Runs walked and not yet taken, per thread, at most: with one, the
+    // threads together are still a few runs ahead, and hold little.
+    static constexpr size_t kAhead = 1;
+
+    RunWorkers(const SchemaWalker::Handler& handler, const BrantelSchema& schema,
+               const QString& file, char* text, const std::vector<Slice>& slices,
+               const std::vector<RunContext>& contexts, unsigned options, bool distinct,
+               const std::vector<std::uint32_t>& breaks, unsigned workers)
         : m_Text(text),
           m_Slices(slices),
+          m_Contexts(contexts),
           m_Options(options),
           m_Distinct(distinct),
-          m_Lines(breaks) {
-        // One run is parsed where it is walked.
-        if (slices.size() > 1) m_Worker = std::thread([this] { Parse(); });
-    }
-    ~RunParser() {
-        if (!m_Worker.joinable()) return;
-        {
-            const std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Stop = true;
+          m_Breaks(breaks) {
+        const size_t threads =
+            slices.size() < 2 ? 0 : std::min<size_t>(std::max(workers, 1u), slices.size());
+        m_Lanes.resize(std::max<size_t>(threads, 1));
+        for (Lane& lane : m_Lanes) {
+            lane.walker = std::make_unique<SchemaWalker>(schema, file);
+            lane.handler = handler.ForRun(*lane.walker);
         }
-        m_Changed.notify_all();
-        m_Worker.join();
+        for (size_t w = 0; w < threads; ++w) {
+            try {
+                m_Lanes[w].thread = std::thread([this, w] { Work(w); });
+            } catch (const std::system_error&) {
+                // No thread to be had: the runs are walked where they are taken.
+                Stop();
+                m_Lanes.clear();
+                m_Lanes.resize(1);
+                m_Lanes.front().walker = std::make_unique<SchemaWalker>(schema, file);
+                m_Lanes.front().handler = handler.ForRun(*m_Lanes.front().walker);
+                m_Stop = false;
+                return;
+            }
+        }
+        m_Threaded = threads > 0;
     }
-    RunParser(const RunParser&) = delete;
-    RunParser& operator=(const RunParser&) = delete;
+    ~RunWorkers() { Stop(); }
+    RunWorkers(const RunWorkers&) = delete;
+    RunWorkers& operator=(const RunWorkers&) = delete;
 
-    // The next run's nodes; null when it is not well-formed, holds what the
-    // walk gives up on, or could not be parsed.
-    std::unique_ptr<RunEvents> Next() {
-        if (!m_Worker.joinable()) return ParseRun(m_Taken++);
+    // The next run, walked; null when the walk of the whole file would give
+    // up on it.
+    std::unique_ptr<WalkedRun> Next() {
+        const size_t index = m_Taken++;
+        if (!m_Threaded) return Walk(m_Lanes.front(), index);
+        Lane& lane = m_Lanes[index % m_Lanes.size()];
         std::unique_lock<std::mutex> lock(m_Mutex);
-        m_Changed.wait(lock, [this] { return !m_Ready.empty(); });
-        std::unique_ptr<RunEvents> run = std::move(m_Ready.front());
-        m_Ready.pop_front();
+        m_Changed.wait(lock, [&lane] { return !lane.ready.empty(); });
+        std::unique_ptr<WalkedRun> run = std::move(lane.ready.front());
+        lane.ready.pop_front();
         lock.unlock();
         m_Changed.notify_all();
         return run;
     }
 
-    // A run walked: its room holds a later one.
-    void Recycle(std::unique_ptr<RunEvents> run) {
-        const std::lock_guard<std::mutex> lock(m_Mutex);
-        m_Spares.push_back(std::move(run));
-    }
-
 private:
-    std::unique_ptr<RunEvents> ParseRun(size_t index) {
-        const Slice& slice = m_Slices[index];
-        pugi::xml_document tree;
-        if (!tree.load_buffer_inplace(m_Text + slice.begin, slice.end - slice.begin,
-                                      m_Options | pugi::parse_fragment, pugi::encoding_utf8))
+    struct Lane {
+        std::unique_ptr<SchemaWalker> walker;
+        std::unique_ptr<SchemaWalker::Handler> handler;
+        std::vector<const char*> pairs;
+        std::deque<std::unique_ptr<WalkedRun>> ready;  // walked, not yet taken
+        std::thread thread;
+    };
+
+    std::unique_ptr<WalkedRun> Walk(Lane& lane, size_t index) {
+        if (!lane.handler) return nullptr;
+        try {
+            return SchemaWalker::InPlace::WalkRun(*lane.walker, *lane.handler, m_Text,
+                                                  m_Slices[index], m_Options, m_Distinct, m_Breaks,
+                                                  m_Contexts[index], lane.pairs);
+        } catch (...) {
+            // A fault, what the run cannot make alone, or out of memory.
             return nullptr;
-        std::unique_ptr<RunEvents> run;
-        {
-            const std::lock_guard<std::mutex> lock(m_Mutex);
-            if (!m_Spares.empty()) {
-                run = std::move(m_Spares.back());
-                m_Spares.pop_back();
-            }
         }
-        if (run) {
-            run->items.clear();
-            run->pairs.clear();
-        } else {
-            run = std::make_unique<RunEvents>();
-        }
-        if (!run->Gather(tree, m_Text, m_Distinct, m_Lines)) return nullptr;
-        return run;
     }
 
-    void Parse() {
-        for (size_t index = 0; index < m_Slices.size(); ++index) {
+    void Work(size_t w) {
+        Lane& lane = m_Lanes[w];
+        for (size_t index = w; index < m_Slices.size(); index += m_Lanes.size()) {
             {
                 std::unique_lock<std::mutex> lock(m_Mutex);
-                m_Changed.wait(lock, [this] { return m_Stop || m_Ready.size() < kAhead; });
+                m_Changed.wait(lock, [&] { return m_Stop || lane.ready.size() < kAhead; });
                 if (m_Stop) return;
             }
-            std::unique_ptr<RunEvents> run;
-            try {
-                run = ParseRun(index);
-            } catch (...) {
-                run.reset();  // out of memory: the walk gives up on it
-            }
+            std::unique_ptr<WalkedRun> run = Walk(lane, index);
+            const bool failed = !run;
             {
                 const std::lock_guard<std::mutex> lock(m_Mutex);
-                m_Ready.push_back(std::move(run));
+                lane.ready.push_back(std::move(run));
             }
             m_Changed.notify_all();
+            // The walk of the file ends at that run.
+            if (failed) return;
         }
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Stop = true;
+        }
+        m_Changed.notify_all();
+        for (Lane& lane : m_Lanes)
+            if (lane.thread.joinable()) lane.thread.join();
     }
 
     char* const m_Text;
     const std::vector<Slice>& m_Slices;
+    const std::vector<RunContext>& m_Contexts;
     const unsigned m_Options;
     const bool m_Distinct;
-    LineCounter m_Lines;  // of the runs' tags, used by one thread only
+    const std::vector<std::uint32_t>& m_Breaks;
+    std::vector<Lane> m_Lanes;  // one per thread, or one walked here
+    bool m_Threaded = false;
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
-    std::deque<std::unique_ptr<RunEvents>> m_Ready;    // gathered, not yet taken
-    std::vector<std::unique_ptr<RunEvents>> m_Spares;  // walked, for their room
     bool m_Stop = false;
-    size_t m_Taken = 0;  // by the walk, when parsed where it is walked
-    std::thread m_Worker;
+    size_t m_Taken = 0;  // by the walk of the file
 };
 
 }  // namespace
+
+unsigned SchemaWalker::DefaultWorkers() {
+    // The walk of the file takes in what they make, and is mostly idle.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+}
 
 bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     m_Stack.clear();
     m_StrayText.clear();
     m_Data = nullptr;
+    m_InRun = false;
     if (data.isEmpty() || data.size() >= qsizetype(0xffffffffu)) return false;
     char* const text = data.data();  // unshares: the parse writes into it
     const size_t size = size_t(data.size());
@@ -630,29 +737,41 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
             return false;
         return true;
     };
-    // A run's nodes, handed on.
-    auto replay = [&](const RunEvents& run) {
-        for (const RunEvents::Item& item : run.items) {
-            switch (item.kind) {
-                case RunEvents::Item::Start:
-                    StartElement(item.text, XmlAttributes(run.pairs.data() + item.at), item.line,
-                                 handler);
-                    if (m_Stack.back().rule->text && item.split) return false;
-                    break;
-                case RunEvents::Item::Text:
-                    Characters(item.text, int(item.at), handler);
-                    break;
-                case RunEvents::Item::End:
-                    EndElement(handler);
-                    break;
+    // The rules each marker lies in, found before the walk of the file gets
+    // there, so that the runs are walked while it goes on.
+    std::vector<RunContext> contexts;
+    contexts.reserve(slices.size());
+    {
+        RunContext path{QString::fromUtf8(root.name()) == m_Schema.Root()
+                            ? m_Schema.Find(m_Schema.Root())
+                            : nullptr};
+        pugi::xml_node element = root;
+        pugi::xml_node next = root.first_child();
+        for (;;) {
+            if (next) {
+                if (next.type() == pugi::node_element) {
+                    path.push_back(path.back() ? path.back()->Child(next.name()) : nullptr);
+                    element = next;
+                    next = next.first_child();
+                    continue;
+                }
+                if (next.type() == pugi::node_pi)
+                    contexts.push_back(path.back() ? path : RunContext());
+                next = next.next_sibling();
+                continue;
             }
+            if (element == root) break;
+            path.pop_back();
+            next = element.next_sibling();
+            element = element.parent();
         }
-        return true;
-    };
+    }
+    if (contexts.size() != slices.size()) return false;
 
     size_t nextSlice = 0;
-    RunParser runs(text, slices, options, m_Schema.AttributesAreDistinct(), breaks);
-    std::unique_ptr<RunEvents> walked;  // the run being walked
+    RunWorkers runs(handler, m_Schema, m_File, text, slices, contexts, options,
+                    m_Schema.AttributesAreDistinct(), breaks,
+                    m_Workers ? m_Workers : DefaultWorkers());
     // One element and all it holds, in the order expat hands them over; a
     // marker in it, the run of records it stands for.
     auto walk = [&](const pugi::xml_node top) -> bool {
@@ -677,11 +796,10 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                         if (!IsGoodComment(next.value())) return false;
                         break;
                     case pugi::node_pi: {
-                        if (nextSlice == slices.size() || m_Stack.back().rule->text) return false;
-                        ++nextSlice;
-                        if (walked) runs.Recycle(std::move(walked));
-                        walked = runs.Next();
-                        if (!walked || !replay(*walked)) return false;
+                        if (nextSlice == slices.size()) return false;
+                        const std::unique_ptr<WalkedRun> run = runs.Next();
+                        if (!run || !InPlace::TakeRun(*this, *run, contexts[nextSlice++], handler))
+                            return false;
                         break;
                     }
                     default:
@@ -698,7 +816,8 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
     };
 
     try {
-        if (!walk(root)) return false;
+        if (!walk(root) || nextSlice != slices.size()) return false;
+        handler.TakenAll();
     } catch (const Failure&) {
         return false;
     }

@@ -8,13 +8,21 @@
 #include <QHash>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <exception>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace brantel {
 
@@ -31,6 +39,141 @@ bool Is(const char* name, const char (&literal)[N]) {
         if (name[i] != literal[i]) return false;
     return true;
 }
+
+// The results of a run's objects as its handler keeps them for the file's
+// pack (simdata::ResultPack): each text once (told by where its characters
+// lie), the values in one block.
+struct RunResults {
+    static constexpr std::uint32_t kNull = 0xFFFFFFFFu;
+    struct Item {
+        std::uint32_t name, unit, component;
+        std::uint32_t size;  // kNull: a null value
+        std::uint32_t at;    // in values
+    };
+    std::vector<QString> texts{QString()};  // 0: the null text
+    std::vector<Item> items;
+    std::vector<char16_t> values = std::vector<char16_t>(1);  // never without a place to point
+    std::vector<std::uint32_t> ends;                          // of each object's items
+
+    void Add(const std::vector<SimResult>& results) {
+        for (const SimResult& r : results) {
+            Item item{Text(r.Name), Text(r.Unit), Text(r.ComponentID), kNull, 0};
+            if (!r.Value.isNull()) {
+                if (size_t(r.Value.size()) >= size_t(kNull) - values.size())
+                    throw Failure(QStringLiteral("A result value of the results file is too long"));
+                item.size = std::uint32_t(r.Value.size());
+                item.at = std::uint32_t(values.size());
+                const auto* text = reinterpret_cast<const char16_t*>(r.Value.constData());
+                values.insert(values.end(), text, text + item.size);
+            }
+            items.push_back(item);
+        }
+        ends.push_back(std::uint32_t(items.size()));
+    }
+
+    void AddTo(simdata::ResultPack& pack) const {
+        std::vector<std::uint32_t> index(texts.size());
+        for (size_t i = 1; i < texts.size(); ++i) index[i] = pack.TextIndex(texts[i]);
+        size_t i = 0;
+        for (const std::uint32_t end : ends) {
+            for (; i < end; ++i) {
+                const Item& item = items[i];
+                pack.AddResult(index[item.name], index[item.unit], index[item.component],
+                               item.size == kNull
+                                   ? QStringView()
+                                   : QStringView(values.data() + item.at, qsizetype(item.size)));
+            }
+            pack.EndObject();
+        }
+    }
+
+private:
+    // The texts met last, by where their characters lie: the same place and
+    // size are the same text, as texts holds every text met.
+    struct Recent {
+        const QChar* data = nullptr;
+        qsizetype size = 0;
+        std::uint32_t index = 0;
+    };
+    std::vector<Recent> m_Recent = std::vector<Recent>(256);
+
+    std::uint32_t Text(const QString& text) {
+        if (text.isNull()) return 0;
+        Recent& recent = m_Recent[(quintptr(text.constData()) >> 4) % m_Recent.size()];
+        if (recent.data == text.constData() && recent.size == text.size()) return recent.index;
+        recent = {text.constData(), text.size(), std::uint32_t(texts.size())};
+        texts.push_back(text);
+        return recent.index;
+    }
+};
+
+using KindResults = std::array<RunResults, 3>;  // by simreaders::ObjectKind
+
+// Packs the results handed over, in their order, on a thread of its own,
+// so that the walk of the file only takes in the runs' objects.
+class Packer {
+public:
+    explicit Packer(simdata::Simulation::Packed& into)
+        : m_Into(into), m_Thread([this] { Work(); }) {}
+    ~Packer() { Wait(); }
+    Packer(const Packer&) = delete;
+    Packer& operator=(const Packer&) = delete;
+
+    void Add(KindResults results) {
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Queue.push_back(std::move(results));
+        }
+        m_Changed.notify_one();
+    }
+    // Once all is packed: what packing raised, if anything.
+    std::exception_ptr Wait() {
+        {
+            const std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Done = true;
+        }
+        m_Changed.notify_one();
+        if (m_Thread.joinable()) m_Thread.join();
+        return m_Failure;
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Changed.wait(lock, [this] { return m_Done || !m_Queue.empty(); });
+            if (m_Queue.empty()) return;
+            KindResults results = std::move(m_Queue.front());
+            m_Queue.pop_front();
+            lock.unlock();
+            if (m_Failure) continue;
+            try {
+                results[0].AddTo(m_Into.components);
+                results[1].AddTo(m_Into.streams);
+                results[2].AddTo(m_Into.blocks);
+            } catch (...) {
+                m_Failure = std::current_exception();
+            }
+        }
+    }
+
+    simdata::Simulation::Packed& m_Into;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::deque<KindResults> m_Queue;
+    bool m_Done = false;
+    std::exception_ptr m_Failure;  // the first
+    std::thread m_Thread;          // last: it starts with the rest in place
+};
+
+// What a run's handler made of its run, for the file's handler to take in.
+struct RunPart : SchemaWalker::Handler::Gathered {
+    ParsedCase part;
+    KindResults results;  // when results are packed
+    std::optional<Failure> faults[3];
+    // The first symbols and lines, on the sheet open where the run stands.
+    size_t leadingSymbols = 0, leadingLines = 0;
+};
 
 struct PoolSlot {
     bool used = false;
@@ -52,7 +195,8 @@ public:
           m_Walker(walker),
           m_Packed(pack || selection ? std::make_shared<simdata::Simulation::Packed>() : nullptr),
           m_Selection(selection),
-          m_File(std::move(file)) {
+          m_File(std::move(file)),
+          m_PackResults(pack || selection) {
         auto find = [&schema](const char* path) {
             return schema.Find(QStringLiteral("BrantelCase/") + QLatin1String(path));
         };
@@ -71,6 +215,123 @@ public:
         m_Error = find("Blocks/Block/Error");
         m_Port = find("Blocks/Block/Port");
         m_Link = find("Links/Link");
+    }
+
+    // The handler of a run on another thread, with walker's places.
+    CaseBuilder(const CaseBuilder& file, SchemaWalker& walker)
+        : m_Models(file.m_Models),
+          m_Walker(walker),
+          m_Run(file.m_Run),
+          m_Description(file.m_Description),
+          m_Component(file.m_Component),
+          m_ComponentResult(file.m_ComponentResult),
+          m_Sheet(file.m_Sheet),
+          m_Symbol(file.m_Symbol),
+          m_Line(file.m_Line),
+          m_Point(file.m_Point),
+          m_Stream(file.m_Stream),
+          m_StreamResult(file.m_StreamResult),
+          m_Block(file.m_Block),
+          m_BlockResult(file.m_BlockResult),
+          m_Error(file.m_Error),
+          m_Port(file.m_Port),
+          m_Link(file.m_Link),
+          m_Selection(file.m_Selection),
+          m_File(file.m_File),
+          m_PackResults(file.m_PackResults),
+          m_InRun(true) {
+        m_Case.simulation.sheets.clear();
+    }
+
+    std::unique_ptr<Handler> ForRun(SchemaWalker& walker) const override {
+        return std::make_unique<CaseBuilder>(*this, walker);
+    }
+
+    std::unique_ptr<Gathered> TakeGathered() override {
+        auto run = std::make_unique<RunPart>();
+        run->part = std::move(m_Case);
+        m_Case = ParsedCase();
+        m_Case.simulation.sheets.clear();
+        run->results = std::exchange(m_RunResults, KindResults());
+        for (size_t k = 0; k < 3; ++k) run->faults[k] = std::exchange(m_Faults[k], std::nullopt);
+        run->leadingSymbols = std::exchange(m_LeadingSymbols, 0);
+        run->leadingLines = std::exchange(m_LeadingLines, 0);
+        m_SheetsGiven = false;
+        m_CurrentSheet.clear();
+        m_Results = nullptr;
+        m_Scratch.clear();
+        m_Text.clear();
+        return run;
+    }
+
+    void TakeRun(Gathered& gathered, const PlaceFix& fix) override {
+        auto& run = static_cast<RunPart&>(gathered);
+        simdata::Simulation& sim = m_Case.simulation;
+        simdata::Simulation& part = run.part.simulation;
+        for (size_t i = 0; i < run.leadingSymbols; ++i) part.symbols[i].sheet = m_CurrentSheet;
+        for (size_t i = 0; i < run.leadingLines; ++i) part.lines[i].sheet = m_CurrentSheet;
+        if (!part.sheets.isEmpty()) {
+            if (!m_SheetsGiven) sim.sheets.clear();
+            m_SheetsGiven = true;
+            sim.sheets += part.sheets;
+            m_CurrentSheet = part.sheets.back();
+        }
+        for (const simdata::Stream& stream : part.streams)
+            m_StreamNames.insert(stream.id, stream.name);
+        for (const simdata::Block& block : part.blocks)
+            if (!m_BlockNames.contains(block.id)) m_BlockNames.insert(block.id, block.name);
+        const auto append = [](auto& into, auto& from) {
+            into.insert(into.end(), std::make_move_iterator(from.begin()),
+                        std::make_move_iterator(from.end()));
+        };
+        append(sim.components, part.components);
+        append(sim.streams, part.streams);
+        append(sim.blocks, part.blocks);
+        append(sim.links, part.links);
+        append(sim.symbols, part.symbols);
+        append(sim.lines, part.lines);
+        const auto places = [&fix, &append](std::vector<Place>& into, std::vector<Place>& from) {
+            for (Place& place : from) fix(place);
+            append(into, from);
+        };
+        places(m_Case.sheets, run.part.sheets);
+        places(m_Case.components, run.part.components);
+        places(m_Case.streams, run.part.streams);
+        places(m_Case.blocks, run.part.blocks);
+        places(m_Case.links, run.part.links);
+        places(m_Case.symbols, run.part.symbols);
+        places(m_Case.lines, run.part.lines);
+        for (std::vector<Place>& ports : run.part.ports)
+            for (Place& place : ports) fix(place);
+        append(m_Case.ports, run.part.ports);
+        for (size_t k = 0; k < 3; ++k)
+            if (!m_Faults[k] && run.faults[k]) m_Faults[k] = std::move(run.faults[k]);
+        if (!m_Packed) return;
+        // A file of one run is packed here, as it pays for no thread.
+        if (!m_Packer && ++m_RunsTaken > 1) {
+            try {
+                m_Packer = std::make_unique<Packer>(*m_Packed);
+            } catch (const std::system_error&) {
+                // No thread to be had: packed here.
+            }
+        }
+        if (!m_Packer) {
+            for (size_t k = 0; k < 3; ++k) run.results[k].AddTo(Pack(simreaders::ObjectKind(k)));
+            return;
+        }
+        // The file's own objects since the last run first.
+        if (std::any_of(m_RunResults.begin(), m_RunResults.end(),
+                        [](const RunResults& r) { return !r.ends.empty(); }))
+            m_Packer->Add(std::exchange(m_RunResults, KindResults()));
+        m_Packer->Add(std::move(run.results));
+    }
+
+    void TakenAll() override {
+        if (!m_Packer) return;
+        m_Packer->Add(std::exchange(m_RunResults, KindResults()));
+        const std::exception_ptr failure = m_Packer->Wait();
+        m_Packer.reset();
+        if (failure) std::rethrow_exception(failure);
     }
 
     void Start(const Rule& rule, const XmlAttributes& a) override {
@@ -97,8 +358,10 @@ public:
             AddSheet(a);
         else if (r == m_Run)
             ReadRun(a);
-        else if (r == m_Description || r == m_Error)
-            m_Text.clear();
+        else if (r == m_Description)
+            StartText(nullptr);
+        else if (r == m_Error)
+            StartText(&m_Case.simulation.blocks);
     }
 
     void Text(QStringView text) override { m_Text += text; }
@@ -109,17 +372,16 @@ public:
         if (r == m_Stream) {
             const simdata::Stream& stream = m_Case.simulation.streams.back();
             if (m_Selection) Select(ObjectKind::Stream, QLatin1String("stream "), stream.id);
-            Flush(m_Case.simulation.streams.back().results, &simdata::Simulation::Packed::streams);
+            Flush(m_Case.simulation.streams.back().results, ObjectKind::Stream);
         } else if (r == m_Block) {
             const simdata::Block& block = m_Case.simulation.blocks.back();
             if (m_Selection) Select(ObjectKind::Block, QLatin1String("block "), block.id);
-            Flush(m_Case.simulation.blocks.back().results, &simdata::Simulation::Packed::blocks);
+            Flush(m_Case.simulation.blocks.back().results, ObjectKind::Block);
         } else if (r == m_Component) {
             const simdata::Component& component = m_Case.simulation.components.back();
             if (m_Selection)
                 Select(ObjectKind::Component, QLatin1String("component "), component.name);
-            Flush(m_Case.simulation.components.back().results,
-                  &simdata::Simulation::Packed::components);
+            Flush(m_Case.simulation.components.back().results, ObjectKind::Component);
         } else if (r == m_Description) {
             m_Case.simulation.runDescription = m_Text.trimmed();
         } else if (&rule == m_Error) {
@@ -254,7 +516,7 @@ private:
         const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
         if (!ascii || end == value || blank(*value) || blank(end[-1]))
             return QString::fromUtf8(value, end - value).trimmed();
-        if (!m_Packed) return QString::fromLatin1(value, end - value);
+        if (!m_PackResults) return QString::fromLatin1(value, end - value);
         if (index >= m_ValueBuffers.size()) m_ValueBuffers.resize(index + 1);
         QString& buffer = m_ValueBuffers[index];
         buffer.resize(end - value);
@@ -282,10 +544,12 @@ private:
     // An object's results gather in one reused vector and, at its end, are
     // packed (as lists of results a plant takes several times its file) or
     // move to the object in a vector of their exact size.
-    void Flush(std::vector<SimResult>& results,
-               simdata::ResultPack simdata::Simulation::Packed::*pack) {
-        if (m_Packed) {
-            ((*m_Packed).*pack).Add(m_Scratch);
+    void Flush(std::vector<SimResult>& results, simreaders::ObjectKind kind) {
+        if (m_PackResults) {
+            if (m_Packed && !m_Packer)
+                Pack(kind).Add(m_Scratch);
+            else
+                m_RunResults[size_t(kind)].Add(m_Scratch);
             m_Scratch.clear();
             m_Results = nullptr;
             return;
@@ -296,7 +560,32 @@ private:
         m_Results = nullptr;
     }
 
+    simdata::ResultPack& Pack(simreaders::ObjectKind kind) {
+        switch (kind) {
+            case simreaders::ObjectKind::Component:
+                return m_Packed->components;
+            case simreaders::ObjectKind::Stream:
+                return m_Packed->streams;
+            case simreaders::ObjectKind::Block:
+                break;
+        }
+        return m_Packed->blocks;
+    }
+
+    // A run's handler gives up where the element it adds to is not in the
+    // run, or the element is the file's own.
+    void InThisRun(bool given) const {
+        if (m_InRun && !given) throw RunNeedsTheFile();
+    }
+
+    // The text of a description (of the file) or of a block's error.
+    void StartText(const std::vector<simdata::Block>* blocks) {
+        InThisRun(blocks && !blocks->empty());
+        m_Text.clear();
+    }
+
     void ReadRun(const XmlAttributes& a) {
+        InThisRun(false);
         simdata::Simulation& sim = m_Case.simulation;
         sim.runName = Text(a, "name");
         sim.runDate = Text(a, "date");
@@ -304,7 +593,7 @@ private:
     }
 
     void AddResult(const XmlAttributes& a) {
-        if (!m_Results) return;
+        if (!m_Results) return InThisRun(false);
         // Most of a file: one pass over the attributes (XML allows no
         // attribute twice).
         SimResult& result = m_Results->emplace_back();
@@ -341,7 +630,7 @@ private:
         stream.id = Text(a, "id");
         stream.name = Text(a, "name", stream.id);
         stream.sheet = Text(a, "sheet", QStringLiteral("Main"));
-        m_StreamNames.insert(stream.id, stream.name);
+        if (!m_InRun) m_StreamNames.insert(stream.id, stream.name);
         m_Case.simulation.streams.push_back(std::move(stream));
         m_Case.streams.push_back(Here());
         m_Results = &m_Scratch;
@@ -360,7 +649,7 @@ private:
         block.type = *type;
         block.name = Text(a, "name", block.id);
         block.sheet = Text(a, "sheet", QStringLiteral("Main"));
-        if (!m_BlockNames.contains(block.id)) m_BlockNames.insert(block.id, block.name);
+        if (!m_InRun && !m_BlockNames.contains(block.id)) m_BlockNames.insert(block.id, block.name);
         m_Case.simulation.blocks.push_back(std::move(block));
         m_Case.blocks.push_back(Here());
         m_Case.ports.emplace_back();
@@ -368,6 +657,7 @@ private:
     }
 
     void AddPort(const XmlAttributes& a) {
+        InThisRun(!m_Case.simulation.blocks.empty());
         m_Case.simulation.blocks.back().ports.push_back(
             {Text(a, "stream"), qstrcmp(a.Value("direction"), "in") == 0, Text(a, "name")});
         m_Case.ports.back().push_back(Here());
@@ -391,6 +681,7 @@ private:
         simdata::SymbolPlacement symbol;
         symbol.objectId = Text(a, "block");
         symbol.sheet = m_CurrentSheet;
+        if (m_InRun && !m_SheetsGiven) ++m_LeadingSymbols;
         BlockGraphic& g = symbol.graphic;
         g.Symbol = Text(a, "symbol");
         g.X = Single(a, "x", 0);
@@ -408,6 +699,7 @@ private:
         simdata::LinePlacement line;
         line.objectId = Text(a, "stream");
         line.sheet = m_CurrentSheet;
+        if (m_InRun && !m_SheetsGiven) ++m_LeadingLines;
         line.graphic.LabelX = Single(a, "labelX", 0);
         line.graphic.LabelY = Single(a, "labelY", 0);
         m_Case.simulation.lines.push_back(std::move(line));
@@ -421,6 +713,7 @@ private:
             throw m_Walker.Fail(
                 QStringLiteral("expected both x and y on <Point>, or neither for "
                                "a point the line does not give"));
+        InThisRun(!m_Case.simulation.lines.empty());
         auto& points = m_Case.simulation.lines.back().graphic.Points;
         if (hasX)
             points.emplace_back(GraphicPoint{Single(a, "x", 0), Single(a, "y", 0)});
@@ -436,7 +729,13 @@ private:
     std::shared_ptr<simdata::Simulation::Packed> m_Packed;  // null: results stay in objects
     const ResultSelection* m_Selection;                     // null: results as the file gives them
     QString m_File;
-    std::optional<Failure> m_Faults[3];  // by simreaders::ObjectKind
+    bool m_PackResults;  // in the file's pack, or a run's results for it
+    bool m_InRun = false;
+    KindResults m_RunResults;          // of a run, or of the file's objects while m_Packer packs
+    std::unique_ptr<Packer> m_Packer;  // from the second run taken in, when results are packed
+    size_t m_RunsTaken = 0;
+    size_t m_LeadingSymbols = 0, m_LeadingLines = 0;  // of a run, before its first sheet
+    std::optional<Failure> m_Faults[3];               // by simreaders::ObjectKind
     ParsedCase m_Case;
     std::vector<SimResult>* m_Results = nullptr;  // while a component, stream or block is open
     std::vector<SimResult> m_Scratch;
@@ -499,15 +798,14 @@ ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file
     return parsed;
 }
 
-std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
-                                                      const BrantelSchema& schema,
-                                                      const BrantelModels& models, bool packResults,
-                                                      size_t runSize,
-                                                      const ResultSelection* selection) {
+std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(
+    QByteArray& data, const QString& file, const BrantelSchema& schema, const BrantelModels& models,
+    bool packResults, size_t runSize, const ResultSelection* selection, unsigned workers) {
     std::optional<ParsedCase> parsed;
     {
         SchemaWalker walker(schema, file);
         walker.SetRunSize(runSize);
+        walker.SetWorkers(workers);
         CaseBuilder builder(schema, models, walker, packResults, selection, file);
         if (!walker.WalkInPlace(data, builder)) return std::nullopt;
         parsed = builder.Finish();

@@ -56,14 +56,13 @@ ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
 // the same case as the expat one, which finds and names every fault.
 // With packResults the results are packed as each object ends
 // (simdata::Simulation::packed) instead of kept in the objects. The fast
-// pass's tree holds about runSize bytes of records at a time. With a
-// selection the results go to ParsedCase::selected instead.
-std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
-                                                      const BrantelSchema& schema,
-                                                      const BrantelModels& models,
-                                                      bool packResults = false,
-                                                      size_t runSize = SchemaWalker::kRunSize,
-                                                      const ResultSelection* selection = nullptr);
+// pass's trees hold about runSize bytes of records each, walked by that many
+// workers (0: SchemaWalker::DefaultWorkers). With a selection the results go
+// to ParsedCase::selected instead.
+std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(
+    QByteArray& data, const QString& file, const BrantelSchema& schema, const BrantelModels& models,
+    bool packResults = false, size_t runSize = SchemaWalker::kRunSize,
+    const ResultSelection* selection = nullptr, unsigned workers = 0);
 ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
                                      const BrantelSchema& schema, const BrantelModels& models,
                                      bool packResults = false);

@@ -1,5 +1,7 @@
 #include "BrantelReader.h"
 
+#include "BrantelFileRead.h"
+
 #include "common/FileKind.h"
 
 simdata::Simulation BrantelReader::Parse(const QString& path,
@@ -14,7 +16,7 @@ simdata::Simulation BrantelReader::Parse(const QString& path,
     // itself; any other is read again for expat to name its fault.
     // The fast pass packs the results as they are answered, selected and
     // converted; expat's pass leaves that to the reader's pass over the plant.
-    QByteArray data = simreaders::ReadResultsFile(path);
+    QByteArray data = brantel::ReadCaseFile(path);
     const brantel::ResultSelection selection{settings.Properties(), settings.Units()};
     auto parsed = brantel::ParseGoodBrantelCaseInPlace(data, path, schema, models, true,
                                                        brantel::SchemaWalker::kRunSize, &selection);

@@ -123,6 +123,8 @@ Place SchemaWalker::Here() const {
     place.line = Line();
     const Frame* top = m_Stack.empty() ? nullptr : &m_Stack.back();
     if (!top || !top->rule || m_Stack.size() > size_t(Place::kDepth)) {
+        // The path's text needs the positions of the frames a run lies in.
+        if (m_InRun) throw RunNeedsTheFile();
         place.deepPath = Path();
         return place;
     }

@@ -13,6 +13,8 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -65,6 +67,10 @@ struct Place {
     QString Path() const;
 };
 
+// Raised where a run of records walked on its own meets what only the walk
+// of the whole file knows: the fast pass then leaves the file to expat.
+struct RunNeedsTheFile {};
+
 class SchemaWalker {
 public:
     class Handler {
@@ -75,6 +81,23 @@ public:
         // Text of an element the schema lets hold text.
         virtual void Text(QStringView text) = 0;
         virtual void End(const BrantelSchema::Element& rule) = 0;
+
+        // The fast pass walks runs of records on other threads, each with a
+        // handler of its own that ForRun makes (on the walk's thread, before
+        // they start) around that thread's walker. TakeGathered takes out
+        // what it made of its run, and TakeRun takes that in on the file's
+        // handler, in the order of the file; fix puts a place of the run
+        // where it stands in the file. Without ForRun, a file with runs is
+        // left to expat.
+        struct Gathered {
+            virtual ~Gathered() = default;
+        };
+        using PlaceFix = std::function<void(Place&)>;
+        virtual std::unique_ptr<Handler> ForRun(SchemaWalker&) const { return nullptr; }
+        virtual std::unique_ptr<Gathered> TakeGathered() { return nullptr; }
+        virtual void TakeRun(Gathered&, const PlaceFix&) {}
+        // Every run taken in: what TakeRun left to finish elsewhere is done.
+        virtual void TakenAll() {}
     };
 
     SchemaWalker(const BrantelSchema& schema, QString file);
@@ -89,10 +112,18 @@ public:
     // the schema, a document type, an entity, a comment or instruction it
     // does not check, another encoding. Walk then finds the fault itself.
     bool WalkInPlace(QByteArray& data, Handler& handler);
-    // The fast pass's tree holds one run of records of about this many
-    // bytes at a time (tests make runs small to put boundaries everywhere).
-    static constexpr size_t kRunSize = 256 * 1024;
+    // Each thread of the fast pass holds the tree of one run of records of
+    // about this many bytes at a time, few enough that an import's peak
+    // stays where it was (tests make runs small to put boundaries everywhere).
+    static constexpr size_t kRunSize = 128 * 1024;
     void SetRunSize(size_t bytes) { m_RunSize = std::max<size_t>(bytes, 1); }
+    // Threads that walk runs of records beside the walk of the file (a file
+    // of one run walks it here); 0: as many as DefaultWorkers.
+    void SetWorkers(unsigned count) { m_Workers = count; }
+    static unsigned DefaultWorkers();
+    // The fast pass's walks of runs, in its own source.
+    struct InPlace;
+    friend struct InPlace;
 
     // The element being started or ended: its start tag's line and its
     // path, e.g. "BrantelCase/Streams/Stream[3]/Result[2]". Elements that
@@ -143,6 +174,11 @@ private:
     int m_LineNumber = 1;
     bool m_CarriageReturns = false;  // any \r in the file: the slower count
     size_t m_RunSize = kRunSize;
+    unsigned m_Workers = 0;
+    // Walking one run of records on a worker: the stack starts with the
+    // frames the run lies in, whose positions only the walk of the file
+    // knows.
+    bool m_InRun = false;
 };
 
 }  // namespace brantel

@@ -3,6 +3,8 @@
 #include "PlantGenerator.h"
 #include "brantel/BrantelParser.h"
 #include "brantel/BrantelWriter.h"
+#include "common/PropertySelection.h"
+#include "common/UnitTable.h"
 
 #include <gtest/gtest.h>
 
@@ -100,12 +102,13 @@ QString WithExpat(const QByteArray& data) {
 // expat walker makes of the file.
 // runSize: about how many bytes of records the fast pass parses at a time
 // (1: every record alone, so that every record end is a boundary).
+// workers: the threads that walk the runs (0: as many as the machine gives).
 bool FastPassAgrees(const QByteArray& data, const char* what,
-                    size_t runSize = brantel::SchemaWalker::kRunSize) {
+                    size_t runSize = brantel::SchemaWalker::kRunSize, unsigned workers = 0) {
     QByteArray text = data;
     const std::optional<brantel::ParsedCase> fast = brantel::ParseGoodBrantelCaseInPlace(
         text, QStringLiteral("case.bxml"), brantel::BrantelSchema::BuiltIn(), Models(), false,
-        runSize);
+        runSize, nullptr, workers);
     if (!fast) return false;
     const QString expat = WithExpat(data);
     EXPECT_EQ(Describe(*fast).toStdString(), expat.toStdString()) << what;
@@ -537,8 +540,146 @@ TEST(BrantelFastPassTest, AFaultInAnyRunLeavesTheFileToExpat) {
     for (const auto& [data, what] : cases) {
         ASSERT_TRUE(WithExpat(data).startsWith(QLatin1String("FAILURE"))) << what;
         for (const size_t runSize : {size_t(1), size_t(2000), brantel::SchemaWalker::kRunSize})
-            EXPECT_FALSE(FastPassAgrees(data, what, runSize)) << what << ", runs of " << runSize;
+            for (const unsigned workers : {1u, 2u, 3u})
+                EXPECT_FALSE(FastPassAgrees(data, what, runSize, workers))
+                    << what << ", runs of " << runSize << ", " << workers << " workers";
     }
     for (const size_t runSize : {size_t(1), size_t(2000), brantel::SchemaWalker::kRunSize})
-        EXPECT_TRUE(FastPassAgrees(good, "good", runSize)) << runSize;
+        for (const unsigned workers : {1u, 2u, 3u})
+            EXPECT_TRUE(FastPassAgrees(good, "good", runSize, workers))
+                << runSize << ", " << workers << " workers";
+}
+
+namespace {
+
+QString Shown(const QString& text) {
+    return text.isNull() ? QStringLiteral("<null>") : text;
+}
+
+// What the fast pass makes of data with results selected and converted as
+// the reader asks: the case, each object's answers as packed, and the first
+// value the units could not convert.
+QString SelectedAnswers(const QByteArray& data, const brantel::ResultSelection& selection,
+                        size_t runSize, unsigned workers) {
+    QByteArray text = data;
+    const std::optional<brantel::ParsedCase> fast = brantel::ParseGoodBrantelCaseInPlace(
+        text, QStringLiteral("case.bxml"), brantel::BrantelSchema::BuiltIn(), Models(), true,
+        runSize, &selection, workers);
+    if (!fast) return QStringLiteral("declined");
+    QString answers = Describe(*fast);
+    QTextStream out(&answers);
+    EXPECT_TRUE(fast->selected);
+    if (!fast->selected) return answers;
+    const auto dump = [&out](const char* kind, const simdata::ResultPack& pack) {
+        for (size_t i = 0; i < pack.ObjectCount(); ++i) {
+            out << kind << ' ' << i << '\n';
+            for (const SimResult& r : pack.Results(i))
+                out << ' ' << Shown(r.Name) << '|' << Shown(r.Value) << '|' << Shown(r.Unit) << '|'
+                    << Shown(r.ComponentID) << '\n';
+        }
+    };
+    dump("C", fast->selected->components);
+    dump("S", fast->selected->streams);
+    dump("B", fast->selected->blocks);
+    out << "fault " << (fast->conversionFault ? fast->conversionFault->Description() : QString());
+    return answers;
+}
+
+// The value of the which-th result of that unit (from 1; -1: the last)
+// replaced by text.
+QByteArray WithValue(QByteArray data, const char* unit, int which, const char* text) {
+    const QByteArray key = QByteArray("unit=\"") + unit + '"';
+    qsizetype at = which < 0 ? data.lastIndexOf(key) : data.indexOf(key);
+    for (int k = 1; k < which && at >= 0; ++k) at = data.indexOf(key, at + 1);
+    if (at < 0) return data;
+    const qsizetype value = data.lastIndexOf("value=\"", at) + 7;
+    return data.replace(value, data.indexOf('"', value) - value, text);
+}
+
+}  // namespace
+
+// Runs walked on one, two or three threads, in runs of any size, answer
+// what one run walked where it is taken answers: the same objects, places
+// and results, selected and converted, and the same first value that
+// cannot be converted, wherever it stands (the first, a middle or the last
+// run; the first in the file wins).
+TEST(BrantelFastPassTest, AnyNumberOfWorkersAnswersAsOneRunWalkedHere) {
+    const auto units = simreaders::UnitTable::Parse(
+        QStringLiteral("K = C 1 -273.15\nkPa = bar 0.01\nkmol/h = mol/s 0.2777777777777778\n"
+                       "kW = W 1e10\n"),
+        QStringLiteral("units.txt"));
+    const auto properties = simreaders::PropertySelection::Parse(
+        QStringLiteral("[Stream]\nTEMP = T\nPRES\nCOMPFLOW = F\n*\n[Block]\nDUTY\nPDROP = DP\n"),
+        QStringLiteral("properties.txt"));
+    const brantel::ResultSelection selection{properties, units};
+    const simreaders::UnitTable noUnits;
+    const simreaders::PropertySelection everything;
+    const brantel::ResultSelection asGiven{everything, noUnits};
+    for (const std::uint64_t seed : {21u, 22u}) {
+        const QByteArray good = Plant(700, 220, seed);
+        // Within the numbers as written, beyond them once converted.
+        const char* const beyond = "1e300";
+        const std::pair<QByteArray, const char*> files[] = {
+            {good, "good"},
+            {WithValue(good, "kW", -1, beyond), "a value in the last run"},
+            {WithValue(WithValue(good, "kW", -1, beyond), "kW", 300, beyond),
+             "values in a middle run and the last"},
+            {WithValue(WithValue(good, "kW", 2, beyond), "kW", 300, beyond),
+             "values in the first run and a middle one"},
+            {WithValue(WithValue(good, "kW", 500, beyond), "kW", 200, beyond),
+             "values in two middle runs"}};
+        for (const auto& [data, what] : files)
+            for (const brantel::ResultSelection* asked : {&selection, &asGiven}) {
+                // Larger than the file: one run, walked where it is taken.
+                const QString one = SelectedAnswers(data, *asked, size_t(1) << 40, 1);
+                ASSERT_NE(one, QStringLiteral("declined")) << what;
+                // Only the unit conversions find the damage.
+                EXPECT_EQ(one.endsWith(QLatin1String("fault ")), data == good || asked == &asGiven)
+                    << what;
+                for (const size_t runSize :
+                     {size_t(1), size_t(5000), brantel::SchemaWalker::kRunSize})
+                    for (const unsigned workers : {1u, 2u, 3u})
+                        EXPECT_EQ(SelectedAnswers(data, *asked, runSize, workers).toStdString(),
+                                  one.toStdString())
+                            << what << ", seed " << seed << ", runs of " << runSize << ", "
+                            << workers << " workers";
+            }
+    }
+}
+
+namespace {
+
+// Each sheet's symbols moved among its lines, one after each line, so that
+// runs of lines hold symbols too.
+QByteArray SymbolsAmongLines(const QByteArray& data) {
+    const QList<QByteArray> lines = data.split('\n');
+    QList<QByteArray> out, symbols;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QByteArray tag = lines[i].trimmed();
+        if (tag.startsWith("<Sheet ")) {
+            for (qsizetype j = i + 1; j < lines.size() && lines[j].trimmed() != "</Sheet>"; ++j)
+                if (lines[j].trimmed().startsWith("<Symbol ")) symbols << lines[j];
+        }
+        if (tag.startsWith("<Symbol ")) continue;
+        if (tag == "</Sheet>") {
+            out << symbols;
+            symbols.clear();
+        }
+        out << lines[i];
+        if (tag == "</Line>" && !symbols.isEmpty()) out << symbols.takeFirst();
+    }
+    return out.join('\n');
+}
+
+}  // namespace
+
+// A run of lines holds symbols as well: they are on the sheet the run lies
+// in, as those before it.
+TEST(BrantelFastPassTest, SymbolsInRunsOfLinesAreOnTheirSheet) {
+    const QByteArray data = SymbolsAmongLines(Plant(300, 120, 23));
+    ASSERT_FALSE(WithExpat(data).startsWith(QLatin1String("FAILURE")));
+    for (const size_t runSize : {size_t(1), size_t(3000)})
+        for (const unsigned workers : {1u, 2u, 3u})
+            EXPECT_TRUE(FastPassAgrees(data, "symbols among lines", runSize, workers))
+                << runSize << ", " << workers << " workers";
 }
