@@ -17,10 +17,10 @@ namespace {
 constexpr qsizetype kThreadFrom = qsizetype(1) << 20;
 // Characters handed on before the thread is woken: one wake for many
 // texts rather than one each.
-constexpr qsizetype kWakeFrom = qsizetype(1) << 16;
-// Characters that may wait to be stored (a mebibyte of UTF-16) before the
+constexpr qsizetype kWakeFrom = qsizetype(1) << 15;
+// Characters that may wait to be stored (256 KiB of UTF-16) before the
 // run waits, so that memory does not grow with the document.
-constexpr qsizetype kMostWaiting = qsizetype(1) << 19;
+constexpr qsizetype kMostWaiting = qsizetype(1) << 17;
 
 }  // namespace
 

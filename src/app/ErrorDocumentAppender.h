@@ -9,7 +9,7 @@
 // The text of an error document and its count of KelvoError elements, as
 // the texts appended make them. A large run's texts are stored (narrowed,
 // compressed, counted) by a thread of the document's own, so the run does
-// not wait for them: it hands each text on, waits only when about a
+// not wait for them: it hands each text on, waits only when a quarter
 // mebibyte of text is still to be stored, and every read waits until all
 // of it is. A small document never starts the thread.
 class ErrorDocumentAppender {
