@@ -70,8 +70,7 @@ void TransferObjects(RunSession& session, qint32 nCaseID, const QString& strSimu
             QString type;
             SimObjectResults object = ReadObject(reader, entry, type, errors);
             std::vector<AttributeRow> rows = rowBuilder.Rows(std::move(object.Results), name);
-            session.SetStatusMessage(QLatin1String("Transferring ") % name %
-                                     QLatin1String("..."));
+            session.SetStatusMessage(QLatin1String("Transferring ") % name % QLatin1String("..."));
             qint32 oid = -1;
             if (!newSimCase) {
                 if (const DbObjectPtr* found = existing->Find(name)) oid = (*found)->OID();
