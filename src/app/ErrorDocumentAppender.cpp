@@ -65,11 +65,14 @@ struct ErrorDocumentAppender::State {
             const qsizetype taken = queued;
             queued = 0;
             guard.unlock();
+            // As in place, a text that fails is lost alone.
             std::exception_ptr failed;
-            try {
-                for (const QString& piece : batch) Store(piece);
-            } catch (...) {
-                failed = std::current_exception();
+            for (const QString& piece : batch) {
+                try {
+                    Store(piece);
+                } catch (...) {
+                    if (!failed) failed = std::current_exception();
+                }
             }
             batch.clear();  // the texts are freed outside the lock
             guard.lock();
