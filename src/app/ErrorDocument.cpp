@@ -93,7 +93,6 @@ int ErrorDocument::CountErrorElements(QStringView text) {
 
 void ErrorDocument::AddXMLErrorText(const QString& strXML) {
     m_Text.Append(strXML);
-    m_ErrorCount += CountErrorElements(strXML);
 }
 
 QString ErrorDocument::OpeningText() {

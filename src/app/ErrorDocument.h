@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ErrorDocumentAppender.h"
 #include "app/ErrorDocumentText.h"
 
 #include <QChar>
@@ -52,29 +53,21 @@ public:
     QString Text() const { return m_Text.ToString(); }
     // ErrorXML as it stands, for a report to carry on; the document is left
     // empty ("") but keeps its count.
-    ErrorReportText TakeText() {
-        ErrorReportText text(std::move(m_Text));
-        m_Text.Clear();
-        return text;
-    }
+    ErrorReportText TakeText() { return ErrorReportText(m_Text.Take()); }
 
     // Starts a new document, dropping whatever was collected before.
     void Start() {
         m_Text.Clear();
         m_Text.Append(OpeningText());
-        m_ErrorCount = 0;
     }
     void Close() { m_Text.Append(ClosingText()); }
     // Back to "" once the report has been handed on.
-    void Reset() {
-        m_Text.Clear();
-        m_ErrorCount = 0;
-    }
+    void Reset() { m_Text.Clear(); }
 
     void AddXMLErrorText(const QString& strXML);
 
     // KelvoError elements among the records added since Start.
-    int ErrorCount() const { return m_ErrorCount; }
+    int ErrorCount() const { return m_Text.ErrorCount(); }
     // KelvoError elements of a text (a "<" starts a tag in well-formed XML).
     static int CountErrorElements(QStringView text);
 
@@ -93,6 +86,5 @@ public:
 
 private:
     Flavour m_Flavour;
-    ErrorDocumentText m_Text;  // a large run's replies take tens of megabytes
-    int m_ErrorCount = 0;
+    ErrorDocumentAppender m_Text;  // a large run's replies take tens of megabytes
 };

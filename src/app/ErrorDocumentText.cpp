@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -44,27 +45,41 @@ void ErrorDocumentText::Clear() {
     m_Chars = 0;
 }
 
+void ErrorDocumentText::FreeBytes::operator()(char* bytes) const {
+    std::free(bytes);
+}
+
 ErrorDocumentText::Block& ErrorDocumentText::RoomyBlock() {
     if (m_Blocks.empty() || m_Blocks.back().used == m_Blocks.back().size) {
-        if (!m_Blocks.empty() && m_Blocks.back().size == kLargestBlock) Compress(m_Blocks.back());
+        std::unique_ptr<char[]> spare;
+        if (!m_Blocks.empty() && m_Blocks.back().size == kLargestBlock)
+            spare = Compress(m_Blocks.back());
         const size_t next =
             m_Blocks.empty() ? kFirstBlock : std::min(m_Blocks.back().size * 2, kLargestBlock);
-        m_Blocks.push_back({std::make_unique_for_overwrite<char[]>(next), nullptr, 0, next, 0});
+        if (!spare) spare = std::make_unique_for_overwrite<char[]>(next);
+        m_Blocks.push_back({std::move(spare), nullptr, 0, next, 0});
     }
     return m_Blocks.back();
 }
 
 // LZ4 rather than zlib: a large import appends tens of mebibytes of replies,
-// and zlib's fastest level cost it several percent of its time.
-void ErrorDocumentText::Compress(Block& full) {
+// and zlib's fastest level cost it several percent of its time. The packed
+// bytes are written where they stay, the room left over handed back: no
+// mebibyte is freed and taken again for each block, which a thread's own
+// heap would keep.
+std::unique_ptr<char[]> ErrorDocumentText::Compress(Block& full) {
     const int bound = LZ4_compressBound(int(full.used));
-    auto packed = std::make_unique_for_overwrite<char[]>(size_t(bound));
+    std::unique_ptr<char, FreeBytes> packed(static_cast<char*>(std::malloc(size_t(bound))));
+    if (!packed) return nullptr;  // kept as it is
     const int size = LZ4_compress_default(full.bytes.get(), packed.get(), int(full.used), bound);
-    if (size <= 0) return;  // kept as it is
-    full.compressed = std::make_unique_for_overwrite<char[]>(size_t(size));
-    std::memcpy(full.compressed.get(), packed.get(), size_t(size));
+    if (size <= 0) return nullptr;
+    if (char* fitted = static_cast<char*>(std::realloc(packed.get(), size_t(size)))) {
+        (void)packed.release();
+        packed.reset(fitted);
+    }
+    full.compressed = std::move(packed);
     full.compressedSize = size_t(size);
-    full.bytes.reset();
+    return std::move(full.bytes);
 }
 
 void ErrorDocumentText::Write(const char* bytes, size_t size) {

@@ -32,9 +32,12 @@ private:
         qsizetype chars;
         bool wide;  // two bytes a character
     };
+    struct FreeBytes {
+        void operator()(char* bytes) const;
+    };
     struct Block {
         std::unique_ptr<char[]> bytes;  // null once compressed
-        std::unique_ptr<char[]> compressed;
+        std::unique_ptr<char, FreeBytes> compressed;
         size_t compressedSize = 0;
         size_t size = 0;
         size_t used = 0;
@@ -46,9 +49,10 @@ private:
     };
 
     // The last block, a new one when it is full (a full largest block is
-    // compressed first).
+    // compressed first, and its bytes hold the next one).
     Block& RoomyBlock();
-    static void Compress(Block& full);
+    // The block's bytes, once they are kept compressed; null otherwise.
+    static std::unique_ptr<char[]> Compress(Block& full);
     void Write(const char* bytes, size_t size);
     // Latin-1 characters, one byte each.
     void WriteNarrow(const char16_t* units, size_t size);

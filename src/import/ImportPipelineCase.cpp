@@ -60,11 +60,14 @@ SimCasePtr UpdateSimulationCase(RunSession& session, SimCaseSet* cases, qint32 n
     // A case the workspace did not save is no active case, new or existing:
     // its members in memory would not be the workspace's.
     if (!SaveAssociations(session, oid, strName, caseOids) || oid == -1) return nullptr;
-    SimCasePtr simCase;
     if (nSimCaseID == -1) {
-        simCase = DbConnection::MakeSimCase(oid, strName, caseOids);
+        // Made with every member already.
+        SimCasePtr simCase = DbConnection::MakeSimCase(oid, strName, caseOids);
         if (cases) cases->Add(simCase, strName);
-    } else if (cases) {
+        return simCase;
+    }
+    SimCasePtr simCase;
+    if (cases) {
         if (const SimCasePtr* found = cases->Find(strName)) simCase = *found;
     }
     if (!simCase) return nullptr;

@@ -8,6 +8,8 @@
 #include "import/ImportPipelineWrite.h"
 #include "transfer/WorkspaceObjectSets.h"
 
+#include <QStringBuilder>
+
 namespace ImportPipeline {
 
 namespace {
@@ -63,12 +65,12 @@ void TransferObjects(RunSession& session, qint32 nCaseID, const QString& strSimu
         try {
             const Entry& entry = ids.Item(i);
             const QString name = entry.DisplayName;
-            session.SetStatusMessage(QStringLiteral("Retrieving ") + name + QStringLiteral("..."));
+            // Each status text made in one piece: two for every object.
+            session.SetStatusMessage(QLatin1String("Retrieving ") % name % QLatin1String("..."));
             QString type;
             SimObjectResults object = ReadObject(reader, entry, type, errors);
             std::vector<AttributeRow> rows = rowBuilder.Rows(std::move(object.Results), name);
-            session.SetStatusMessage(QStringLiteral("Transferring ") + name +
-                                     QStringLiteral("..."));
+            session.SetStatusMessage(QLatin1String("Transferring ") % name % QLatin1String("..."));
             qint32 oid = -1;
             if (!newSimCase) {
                 if (const DbObjectPtr* found = existing->Find(name)) oid = (*found)->OID();

@@ -91,10 +91,15 @@ qint32 WriteObject(RunSession& session, qint32 nOID, const QString& strSimulator
         failureText = QString::fromUtf8(failure.what());
     }
     try {
-        session.FormatXMLError(reply, failureText, QStringLiteral("WriteView"),
-                               QString::number(oid),
-                               strName.isEmpty() ? QStringLiteral("Global") : strName,
-                               QStringLiteral("Failed to transfer object results"));
+        // The server's own record goes in as it is; the texts of a record
+        // of our own are made only when there is none.
+        if (!reply.isEmpty())
+            session.AddXMLErrorText(reply);
+        else
+            session.FormatXMLError(QString(), failureText, QStringLiteral("WriteView"),
+                                   QString::number(oid),
+                                   strName.isEmpty() ? QStringLiteral("Global") : strName,
+                                   QStringLiteral("Failed to transfer object results"));
     } catch (const std::exception&) {
     }
 

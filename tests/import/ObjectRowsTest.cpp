@@ -6,6 +6,7 @@
 #include "PlantFormats.h"
 #include "PlantGenerator.h"
 
+#include "app/ErrorDocument.h"
 #include "external/ReaderRegistry.h"
 #include "external/WorkspaceRecords.h"
 #include "import/ImportPipelineAttributes.h"
@@ -352,6 +353,74 @@ TEST_F(GeneratedPlantRows, EachFormatGivesTheSameWritesAndTraceAsTheAttributeLis
         EXPECT_TRUE(rowTrace == listTrace) << format.name;
         fileReader->CloseResults();
     }
+}
+
+// Thousands of writes, replies and failures of objects with long names in
+// many scripts: the error document holds each server's reply as it came and
+// each failure's record as FormatXMLError builds it, in order, and counts
+// every KelvoError, through the mebibytes where its thread takes over.
+class ImportErrorRecords : public ImportFixture {};
+
+TEST_F(ImportErrorRecords, EachWriteLeavesItsReplyOrItsRecord) {
+    static const QString kPieces[] = {
+        QStringLiteral("Str\u00f6m"),   QStringLiteral("-"),          QStringLiteral("&"),
+        QStringLiteral("\""),           QStringLiteral("<"),          QStringLiteral("'"),
+        QStringLiteral("\u6d41\u91cf"), QStringLiteral("\U0001F600"), QStringLiteral("B12"),
+    };
+    std::mt19937 random(1313);
+    std::uniform_int_distribution<int> piece(0, int(std::size(kPieces)) - 1), length(1, 220);
+    struct Object {
+        QString name;
+        qint32 oid;
+        bool fails;
+    };
+    std::vector<Object> objects;
+    for (int i = 0; i < 6000; ++i) {
+        QString name = QString::number(i) + QLatin1Char(' ');
+        for (int n = length(random); n > 0; --n) name += kPieces[piece(random)];
+        const qint32 oid = i % 3 == 0 ? qint32(5000 + i) : -1;
+        const bool fails = random() % 5 < 2;
+        if (fails) ws.failWriteNames.insert(oid == -1 ? name : QStringLiteral("#%1").arg(oid));
+        objects.push_back({name, oid, fails});
+    }
+
+    ::ErrorDocument& doc = main->ErrorXML();
+    doc.Start();
+    for (const Object& object : objects) {
+        std::vector<AttributeRow> rows{{QStringLiteral("T"), QStringLiteral("1.5"), QString()},
+                                       {QStringLiteral("RefName"), object.name, QString()}};
+        ImportPipeline::WriteObjectRows(session, object.oid, QStringLiteral("Brantel"),
+                                        QStringLiteral("Stream"), QStringLiteral("Material"), 7,
+                                        std::move(rows), object.name);
+    }
+    doc.Close();
+
+    const ::ErrorDocument plain;
+    QString expected = ::ErrorDocument::OpeningText();
+    int errors = 0;
+    ASSERT_EQ(ws.writes.size(), objects.size());
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const Object& object = objects[i];
+        if (object.fails) {
+            const QString key =
+                object.oid == -1 ? object.name : QStringLiteral("#%1").arg(object.oid);
+            const QString record =
+                plain.BuildRecord(QStringLiteral("disk full while writing ") + key,
+                                  QStringLiteral("WriteView"), QString::number(object.oid),
+                                  object.name, QStringLiteral("Failed to transfer object results"));
+            expected += record;
+            errors += ::ErrorDocument::CountErrorElements(record);
+        } else {
+            expected +=
+                QStringLiteral("<WriteView OID=\"%1\" Name=\"x\"/>").arg(ws.writes[i].oidAnswered);
+        }
+    }
+    expected += ::ErrorDocument::ClosingText();
+    ASSERT_GT(expected.size(), 2 << 20);  // the document's thread takes part
+    EXPECT_EQ(doc.ErrorCount(), errors);
+    ASSERT_TRUE(doc.Text() == expected);
+    EXPECT_TRUE(doc.TakeText().ToString() == expected);
+    EXPECT_EQ(doc.ErrorCount(), errors);
 }
 
 }  // namespace
