@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/ResultPack.h"
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <vector>
+
+// The results a worker reads from its piece of a Corvane file, kept as a
+// ResultPack keeps them until they are appended, in file order, to the
+// file's own pack. Its texts are not looked up: each is kept as the parser
+// first hands it over and interned once when appended.
+class CorvanePieceResults {
+public:
+    CorvanePieceResults() : m_Texts{QString()} {}
+
+    // The same calls as simdata::ResultPack's for a parser that packs as it
+    // reads.
+    std::uint32_t TextIndex(const QString& text) {
+        if (text.isNull()) return 0;
+        m_Texts.push_back(text);
+        return std::uint32_t(m_Texts.size() - 1);
+    }
+    void AddResult(std::uint32_t name, std::uint32_t unit, std::uint32_t component,
+                   QStringView value);
+    void EndObject() { m_Ends.push_back(m_Items.size()); }
+    size_t ObjectCount() const { return m_Ends.size(); }
+    size_t ResultCount() const { return m_Items.size(); }
+
+    // Adds every object to into, in order; this is left empty.
+    void AppendTo(simdata::ResultPack& into);
+
+private:
+    static constexpr std::uint32_t kNull = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kWide = 0x80000000u;
+    struct Item {
+        std::uint32_t name, unit, component;
+        std::uint32_t valueSize;  // characters, with kWide; kNull for a null value
+    };
+    std::vector<Item> m_Items;
+    std::vector<size_t> m_Ends;  // of each object, in m_Items
+    std::vector<char> m_Values;  // one byte a character, two for kWide values
+    QList<QString> m_Texts;      // 0 is the null text
+};
