@@ -24,6 +24,10 @@
 #include <type_traits>
 #include <unordered_set>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 constexpr int kMaxObjects = 1000000;
 
@@ -1134,6 +1138,11 @@ CorvaneReading ReadCorvaneSelected(const QByteArray& bytes, const QString& fileN
         }
         first.reset();
     }
+#ifdef __GLIBC__
+    // What the workers freed stays in their heaps, which this thread's later
+    // allocations do not use: given back, it is not held through the import.
+    malloc_trim(0);
+#endif
     if (!whole) {
         joiner.Stop();
         if (locations) *locations = CorvaneLocations();

@@ -6,8 +6,33 @@
 #include <QString>
 #include <QStringView>
 
+#include <sys/mman.h>
+
 #include <cstdint>
+#include <new>
 #include <vector>
+
+// Memory taken from the system and given back to it when freed: a worker's
+// buffers, freed on another thread, would otherwise stay in the worker's
+// heap, which that thread's later allocations do not use.
+template <class T>
+struct PageAllocator {
+    using value_type = T;
+    PageAllocator() = default;
+    template <class U>
+    PageAllocator(const PageAllocator<U>&) {}
+    T* allocate(size_t n) {
+        void* at = ::mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED) throw std::bad_alloc();
+        return static_cast<T*>(at);
+    }
+    void deallocate(T* at, size_t n) { ::munmap(at, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PageAllocator<U>&) const {
+        return true;
+    }
+};
 
 // The results a worker reads from its piece of a Corvane file, kept as a
 // ResultPack keeps them until they are appended, in file order, to the
@@ -15,7 +40,13 @@
 // first hands it over and interned once when appended.
 class CorvanePieceResults {
 public:
-    CorvanePieceResults() : m_Texts{QString()} {}
+    // Room for a piece's worth from the start: each step of growth is a
+    // call to the system.
+    CorvanePieceResults() : m_Texts{QString()} {
+        m_Items.reserve(size_t(1) << 12);
+        m_Ends.reserve(size_t(1) << 9);
+        m_Values.reserve(size_t(1) << 15);
+    }
 
     // The same calls as simdata::ResultPack's for a parser that packs as it
     // reads.
@@ -40,8 +71,8 @@ private:
         std::uint32_t name, unit, component;
         std::uint32_t valueSize;  // characters, with kWide; kNull for a null value
     };
-    std::vector<Item> m_Items;
-    std::vector<size_t> m_Ends;  // of each object, in m_Items
-    std::vector<char> m_Values;  // one byte a character, two for kWide values
-    QList<QString> m_Texts;      // 0 is the null text
+    std::vector<Item, PageAllocator<Item>> m_Items;
+    std::vector<size_t, PageAllocator<size_t>> m_Ends;  // of each object, in m_Items
+    std::vector<char, PageAllocator<char>> m_Values;    // one byte a character, two for kWide
+    QList<QString> m_Texts;                             // 0 is the null text
 };
