@@ -34,10 +34,9 @@ struct PageAllocator {
     }
 };
 
-// The results a worker reads from its piece of a Corvane file, kept as a
-// ResultPack keeps them until they are appended, in file order, to the
-// file's own pack. Its texts are not looked up: each is kept as the parser
-// first hands it over and interned once when appended.
+// The results a worker reads from its piece of a Corvane file, kept until
+// they are appended, in file order, to the file's own pack. Its texts are not looked up: each is
+// kept as the parser first hands it over and interned once when appended.
 class CorvanePieceResults {
 public:
     // Room for a piece's worth from the start: each step of growth is a
@@ -66,13 +65,13 @@ public:
 
 private:
     static constexpr std::uint32_t kNull = 0xFFFFFFFFu;
-    static constexpr std::uint32_t kWide = 0x80000000u;
     struct Item {
         std::uint32_t name, unit, component;
-        std::uint32_t valueSize;  // characters, with kWide; kNull for a null value
+        std::uint32_t valueSize;  // characters; kNull for a null value
     };
     std::vector<Item, PageAllocator<Item>> m_Items;
     std::vector<size_t, PageAllocator<size_t>> m_Ends;  // of each object, in m_Items
-    std::vector<char, PageAllocator<char>> m_Values;    // one byte a character, two for kWide
-    QList<QString> m_Texts;                             // 0 is the null text
+    // As AddResult takes them: handed back without being widened again.
+    std::vector<char16_t, PageAllocator<char16_t>> m_Values;
+    QList<QString> m_Texts;  // 0 is the null text
 };
