@@ -4,6 +4,7 @@
 #include "InputFailure.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -88,7 +89,10 @@ simdata::Simulation CorvaneReader::Parse(const QString& path,
                                      ? CorvaneSchema::Builtin()
                                      : CorvaneSchema::Load(settings.SchemaFile());
     m_Kind = CorvaneKindOf(path);
-    if (m_Kind == CorvaneFileKind::Run) ReadGraphicsAhead(CorvaneGraphics::GraphicsPathFor(path));
+    // A small file is parsed sooner than a thread starts.
+    constexpr qint64 kReadAheadFrom = qint64(1) << 20;
+    if (m_Kind == CorvaneFileKind::Run && QFileInfo(path).size() >= kReadAheadFrom)
+        ReadGraphicsAhead(CorvaneGraphics::GraphicsPathFor(path));
     const QByteArray data = simreaders::ReadResultsFile(path);
     m_Where = CorvaneLocations();
     CorvaneReading reading = ReadCorvaneSelected(data, path, m_Kind, models, schema,

@@ -311,9 +311,9 @@ TEST(CorvaneReader, AGraphicsFaultNamesTheGraphicsFileAndLine) {
     }
 }
 
-// The graphics file is read while the run file is parsed; what OpenGraphics
-// answers is still the file as it is when it is called: written, made or
-// removed in between, it is read again.
+// The graphics file of a large run is read while the run file is parsed;
+// what OpenGraphics answers is still the file as it is when it is called:
+// written, made or removed in between, it is read again.
 TEST(CorvaneReader, GraphicsAreThoseOfTheFileWhenOpened) {
     const QByteArray drum = "KELVOGFX 1\nSHEET Main\nSYMBOL V-100 DRUM3 0.5 0.25 1 0 0 0 0\nEND\n";
     const QByteArray moved = "KELVOGFX 1\nSHEET Main\nSYMBOL V-100 DRUM3 0.75 0.5 1 0 0 0 0\nEND\n";
@@ -333,8 +333,11 @@ TEST(CorvaneReader, GraphicsAreThoseOfTheFileWhenOpened) {
     for (const auto& c : cases) {
         TempDir dir;
         const QString run = DemoWithGraphics(dir, c.before);
-        // A display name that is not the id: graphics are named from the run.
-        WriteFile(run, ReadFile(run).replace("name V-100\n", "name Drum one\n"));
+        // A display name that is not the id: graphics are named from the run,
+        // which is large enough (with comments) to have them read ahead.
+        QByteArray text = ReadFile(run).replace("name V-100\n", "name Drum one\n");
+        while (text.size() < (1 << 20)) text += "# " + QByteArray(1000, 'x') + "\n";
+        WriteFile(run, text);
         auto reader = OpenDemo(run);
         // Time for the reading ahead to be done with the first file.
         QThread::msleep(50);
