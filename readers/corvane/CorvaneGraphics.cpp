@@ -91,12 +91,6 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
     }
     std::unique_ptr<KgrFile, decltype(m_Api->close)> owner(file, m_Api->close);
 
-    QHash<QString, QString> blockNames, streamNames;
-    blockNames.reserve(qsizetype(sim.blocks.size()));
-    streamNames.reserve(qsizetype(sim.streams.size()));
-    for (const auto& block : sim.blocks) blockNames.insert(block.id, block.name);
-    for (const auto& stream : sim.streams) streamNames.insert(stream.id, stream.name);
-
     size_t symbolCount = 0, lineCount = 0;
     const int sheetCount = m_Api->sheetCount(file);
     for (int s = 0; s < sheetCount; ++s) {
@@ -120,7 +114,7 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
             simdata::SymbolPlacement placement;
             placement.objectId = QString::fromUtf8(symbol.object);
             placement.sheet = sheet;
-            placement.graphic.Name = blockNames.value(placement.objectId, placement.objectId);
+            placement.graphic.Name = placement.objectId;
             placement.graphic.Symbol = QString::fromUtf8(symbol.symbol);
             placement.graphic.X = symbol.x;
             placement.graphic.Y = symbol.y;
@@ -140,7 +134,7 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
             simdata::LinePlacement placement;
             placement.objectId = QString::fromUtf8(line.object);
             placement.sheet = sheet;
-            placement.graphic.Name = streamNames.value(placement.objectId, placement.objectId);
+            placement.graphic.Name = placement.objectId;
             placement.graphic.LabelX = line.label_x;
             placement.graphic.LabelY = line.label_y;
             placement.graphic.Points.reserve(size_t(std::max(0, line.point_count)));
@@ -156,6 +150,19 @@ qint16 CorvaneGraphics::Read(const QString& graphicsPath, simdata::Simulation& s
                 where->lines.push_back(m_Api->lineLine ? m_Api->lineLine(file, sheetName, i) : 0);
         }
     }
+    NameGraphics(sim, sim);
     message.clear();
     return ResultsReader::kGraphicsReady;
+}
+
+void CorvaneGraphics::NameGraphics(simdata::Simulation& drawn, const simdata::Simulation& named) {
+    QHash<QString, QString> blockNames, streamNames;
+    blockNames.reserve(qsizetype(named.blocks.size()));
+    streamNames.reserve(qsizetype(named.streams.size()));
+    for (const auto& block : named.blocks) blockNames.insert(block.id, block.name);
+    for (const auto& stream : named.streams) streamNames.insert(stream.id, stream.name);
+    for (auto& symbol : drawn.symbols)
+        symbol.graphic.Name = blockNames.value(symbol.objectId, symbol.objectId);
+    for (auto& line : drawn.lines)
+        line.graphic.Name = streamNames.value(line.objectId, line.objectId);
 }

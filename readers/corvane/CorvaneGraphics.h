@@ -27,8 +27,13 @@ public:
 
     // Replaces the symbols and lines of sim with those of the file; leaves
     // them empty on any status but 0. message gets the library's text.
+    // Each graphic is named as the block or stream of sim it draws (by its
+    // id where sim has none).
     qint16 Read(const QString& graphicsPath, simdata::Simulation& sim, QString& message,
                 GraphicsLines* where = nullptr);
+    // Names the symbols and lines of drawn as the blocks and streams of
+    // named (by id where named has none), as Read does.
+    static void NameGraphics(simdata::Simulation& drawn, const simdata::Simulation& named);
 
     // The graphics file beside a results file: same base name, ".crg".
     static QString GraphicsPathFor(const QString& resultsPath);

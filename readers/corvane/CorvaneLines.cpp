@@ -39,7 +39,7 @@ bool IsPrintableAscii(char c) {
 
 qsizetype CorvaneLines::WidenPlainLine(qsizetype& next) {
     const char* const line = m_Bytes.constData() + m_Pos;
-    const qsizetype left = m_Bytes.size() - m_Pos;
+    const qsizetype left = m_End - m_Pos;
     // Lines near the limit take the long way, which names the fault.
     const qsizetype most = std::min(left, kMaxLineLength - 32);
     qsizetype i = 0;
@@ -81,20 +81,39 @@ qsizetype CorvaneLines::WidenPlainLine(qsizetype& next) {
 }
 
 CorvaneLines::CorvaneLines(const QByteArray& bytes, QString fileName)
+    : CorvaneLines(bytes, std::move(fileName), 0, bytes.size()) {}
+
+CorvaneLines::CorvaneLines(const QByteArray& bytes, QString fileName, qsizetype begin,
+                           qsizetype end)
     : m_Bytes(bytes),
+      m_Begin(begin),
+      m_End(end),
       m_File(std::move(fileName)),
       m_Decoder(QStringDecoder::Utf8,
-                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom) {
-    // The whole file is checked first, a piece at a time, so that text that
+                QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom),
+      m_Pos(begin) {
+    CheckUtf8();
+    // A later piece is past the file's start: its decoder takes no byte
+    // order mark off a line, as the one that walked there would not.
+    if (begin > 0) {
+        char16_t primed[4];
+        (void)m_Decoder.appendToBuffer(reinterpret_cast<QChar*>(primed), QByteArrayView("   "));
+        m_Decoded = 3;
+        m_DecoderPassedStart = true;
+    }
+}
+
+void CorvaneLines::CheckUtf8() const {
+    // The whole text is checked first, a piece at a time, so that text that
     // is not UTF-8 is refused before anything else; only a bad file is
     // walked again to find the line it goes wrong on. A piece ends after a
     // line break, where no character can be cut.
     constexpr qsizetype kPiece = qsizetype(1) << 20;
     QString scratch;
-    for (qsizetype pos = 0; pos < bytes.size();) {
-        qsizetype end = pos + kPiece < bytes.size() ? bytes.indexOf('\n', pos + kPiece) : -1;
-        end = end < 0 ? bytes.size() : end + 1;
-        const QByteArrayView piece(bytes.constData() + pos, end - pos);
+    for (qsizetype pos = m_Begin; pos < m_End;) {
+        qsizetype end = pos + kPiece < m_End ? m_Bytes.indexOf('\n', pos + kPiece) : -1;
+        end = end < 0 || end >= m_End ? m_End : end + 1;
+        const QByteArrayView piece(m_Bytes.constData() + pos, end - pos);
         // Most files are ASCII throughout: nothing there to decode.
         if (IsAscii(piece)) {
             pos = end;
@@ -113,11 +132,11 @@ void CorvaneLines::Fail(int line, const QString& what) const {
 }
 
 void CorvaneLines::FailOnBadUtf8() const {
-    qsizetype pos = 0;
+    qsizetype pos = m_Begin;
     int number = 0;
-    while (pos < m_Bytes.size()) {
+    while (pos < m_End) {
         qsizetype end = m_Bytes.indexOf('\n', pos);
-        if (end < 0) end = m_Bytes.size();
+        if (end < 0 || end > m_End) end = m_End;
         ++number;
         const QByteArrayView raw(m_Bytes.constData() + pos, end - pos);
         if (raw.contains('\0'))
@@ -131,7 +150,7 @@ void CorvaneLines::FailOnBadUtf8() const {
 }
 
 std::optional<CorvaneLines::Line> CorvaneLines::Next() {
-    while (m_Pos < m_Bytes.size()) {
+    while (m_Pos < m_End) {
         // A line of printable ASCII is its own text: only spaces to trim. The
         // decoder sees the lines until it has passed the start of the file,
         // where it takes off a byte order mark.
@@ -147,7 +166,7 @@ std::optional<CorvaneLines::Line> CorvaneLines::Next() {
             return Line{m_Number, QStringView(begin + from, size - from)};
         }
         qsizetype end = m_Bytes.indexOf('\n', m_Pos);
-        if (end < 0) end = m_Bytes.size();
+        if (end < 0 || end > m_End) end = m_End;
         const QByteArrayView raw(m_Bytes.constData() + m_Pos, end - m_Pos);
         const bool first = m_Pos == 0;
         m_Pos = end + 1;

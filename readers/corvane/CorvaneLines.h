@@ -19,6 +19,13 @@ public:
     };
 
     CorvaneLines(const QByteArray& bytes, QString fileName);
+    // Only the bytes from begin to end, which start and end a line; lines
+    // are numbered from 1 at begin. A piece after the first takes no byte
+    // order mark off its first line.
+    CorvaneLines(const QByteArray& bytes, QString fileName, qsizetype begin, qsizetype end);
+
+    // The lines walked so far.
+    int LinesRead() const { return m_Number; }
 
     std::optional<Line> Next();
     [[noreturn]] void Fail(int line, const QString& what) const;
@@ -30,7 +37,11 @@ private:
     // next where the line after it starts; -1 for any other line.
     qsizetype WidenPlainLine(qsizetype& next);
 
+    void CheckUtf8() const;
+
     const QByteArray& m_Bytes;
+    qsizetype m_Begin = 0;
+    qsizetype m_End = 0;
     QString m_File;
     // Lines are decoded one at a time: the file's text is never held whole
     // beside its bytes.

@@ -1,6 +1,7 @@
 #include "CorvaneParser.h"
 
 #include "CorvaneLines.h"
+#include "CorvanePieceResults.h"
 #include "InputFailure.h"
 #include "NumberText.h"
 #include "PropertySelection.h"
@@ -11,14 +12,23 @@
 #include <QSet>
 
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 #include <unordered_set>
 
-namespace {
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
+namespace {
 constexpr int kMaxObjects = 1000000;
 
 struct PendingPort {
@@ -75,8 +85,10 @@ struct Token {
     mutable bool conversionKnown = false;
     mutable const simreaders::UnitConversion* conversion = nullptr;
     mutable std::uint32_t convertedUnit[3] = {kUnknown, kUnknown, kUnknown};
-    // As a component id: given by a [COMPONENT] section already.
+    // As a component id: given by a [COMPONENT] section already, or (in a
+    // piece of the file) named in a result while it was not.
     mutable bool declared = false;
+    mutable bool awaited = false;
 };
 
 // Open addressing, each slot with its token's hash: a look-up of a name
@@ -160,6 +172,21 @@ enum class Section { None, Run, Sheets, Component, Stream, Block, Links, End };
 // converted as the settings say).
 enum class Keep { InObjects, Packed, Selected };
 
+// A piece of a file read on its own: the bytes from begin to end, which
+// start at a section header unless the piece is the file's first.
+struct Piece {
+    qsizetype begin, end;
+    bool first, last;
+};
+
+using FilePacks = simdata::Simulation::Packed;
+// Where a worker packs the results of its piece, until they are appended
+// to the file's packs.
+struct PiecePacks {
+    CorvanePieceResults components, streams, blocks;
+};
+
+template <class Packs = FilePacks>
 class CorvaneParser {
 public:
     CorvaneParser(const QByteArray& bytes, const QString& fileName, CorvaneFileKind kind,
@@ -171,11 +198,28 @@ public:
           m_Kind(kind),
           m_Models(models),
           m_Schema(schema),
-          m_Packed(keep == Keep::InObjects ? nullptr
-                                           : std::make_shared<simdata::Simulation::Packed>()),
+          m_Packed(keep == Keep::InObjects ? nullptr : std::make_shared<Packs>()),
           m_Select(keep == Keep::Selected),
           m_Properties(properties),
           m_Units(units) {}
+
+    // For a piece of the file, its results selected and converted as the
+    // reader answers them.
+    CorvaneParser(const QByteArray& bytes, const QString& fileName, CorvaneFileKind kind,
+                  const CorvaneModels& models, const CorvaneSchema& schema,
+                  const simreaders::PropertySelection& properties,
+                  const simreaders::UnitTable& units, const Piece& piece)
+        : m_Lines(bytes, fileName, piece.begin, piece.end),
+          m_File(fileName),
+          m_Kind(kind),
+          m_Models(models),
+          m_Schema(schema),
+          m_Packed(std::make_shared<Packs>()),
+          m_Select(true),
+          m_Properties(&properties),
+          m_Units(&units),
+          m_Piece(piece),
+          m_SawRun(!piece.first) {}
 
     simdata::Simulation Run(CorvaneLocations* locations) {
         ReadHeader();
@@ -195,14 +239,142 @@ public:
             Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
         CheckReferences();
         if (locations) *locations = std::move(m_Where);
-        if (!m_Select) m_Sim.packed = std::move(m_Packed);
+        if constexpr (std::is_same_v<Packs, FilePacks>)
+            if (!m_Select) m_Sim.packed = std::move(m_Packed);
         return std::move(m_Sim);
+    }
+
+    // Reads a piece of the file; the checks that need the whole file wait
+    // for Absorb and CheckPieces. A later piece numbers its lines from 1.
+    void RunPiece() {
+        if (m_Piece->first) ReadHeader();
+        while (auto line = m_Lines.Next()) {
+            m_Line = line->number;
+            if (line->text.startsWith(QLatin1Char('['))) {
+                OpenSection(line->text);
+                if (m_Section == Section::End) {
+                    ExpectNothingMore();
+                    break;
+                }
+                continue;
+            }
+            ReadLine(line->text);
+        }
+        if (m_Section != Section::End) {
+            if (m_Piece->last)
+                Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
+            // As the next piece's first header would.
+            CloseObject();
+        }
+        m_PieceLines = m_Lines.LinesRead();
+    }
+
+    // Appends the next piece of the file, read by later, which is left
+    // spent. False when the pieces do not add up to a file that reads
+    // without a fault: the caller reads it again on one thread, which
+    // names the fault.
+    bool Absorb(CorvaneParser<PiecePacks>& later, size_t piece, size_t pieces) {
+        if (m_Section == Section::End) return false;  // lines after [END]
+        const int base = m_PieceLines;
+        m_Objects += later.m_Objects;
+        if (m_Objects > kMaxObjects) return false;
+        if (later.m_SawSheets) {
+            if (m_SawSheets) return false;
+            m_SawSheets = true;
+            m_Sim.sheets = std::move(later.m_Sim.sheets);
+            m_SheetSet = std::move(later.m_SheetSet);
+            m_Where.sheets = Shifted(later.m_Where.sheets, base);
+        }
+        if (later.m_SawLinks) {
+            if (m_SawLinks) return false;
+            m_SawLinks = true;
+        }
+        // Room ahead for what the pieces still to come add, at the rate of
+        // those so far: what is read once is not copied again as it grows.
+        const auto ahead = [piece, pieces](size_t size, size_t adding, size_t room) {
+            const size_t need = size + adding;
+            return need <= room ? room : need * pieces / (piece + 1) + 16;
+        };
+        const auto join = [&](QHash<QString, int>& into, const QHash<QString, int>& from) {
+            into.reserve(qsizetype(
+                ahead(size_t(into.size()), size_t(from.size()), size_t(into.capacity()))));
+            for (auto it = from.cbegin(); it != from.cend(); ++it) {
+                if (into.contains(it.key())) return false;
+                into.insert(it.key(), it.value() + base);
+            }
+            return true;
+        };
+        if (!join(m_ComponentLine, later.m_ComponentLine) ||
+            !join(m_StreamLine, later.m_StreamLine) || !join(m_BlockLine, later.m_BlockLine))
+            return false;
+        const auto append = [&](auto& into, auto& from) {
+            into.reserve(ahead(into.size(), from.size(), into.capacity()));
+            into.insert(into.end(), std::make_move_iterator(from.begin()),
+                        std::make_move_iterator(from.end()));
+        };
+        append(m_Sim.components, later.m_Sim.components);
+        append(m_Sim.streams, later.m_Sim.streams);
+        append(m_Sim.blocks, later.m_Sim.blocks);
+        for (auto* lines :
+             {&later.m_Where.components, &later.m_Where.streams, &later.m_Where.blocks}) {
+            for (int& line : *lines) line += base;
+        }
+        append(m_Where.components, later.m_Where.components);
+        append(m_Where.streams, later.m_Where.streams);
+        append(m_Where.blocks, later.m_Where.blocks);
+        for (auto& ports : later.m_Where.ports)
+            for (int& line : ports) line += base;
+        append(m_Where.ports, later.m_Where.ports);
+        append(m_SheetRefs, later.m_SheetRefs);
+        append(m_Ports, later.m_Ports);
+        for (auto& link : later.m_Links) link.line += base;
+        append(m_Links, later.m_Links);
+        append(m_ComponentRefs, later.m_ComponentRefs);
+        for (int kind = 0; kind < 3; ++kind)
+            if (!m_Faults[kind]) m_Faults[kind] = std::move(later.m_Faults[kind]);
+        if (piece == 1) {
+            const size_t rest = pieces - 1;
+            for (int kind = 0; kind < 3; ++kind) {
+                const CorvanePieceResults& from = later.PackOf(kind);
+                PackOf(kind).Reserve(from.ObjectCount() * rest, from.ResultCount() * rest);
+            }
+        }
+        later.m_Packed->components.AppendTo(m_Packed->components);
+        later.m_Packed->streams.AppendTo(m_Packed->streams);
+        later.m_Packed->blocks.AppendTo(m_Packed->blocks);
+        m_Section = later.m_Section;
+        m_PieceLines = base + later.m_PieceLines;
+        return true;
+    }
+
+    // Once every piece is absorbed: the references between them, as
+    // CheckReferences makes them, false where it would fail; then what
+    // Run hands back.
+    bool CheckPieces(CorvaneLocations* locations, simdata::Simulation& sim) {
+        if (m_Section != Section::End) return false;
+        for (const auto& [line, sheet] : m_SheetRefs)
+            if (!m_SheetSet.contains(sheet)) return false;
+        for (const auto& port : m_Ports)
+            if (!m_StreamLine.contains(port.stream)) return false;
+        for (const auto& ref : m_ComponentRefs)
+            if (!m_ComponentLine.contains(ref.component)) return false;
+        for (const auto& pending : m_Links)
+            if (!m_StreamLine.contains(pending.link.FirstStream) ||
+                !m_StreamLine.contains(pending.link.SecondStream))
+                return false;
+        for (const auto& pending : m_Links) {
+            m_Sim.links.push_back(pending.link);
+            m_Where.links.push_back(pending.line);
+        }
+        if (locations) *locations = std::move(m_Where);
+        sim = std::move(m_Sim);
+        return true;
     }
 
     // After Run in Keep::Selected: the results, and the first value that
     // could not be converted, by kind in the order components, streams,
     // blocks.
-    simdata::Simulation::Packed TakeSelected() { return std::move(*m_Packed); }
+    Packs TakeSelected() { return std::move(*m_Packed); }
     std::optional<Failure> FirstConversionFault() const {
         for (const auto& fault : m_Faults)
             if (fault) return fault;
@@ -210,6 +382,14 @@ public:
     }
 
 private:
+    template <class>
+    friend class CorvaneParser;
+
+    static std::vector<int> Shifted(std::vector<int> lines, int base) {
+        for (int& line : lines) line += base;
+        return lines;
+    }
+
     [[noreturn]] void Fail(const QString& what) const { m_Lines.Fail(m_Line, what); }
     [[noreturn]] void FailAt(int line, const QString& what) const { m_Lines.Fail(line, what); }
 
@@ -356,16 +536,16 @@ private:
             if (const int kind = PackKind(); kind >= 0) PackOf(kind).EndObject();
             return;
         }
-        switch (m_Section) {
-            case Section::Component:
-                return Pack(m_Sim.components.back().results, m_Packed->components);
-            case Section::Stream:
-                return Pack(m_Sim.streams.back().results, m_Packed->streams);
-            case Section::Block:
-                return Pack(m_Sim.blocks.back().results, m_Packed->blocks);
-            default:
-                return;
-        }
+        if constexpr (std::is_same_v<Packs, FilePacks>) switch (m_Section) {
+                case Section::Component:
+                    return Pack(m_Sim.components.back().results, m_Packed->components);
+                case Section::Stream:
+                    return Pack(m_Sim.streams.back().results, m_Packed->streams);
+                case Section::Block:
+                    return Pack(m_Sim.blocks.back().results, m_Packed->blocks);
+                default:
+                    return;
+            }
     }
 
     // The pack of the open section's objects (0 components, 1 streams, 2
@@ -382,7 +562,7 @@ private:
                 return -1;
         }
     }
-    simdata::ResultPack& PackOf(int kind) {
+    auto& PackOf(int kind) {
         return kind == 0 ? m_Packed->components : kind == 1 ? m_Packed->streams : m_Packed->blocks;
     }
 
@@ -411,15 +591,24 @@ private:
         }
     }
 
-    // "word rest of line"
-    static std::pair<QStringView, QStringView> Directive(QStringView text) {
-        const qsizetype space = text.indexOf(QLatin1Char(' '));
-        if (space < 0) return {text, QStringView()};
-        return {text.left(space), text.mid(space + 1).trimmed()};
+    // "word rest of line"; the rest is trimmed only for a directive, not for
+    // the result lines that make up most of a file.
+    struct DirectiveLine {
+        QStringView word, after;
+        QStringView Rest() const { return after.isNull() ? after : after.trimmed(); }
+    };
+    static DirectiveLine Directive(QStringView text) {
+        const QChar* const at = text.data();
+        const qsizetype n = text.size();
+        qsizetype space = 0;
+        while (space < n && at[space] != QLatin1Char(' ')) ++space;
+        if (space == n) return {text, QStringView()};
+        return {text.left(space), text.mid(space + 1)};
     }
 
     void ReadRun(QStringView text) {
-        const auto [word, rest] = Directive(text);
+        const DirectiveLine line = Directive(text);
+        const QStringView word = line.word, rest = line.Rest();
         if (word == QLatin1String("name")) {
             m_Sim.runName = rest.toString();
         } else if (word == QLatin1String("date")) {
@@ -458,25 +647,37 @@ private:
             Fail(QStringLiteral("\"sheet\" lines belong in the run file (.crv), not in a summary"));
         if (rest.isEmpty()) Fail(QStringLiteral("expected \"sheet <name>\""));
         sheet = rest.toString();
+        // A piece lists each sheet once: whether it is in [SHEETS] is all
+        // that is asked of it, and only once the whole file is read.
+        if (m_Piece && m_SheetsNamed.contains(sheet)) return;
+        if (m_Piece) m_SheetsNamed.insert(sheet);
         m_SheetRefs.push_back({m_Line, sheet});
     }
 
     void ReadStream(QStringView text) {
         auto& stream = m_Sim.streams.back();
-        const auto [word, rest] = Directive(text);
+        const DirectiveLine line = Directive(text);
+        const QStringView word = line.word;
+        if (word != QLatin1String("name") && word != QLatin1String("sheet"))
+            return ReadResult(text, stream.results, true);
+        const QStringView rest = line.Rest();
         if (word == QLatin1String("name")) {
             if (rest.isEmpty()) Fail(QStringLiteral("expected \"name <display name>\""));
             stream.name = rest.toString();
-        } else if (word == QLatin1String("sheet")) {
-            ReadSheetDirective(stream.sheet, rest);
         } else {
-            ReadResult(text, stream.results, true);
+            ReadSheetDirective(stream.sheet, rest);
         }
     }
 
     void ReadBlock(QStringView text) {
         auto& block = m_Sim.blocks.back();
-        const auto [word, rest] = Directive(text);
+        const DirectiveLine line = Directive(text);
+        const QStringView word = line.word;
+        const bool directive = word == QLatin1String("model") || word == QLatin1String("name") ||
+                               word == QLatin1String("subid") || word == QLatin1String("sheet") ||
+                               word == QLatin1String("error") || word == QLatin1String("port");
+        if (!directive) return ReadResult(text, block.results, true);
+        const QStringView rest = line.Rest();
         if (word == QLatin1String("model")) {
             if (m_BlockHasModel)
                 Fail(QStringLiteral("block %1 has a second \"model\" line").arg(block.id));
@@ -497,10 +698,8 @@ private:
         } else if (word == QLatin1String("error")) {
             if (rest.isEmpty()) Fail(QStringLiteral("expected \"error <text>\""));
             block.errors << rest.toString();
-        } else if (word == QLatin1String("port")) {
-            ReadPort(block, rest);
         } else {
-            ReadResult(text, block.results, true);
+            ReadPort(block, rest);
         }
     }
 
@@ -595,7 +794,12 @@ private:
             if (!perComponent) Fail(QStringLiteral("a component's result cannot name a component"));
             component = &Recall(Role::Component, parts.component);
             // Components usually come first; only later ones wait for the end.
-            if (!component->declared) m_ComponentRefs.push_back({m_Line, component->text});
+            // A piece after the first names each once: whether it is in the
+            // file is all that is asked of it there.
+            if (!component->declared && !component->awaited) {
+                m_ComponentRefs.push_back({m_Line, component->text});
+                component->awaited = m_Piece.has_value();
+            }
         }
         const Token& name = Recall(Role::Name, parts.name);
         if (!IsNumber(parts.value))
@@ -739,11 +943,13 @@ private:
     const CorvaneModels& m_Models;
     const CorvaneSchema& m_Schema;
     simdata::Simulation m_Sim;
-    std::shared_ptr<simdata::Simulation::Packed> m_Packed;  // null: results stay in objects
+    std::shared_ptr<Packs> m_Packed;  // null: results stay in objects
     bool m_Select;
     const simreaders::PropertySelection* m_Properties;
     const simreaders::UnitTable* m_Units;
     std::optional<Failure> m_Faults[3];
+    std::optional<Piece> m_Piece;  // when reading a piece of the file
+    int m_PieceLines = 0;          // lines of the pieces read, once read
     TokenTable m_Tokens;
     // By kind and role, the token each place of the last object's results
     // held; m_ResultIndex is the place of the next result.
@@ -767,6 +973,7 @@ private:
     // The open block's ports, by port name and stream.
     std::unordered_set<std::pair<const Token*, const Token*>, TokenPairHash> m_BlockPorts;
     std::vector<std::pair<int, QString>> m_SheetRefs;
+    QSet<QString> m_SheetsNamed;  // of a piece, in m_SheetRefs
     std::vector<PendingPort> m_Ports;
     std::vector<PendingLink> m_Links;
     std::vector<PendingComponentRef> m_ComponentRefs;
@@ -777,27 +984,170 @@ private:
 simdata::Simulation ParseCorvane(const QByteArray& bytes, const QString& fileName,
                                  CorvaneFileKind kind, const CorvaneModels& models,
                                  const CorvaneSchema& schema, CorvaneLocations* locations) {
-    return CorvaneParser(bytes, fileName, kind, models, schema, Keep::InObjects).Run(locations);
+    return CorvaneParser<>(bytes, fileName, kind, models, schema, Keep::InObjects).Run(locations);
 }
 
 simdata::Simulation ParseCorvanePacked(const QByteArray& bytes, const QString& fileName,
                                        CorvaneFileKind kind, const CorvaneModels& models,
                                        const CorvaneSchema& schema, CorvaneLocations* locations) {
-    return CorvaneParser(bytes, fileName, kind, models, schema, Keep::Packed).Run(locations);
+    return CorvaneParser<>(bytes, fileName, kind, models, schema, Keep::Packed).Run(locations);
 }
+
+namespace {
+
+// A thread is worth starting for this much of a file: for less, starting it
+// costs more than it saves.
+constexpr qsizetype kPieceBytes = qsizetype(512) << 10;
+constexpr int kMostThreads = 4;
+constexpr int kPiecesPerThread = 3;
+
+int ThreadsFor(qsizetype size, int threads) {
+    if (threads > 0) return threads;
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return int(
+        std::min<qsizetype>({kMostThreads, cores, std::max<qsizetype>(1, size / kPieceBytes)}));
+}
+
+// Where each piece starts: about equal parts of the file, each at a line
+// that opens a section, so that no object is cut.
+std::vector<qsizetype> PieceStarts(const QByteArray& bytes, int pieces) {
+    std::vector<qsizetype> starts{0};
+    const qsizetype size = bytes.size();
+    for (int k = 1; k < pieces; ++k) {
+        qsizetype at = std::max(size / pieces * k, starts.back() + 1);
+        for (;;) {
+            const qsizetype lineFeed = bytes.indexOf('\n', at - 1);
+            if (lineFeed < 0 || lineFeed + 1 >= size) return starts;
+            if (bytes[lineFeed + 1] == '[') {
+                starts.push_back(lineFeed + 1);
+                break;
+            }
+            at = lineFeed + 2;
+        }
+    }
+    return starts;
+}
+
+CorvaneReading ReadOnOneThread(const QByteArray& bytes, const QString& fileName,
+                               CorvaneFileKind kind, const CorvaneModels& models,
+                               const CorvaneSchema& schema,
+                               const simreaders::PropertySelection& properties,
+                               const simreaders::UnitTable& units, CorvaneLocations* locations) {
+    CorvaneParser<> parser(bytes, fileName, kind, models, schema, Keep::Selected, &properties,
+                           &units);
+    CorvaneReading reading;
+    reading.simulation = parser.Run(locations);
+    reading.results = parser.TakeSelected();
+    reading.conversionFault = parser.FirstConversionFault();
+    return reading;
+}
+
+}  // namespace
 
 CorvaneReading ReadCorvaneSelected(const QByteArray& bytes, const QString& fileName,
                                    CorvaneFileKind kind, const CorvaneModels& models,
                                    const CorvaneSchema& schema,
                                    const simreaders::PropertySelection& properties,
-                                   const simreaders::UnitTable& units,
-                                   CorvaneLocations* locations) {
-    CorvaneParser parser(bytes, fileName, kind, models, schema, Keep::Selected, &properties,
-                         &units);
+                                   const simreaders::UnitTable& units, CorvaneLocations* locations,
+                                   int threads) {
+    threads = ThreadsFor(bytes.size(), threads);
+    // More pieces than threads, taken in turn, so that a thread that drew
+    // the slower sections (blocks, with their ports) holds no one up.
+    const std::vector<qsizetype> starts =
+        threads > 1 ? PieceStarts(bytes, threads * kPiecesPerThread) : std::vector<qsizetype>{0};
+    if (starts.size() < 2)
+        return ReadOnOneThread(bytes, fileName, kind, models, schema, properties, units, locations);
+
+    // This thread reads the first piece into the file's packs, then appends
+    // the others in file order as they are read, reading one itself while
+    // the next is not ready. A fault anywhere, or between pieces, sends the
+    // file to the one-thread read, which names it as it always has.
+    const size_t pieces = starts.size();
+    auto pieceAt = [&](size_t k) {
+        return Piece{starts[k], k + 1 < pieces ? starts[k + 1] : bytes.size(), k == 0,
+                     k + 1 == pieces};
+    };
+    using Later = CorvaneParser<PiecePacks>;
+    std::vector<std::unique_ptr<Later>> later(pieces);
+    std::vector<char> done(pieces, 0);  // read, well or not
+    std::mutex doneMutex;
+    std::condition_variable doneChanged;
+    std::atomic<size_t> next{1};
+    const auto readPiece = [&](size_t k) {
+        std::unique_ptr<Later> parser;
+        try {
+            parser = std::make_unique<Later>(bytes, fileName, kind, models, schema, properties,
+                                             units, pieceAt(k));
+            parser->RunPiece();
+        } catch (...) {
+            parser.reset();  // read again on one thread
+        }
+        const std::lock_guard<std::mutex> lock(doneMutex);
+        later[k] = std::move(parser);
+        done[k] = 1;
+        doneChanged.notify_all();
+    };
+    const auto readPieces = [&] {
+        for (size_t k = next++; k < pieces; k = next++) readPiece(k);
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads - 1));
+    struct Joiner {
+        std::vector<std::thread>& threads;
+        std::atomic<size_t>& next;
+        size_t pieces;
+        void Stop() {
+            next = pieces;  // no more pieces taken
+            for (std::thread& thread : threads)
+                if (thread.joinable()) thread.join();
+        }
+        ~Joiner() { Stop(); }
+    } joiner{workers, next, pieces};
+    for (int t = 1; t < threads; ++t) workers.emplace_back(readPieces);
+
     CorvaneReading reading;
-    reading.simulation = parser.Run(locations);
-    reading.results = parser.TakeSelected();
-    reading.conversionFault = parser.FirstConversionFault();
+    bool whole = true;
+    {
+        std::optional<CorvaneParser<>> first;
+        try {
+            first.emplace(bytes, fileName, kind, models, schema, properties, units, pieceAt(0));
+            first->RunPiece();
+        } catch (...) {
+            whole = false;
+        }
+        for (size_t k = 1; whole && k < pieces; ++k) {
+            for (;;) {
+                std::unique_lock<std::mutex> lock(doneMutex);
+                if (done[k]) break;
+                lock.unlock();
+                if (const size_t mine = next++; mine < pieces) {
+                    readPiece(mine);
+                } else {
+                    lock.lock();
+                    doneChanged.wait(lock, [&] { return done[k] != 0; });
+                    break;
+                }
+            }
+            whole = later[k] && first->Absorb(*later[k], k, pieces);
+            later[k].reset();
+        }
+        whole = whole && first->CheckPieces(locations, reading.simulation);
+        if (whole) {
+            reading.results = first->TakeSelected();
+            reading.conversionFault = first->FirstConversionFault();
+        }
+        first.reset();
+    }
+#ifdef __GLIBC__
+    // What the workers freed stays in their heaps, which this thread's later
+    // allocations do not use: given back, it is not held through the import.
+    malloc_trim(0);
+#endif
+    if (!whole) {
+        joiner.Stop();
+        if (locations) *locations = CorvaneLocations();
+        return ReadOnOneThread(bytes, fileName, kind, models, schema, properties, units, locations);
+    }
     return reading;
 }
 

@@ -44,6 +44,10 @@ simdata::Simulation ParseCorvanePacked(const QByteArray& bytes, const QString& f
 // fault (components first, then streams, then blocks, as a pass over the
 // parsed plant meets them) is handed back, for the reader to raise once the
 // plant passes its checks.
+//
+// A large file is read in pieces on up to four threads (threads, when not
+// 0, sets how many); the answer, and a fault's text and place, are those
+// of one thread's read.
 struct CorvaneReading {
     simdata::Simulation simulation;  // its objects hold no results
     simdata::Simulation::Packed results;
@@ -54,7 +58,7 @@ CorvaneReading ReadCorvaneSelected(const QByteArray& bytes, const QString& fileN
                                    const CorvaneSchema& schema,
                                    const simreaders::PropertySelection& properties,
                                    const simreaders::UnitTable& units,
-                                   CorvaneLocations* locations = nullptr);
+                                   CorvaneLocations* locations = nullptr, int threads = 0);
 
 // The kind a file name stands for: ".sum" (any case) is a summary.
 CorvaneFileKind CorvaneKindOf(const QString& fileName);

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <future>
+#include <memory>
+
 // The Corvane results reader: a run file (.crv) or a summary (.sum) parsed
 // into the common simulation model; the run file's graphics come from the
 // .crg file beside it, read through the graphics reader library in
@@ -22,6 +25,7 @@ public:
     static constexpr qint16 kGraphicsOfSummary = 22;
 
     CorvaneReader(SettingsOpener openKey, QString pluginFolder);
+    ~CorvaneReader() override;
 
     qint16 OpenGraphics(const QString& path) override;
     void CloseGraphics() override;
@@ -36,7 +40,16 @@ protected:
     QString Locate(simreaders::SourcePart part, size_t index, size_t item) const override;
 
 private:
+    // The graphics file is read on a thread of its own while the run file
+    // is parsed; OpenGraphics takes that reading while the file is still
+    // the one read.
+    struct GraphicsReading;
+    void ReadGraphicsAhead(const QString& graphicsPath);
+    std::unique_ptr<GraphicsReading> TakeGraphicsAhead(const QString& graphicsPath);
+
     CorvaneGraphics m_Graphics;
+    std::unique_ptr<GraphicsReading> m_Ahead;  // reads through m_Graphics
+    std::future<void> m_AheadDone;
     CorvaneLocations m_Where;
     CorvaneFileKind m_Kind = CorvaneFileKind::Run;
     QString m_GraphicsMessage;

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -307,5 +308,47 @@ TEST(CorvaneReader, AGraphicsFaultNamesTheGraphicsFileAndLine) {
         const ResultsReader& asReader = *reader;
         EXPECT_EQ(asReader.GraphicsProblem().toStdString(),
                   (dir.File("plant.crg") + ", " + c.expected).toStdString());
+    }
+}
+
+// The graphics file of a large run is read while the run file is parsed;
+// what OpenGraphics answers is still the file as it is when it is called:
+// written, made or removed in between, it is read again.
+TEST(CorvaneReader, GraphicsAreThoseOfTheFileWhenOpened) {
+    const QByteArray drum = "KELVOGFX 1\nSHEET Main\nSYMBOL V-100 DRUM3 0.5 0.25 1 0 0 0 0\nEND\n";
+    const QByteArray moved = "KELVOGFX 1\nSHEET Main\nSYMBOL V-100 DRUM3 0.75 0.5 1 0 0 0 0\nEND\n";
+    const QByteArray unknown = "KELVOGFX 1\nSHEET Main\nSYMBOL V-999 DRUM3 0 0 1 0 0 0 0\nEND\n";
+    const struct {
+        const char* what;
+        QByteArray before, after;  // null: no graphics file
+        qint16 status;
+        double x;  // of V-100, when drawn
+    } cases[] = {
+        {"unchanged", drum, drum, ResultsReader::kGraphicsReady, 0.5},
+        {"rewritten", drum, moved, ResultsReader::kGraphicsReady, 0.75},
+        {"made a fault", drum, unknown, CorvaneReader::kGraphicsDoNotMatch, 0},
+        {"written at last", QByteArray(), moved, ResultsReader::kGraphicsReady, 0.75},
+        {"removed", drum, QByteArray(), 2, 0},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const QString run = DemoWithGraphics(dir, c.before);
+        // A display name that is not the id: graphics are named from the run,
+        // which is large enough (with comments) to have them read ahead.
+        QByteArray text = ReadFile(run).replace("name V-100\n", "name Drum one\n");
+        while (text.size() < (1 << 20)) text += "# " + QByteArray(1000, 'x') + "\n";
+        WriteFile(run, text);
+        auto reader = OpenDemo(run);
+        // Time for the reading ahead to be done with the first file.
+        QThread::msleep(50);
+        QFile::remove(dir.File("plant.crg"));
+        if (!c.after.isNull()) WriteFile(dir.File("plant.crg"), c.after);
+        EXPECT_EQ(reader->OpenGraphics(run), c.status) << c.what;
+        const auto drawn = reader->GetBlockGraphic("V-100", "1", "Main");
+        EXPECT_EQ(drawn.has_value(), c.status == ResultsReader::kGraphicsReady) << c.what;
+        if (drawn) {
+            EXPECT_FLOAT_EQ(float(drawn->X), float(c.x)) << c.what;
+            EXPECT_EQ(drawn->Name.toStdString(), "Drum one") << c.what;
+        }
     }
 }
