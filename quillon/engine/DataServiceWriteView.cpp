@@ -140,6 +140,7 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
     QString body;
     body.reserve(static_cast<qsizetype>(attributes.size()) * 56);
     NewResults pending;
+    if (create) pending.Reserve(attributes.size());
     for (const auto& row : attributes) {
         if (row.Name.isEmpty()) continue;
         if (row.Name == kDbName) {
