@@ -51,7 +51,7 @@ qint32 ComponentAt(WorkspaceDatabase& db, int position, const QString& name) {
 // Writes a new object's row and results as the call's last writes: inside a
 // unit without a savepoint, since the object's rows are all new and can be
 // taken out again should a statement fail. Then remembers them for the next
-// call on the object, when every text reads back as it was written.
+// call on the object, when the row's texts read back as they were written.
 void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
                      NewResults& results) {
     static const QString undoResults = QStringLiteral("DELETE FROM results WHERE oid = ?");
@@ -72,11 +72,8 @@ void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 c
     for (QString* text : {&memo->Object.Name, &memo->Object.RefName})
         if (text->isNull()) *text = QLatin1String("");
     memo->CaseOid = caseOid;
-    memo->Results.reserve(results.Values().size());
-    for (const NewResults::Entry& entry : results.Values()) {
-        if (!ReadsBackExactly(entry.Attribute) || !ReadsBackExactly(entry.Value)) return;
-        memo->Results.push_back({entry.Attribute, entry.ComponentIndex, entry.Value});
-    }
+    // The results are checked by whoever takes one.
+    memo->Results = results.TakeValues();
     db.RememberWrittenObject(std::move(memo));
 }
 

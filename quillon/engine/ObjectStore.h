@@ -64,6 +64,11 @@ public:
     };
     // What stays: one entry per attribute and component, in the key's order.
     const std::vector<Entry>& Values();
+    // The same, taken out (nothing stays).
+    std::vector<Entry> TakeValues() {
+        Values();
+        return std::move(m_Values);
+    }
 
 private:
     std::vector<Entry> m_Values;  // every Set and Remove in turn, until settled
