@@ -134,8 +134,19 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
                                .arg(object.Name)));
     }
 
+    // The reply is written as it goes, behind its opening tag: the name it
+    // shows is the last DbName given, else the stored one.
+    QString finalName = object.Name;
+    for (const auto& row : attributes)
+        if (row.Name == kDbName) finalName = row.Value;
+    const QString escapedName = XmlEscape(finalName);
     QString body;
-    body.reserve(static_cast<qsizetype>(attributes.size()) * 56);
+    body.reserve(static_cast<qsizetype>(attributes.size()) * 64 + escapedName.size() + 48);
+    body += QLatin1String("<WriteView OID=\"");
+    body += QString::number(object.OID);
+    body += QLatin1String("\" Name=\"");
+    body += escapedName;
+    body += QLatin1String("\">");
     NewResults pending;
     if (create) pending.Reserve(attributes.size());
     for (const auto& row : attributes) {
@@ -171,7 +182,8 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
                    {NowIsoUtc(), object.OID});
     db.Audit(quillon.ApplicationName(), QStringLiteral("WriteView"), object.OID, m_WriteMode);
     transaction.Commit();
-    reply = WriteViewRecord(object.OID, object.Name, body);
+    body += QLatin1String("</WriteView>");
+    reply = std::move(body);
     return object.OID;
 }
 
