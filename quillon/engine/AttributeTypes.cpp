@@ -49,12 +49,8 @@ bool IsBoolean(const QString& value) {
 }
 }  // namespace
 
-namespace {
-// True when the text is surely a finite number NumberValue takes: an
-// optional minus, digits, optionally a point and digits, optionally an
-// exponent of one or two digits, at most 64 characters and nothing else.
-// Such a number stays far inside a double's range. Anything else is left
-// to NumberValue itself.
+// Such a number stays far inside a double's range; anything else is left to
+// NumberValue itself.
 bool IsPlainFiniteNumber(const QString& value) {
     const char16_t* c = reinterpret_cast<const char16_t*>(value.constData());
     const char16_t* end = c + value.size();
@@ -79,6 +75,7 @@ bool IsPlainFiniteNumber(const QString& value) {
     return c == end;
 }
 
+namespace {
 enum class TypeKind { String, Integer, Real, Boolean, Date, Enum, Unknown };
 
 TypeKind KindOf(const QString& type) {

@@ -48,6 +48,8 @@ AttributeWriteFact AttributeWriteFacts::Build(OfClass& of, const QString& name) 
     }
     fact.OpeningTag = QLatin1String("<Att Name=\"") % XmlEscape(name) %
                       QLatin1String("\" Type=\"") % XmlEscape(fact.Type) % QLatin1String("\">");
+    fact.Head = fact.OpeningTag + fact.Warning;
+    fact.Real = fact.Def && fact.Type == QLatin1String("Real");
     return fact;
 }
 

@@ -22,6 +22,8 @@ struct AttributeWriteFact {
     QString Type;                       // the definition's type, "String" without one
     QString OpeningTag;                 // <Att Name=".." Type="..">
     QString Warning;                    // the KelvoWarning body, without a definition
+    QString Head;                       // the opening tag and the warning
+    bool Real = false;                  // the definition's type is Real
 };
 
 // The facts of each name worked out once per class, for as long as the

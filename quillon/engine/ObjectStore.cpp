@@ -293,10 +293,11 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
                         NewResults* pending) {
     // This runs for every value of every write: what the name needs is
     // worked out once per name and class.
+    static const QString attEnd = QStringLiteral("</Att>");
     const AttributeWriteFact& fact = db.WriteFacts().Of(object.Class, attribute);
-    if (fact.Def && !value.isEmpty()) {
+    if (fact.Def && !value.isEmpty() && !(fact.Real && IsPlainFiniteNumber(value))) {
         if (auto problem = CheckAttributeValue(*fact.Def, value)) {
-            reply += fact.OpeningTag % KelvoError(*problem) % QLatin1String("</Att>");
+            reply += fact.OpeningTag % KelvoError(*problem) % attEnd;
             return;
         }
     }
@@ -314,7 +315,7 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
         db.Execute(db.Dialect().StoreResultStatement(),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    reply += fact.OpeningTag % fact.Warning % XmlEscape(value) % QLatin1String("</Att>");
+    reply += fact.Head % XmlEscape(value) % attEnd;
 }
 
 bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
