@@ -231,27 +231,13 @@ const std::vector<NewResults::Entry>& NewResults::Values() {
     // results alike, and an insertion sort of a list in order is one
     // comparison a position.
     thread_local std::vector<size_t> lastOrder;
-    // The keys of the last list sorted, holding their texts, so a text at
-    // the same address is the same text. A list of the same keys in the same
-    // order (objects of one kind, whose names share their texts) takes the
-    // last order as it stands.
-    struct Key {
-        QString Attribute;
-        int ComponentIndex = 0;
-    };
-    thread_local std::vector<Key> lastKeys;
     const size_t size = m_Values.size();
-    bool sameKeys = lastKeys.size() == size;
-    for (size_t i = 0; sameKeys && i < size; ++i)
-        sameKeys = lastKeys[i].ComponentIndex == m_Values[i].ComponentIndex &&
-                   lastKeys[i].Attribute.constData() == m_Values[i].Attribute.constData() &&
-                   lastKeys[i].Attribute.size() == m_Values[i].Attribute.size();
     std::vector<size_t> order(size);
     if (lastOrder.size() == size)
         order = lastOrder;
     else
         for (size_t i = 0; i < size; ++i) order[i] = i;
-    for (size_t i = 1; i < size && !sameKeys; ++i) {
+    for (size_t i = 1; i < size; ++i) {
         const size_t moving = order[i];
         size_t at = i;
         while (at > 0) {
@@ -263,12 +249,7 @@ const std::vector<NewResults::Entry>& NewResults::Values() {
         }
         order[at] = moving;
     }
-    if (!sameKeys) {
-        lastOrder = order;
-        lastKeys.resize(size);
-        for (size_t i = 0; i < size; ++i)
-            lastKeys[i] = {m_Values[i].Attribute, m_Values[i].ComponentIndex};
-    }
+    lastOrder = order;
     // The last word on each key counts; a removal leaves nothing.
     std::vector<Entry> settled;
     settled.reserve(size);

@@ -1,9 +1,8 @@
 // A new object's results are settled into the key's order with the last word
-// on each key counting. The sort starts from the previous list's order (and
-// a list of the very same keys takes it as it stands), so a run of lists of
-// one size (alike, shuffled, with repeats and removals, names in shared or
-// their own texts) must each settle exactly as a stable sort of that list
-// alone would.
+// on each key counting. The sort starts from the previous list's order, so a
+// run of lists of one size (alike, shuffled, with repeats and removals,
+// names in shared texts or in their own) must each settle exactly as a
+// stable sort of that list alone would.
 #include "quillon/engine/ObjectStore.h"
 
 #include <gtest/gtest.h>
