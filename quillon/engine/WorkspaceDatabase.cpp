@@ -755,9 +755,9 @@ const ClassCatalog& WorkspaceDatabase::Catalog() {
     return *m_Catalog;
 }
 
-AttributeWriteFacts& WorkspaceDatabase::WriteFacts() {
+AttributeWriteFacts& WorkspaceDatabase::NewWriteFacts() {
     const ClassCatalog& catalog = Catalog();
-    if (!m_WriteFacts) m_WriteFacts = std::make_unique<AttributeWriteFacts>(catalog);
+    m_WriteFacts = std::make_unique<AttributeWriteFacts>(catalog);
     return *m_WriteFacts;
 }
 

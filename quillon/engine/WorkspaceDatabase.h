@@ -118,7 +118,7 @@ public:
     // The classes, loaded on first use and kept for the connection.
     const ClassCatalog& Catalog();
     // What writes of each attribute name need, from the same catalog.
-    AttributeWriteFacts& WriteFacts();
+    AttributeWriteFacts& WriteFacts() { return m_WriteFacts ? *m_WriteFacts : NewWriteFacts(); }
     void InvalidateCatalog();
     // Process cases are never deleted, so a case once found is remembered.
     bool IsProcessCase(qint32 oid);
@@ -147,6 +147,8 @@ private:
     // statement that reads them, or before the unit commits.
     void WriteKept();
     void ForgetKept();
+    // Loading the catalog forgets the facts, so facts found are the catalog's.
+    AttributeWriteFacts& NewWriteFacts();
     void ExecuteNow(const QString& sql, const SqlRow& values);
     void ExecuteNowValues(const QString& sql, const SqlValues& values);
     [[noreturn]] void RefuseWhileAdding();
