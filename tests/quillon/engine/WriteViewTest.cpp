@@ -279,6 +279,31 @@ TEST_F(EngineTest, ReplyElementsMatchThoseBuiltAfreshForEveryValue) {
     }
 }
 
+// What a write knows of a name comes from the catalog it was worked out
+// from: a catalog loaded afresh (after a seed changed the classes) answers
+// with its own definitions.
+TEST_F(EngineTest, ANameIsWrittenByTheCatalogLoadedLast) {
+    const qint32 design = CaseOid("Design");
+    const auto replyFor = [&](const QString& name) {
+        QString reply;
+        WriteSim("Stream", "Stream", name, {{"ZZDENS", "1.5", ""}, {"ZZDENS(2)", "x", ""}}, design,
+                 &reply);
+        return reply;
+    };
+    const QString before = replyFor("S1");
+    EXPECT_TRUE(before.contains("<Att Name=\"ZZDENS\" Type=\"String\"><KelvoWarning"))
+        << before.toStdString();
+    Db().Execute(
+        "INSERT INTO attribute_defs (class_name, name, type, unit, enum_values)"
+        " VALUES ('Simulation Stream', 'ZZDENS', 'Real', 'kg/m3', '')");
+    Db().InvalidateCatalog();
+    const QString after = replyFor("S2");
+    EXPECT_TRUE(after.contains("<Att Name=\"ZZDENS\" Type=\"Real\">1.5</Att>"))
+        << after.toStdString();
+    EXPECT_TRUE(after.contains("<Att Name=\"ZZDENS(2)\" Type=\"Real\"><KelvoError"))
+        << after.toStdString();
+}
+
 TEST_F(EngineTest, AComponentPositionFarBeyondAnyListIsRefused) {
     const qint32 design = CaseOid("Design");
     QString reply;
