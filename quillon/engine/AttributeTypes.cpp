@@ -49,37 +49,89 @@ bool IsBoolean(const QString& value) {
 }
 }  // namespace
 
+// Such a number stays far inside a double's range; anything else is left to
+// NumberValue itself.
+bool IsPlainFiniteNumber(const QString& value) {
+    const char16_t* c = reinterpret_cast<const char16_t*>(value.constData());
+    const char16_t* end = c + value.size();
+    if (value.size() > 64) return false;
+    const auto digits = [&] {
+        const char16_t* start = c;
+        while (c != end && *c >= u'0' && *c <= u'9') ++c;
+        return c - start;
+    };
+    if (c != end && *c == u'-') ++c;
+    if (digits() == 0) return false;
+    if (c != end && *c == u'.') {
+        ++c;
+        if (digits() == 0) return false;
+    }
+    if (c != end && (*c == u'e' || *c == u'E')) {
+        ++c;
+        if (c != end && (*c == u'-' || *c == u'+')) ++c;
+        const auto exponent = digits();
+        if (exponent < 1 || exponent > 2) return false;
+    }
+    return c == end;
+}
+
+namespace {
+enum class TypeKind { String, Integer, Real, Boolean, Date, Enum, Unknown };
+
+TypeKind KindOf(const QString& type) {
+    // The six names differ in length or first letter.
+    switch (type.size()) {
+        case 4:
+            if (type == QLatin1String("Real")) return TypeKind::Real;
+            if (type == QLatin1String("Date")) return TypeKind::Date;
+            if (type == QLatin1String("Enum")) return TypeKind::Enum;
+            break;
+        case 6:
+            if (type == QLatin1String("String")) return TypeKind::String;
+            break;
+        case 7:
+            if (type == QLatin1String("Integer")) return TypeKind::Integer;
+            if (type == QLatin1String("Boolean")) return TypeKind::Boolean;
+            break;
+    }
+    return TypeKind::Unknown;
+}
+}  // namespace
+
 std::optional<QString> CheckAttributeValue(const AttributeDef& def, const QString& value) {
-    if (def.Type == QLatin1String("String")) return std::nullopt;
-    if (def.Type == QLatin1String("Integer")) {
-        bool ok = false;
-        value.trimmed().toLongLong(&ok);
-        if (!ok)
-            return QStringLiteral("%1 is not a whole number, as attribute %2 needs")
-                .arg(value, def.Name);
-        return std::nullopt;
-    }
-    if (def.Type == QLatin1String("Real")) {
-        if (!NumberValue(value))
-            return QStringLiteral("%1 is not a number, as attribute %2 needs").arg(value, def.Name);
-        return std::nullopt;
-    }
-    if (def.Type == QLatin1String("Boolean")) {
-        if (!IsBoolean(value))
-            return QStringLiteral("%1 is not True or False, as attribute %2 needs")
-                .arg(value, def.Name);
-        return std::nullopt;
-    }
-    if (def.Type == QLatin1String("Date")) {
-        if (!IsDate(value))
-            return QStringLiteral("%1 is not a date, as attribute %2 needs").arg(value, def.Name);
-        return std::nullopt;
-    }
-    if (def.Type == QLatin1String("Enum")) {
-        if (!def.EnumValues.contains(value))
-            return QStringLiteral("%1 is not one of the values of attribute %2 (%3)")
-                .arg(value, def.Name, def.EnumValues.join(QStringLiteral(", ")));
-        return std::nullopt;
+    switch (KindOf(def.Type)) {
+        case TypeKind::String:
+            return std::nullopt;
+        case TypeKind::Integer: {
+            bool ok = false;
+            value.trimmed().toLongLong(&ok);
+            if (!ok)
+                return QStringLiteral("%1 is not a whole number, as attribute %2 needs")
+                    .arg(value, def.Name);
+            return std::nullopt;
+        }
+        case TypeKind::Real:
+            if (!IsPlainFiniteNumber(value) && !NumberValue(value))
+                return QStringLiteral("%1 is not a number, as attribute %2 needs")
+                    .arg(value, def.Name);
+            return std::nullopt;
+        case TypeKind::Boolean:
+            if (!IsBoolean(value))
+                return QStringLiteral("%1 is not True or False, as attribute %2 needs")
+                    .arg(value, def.Name);
+            return std::nullopt;
+        case TypeKind::Date:
+            if (!IsDate(value))
+                return QStringLiteral("%1 is not a date, as attribute %2 needs")
+                    .arg(value, def.Name);
+            return std::nullopt;
+        case TypeKind::Enum:
+            if (!def.EnumValues.contains(value))
+                return QStringLiteral("%1 is not one of the values of attribute %2 (%3)")
+                    .arg(value, def.Name, def.EnumValues.join(QStringLiteral(", ")));
+            return std::nullopt;
+        case TypeKind::Unknown:
+            break;
     }
     return QStringLiteral("Attribute %1 has the unknown type %2").arg(def.Name, def.Type);
 }

@@ -14,6 +14,11 @@ struct AttributeDef;
 // the system's short date-time text; Enum: one of the defined values.
 std::optional<QString> CheckAttributeValue(const AttributeDef& def, const QString& value);
 
+// True when the text is plainly a finite number (an optional minus, digits,
+// optionally a point and digits and an exponent of one or two digits, at most
+// 64 characters): a Real takes it. False says nothing either way.
+bool IsPlainFiniteNumber(const QString& value);
+
 // A Real or Integer value as a number; nullopt when it is not one.
 std::optional<double> NumberValue(const QString& value);
 

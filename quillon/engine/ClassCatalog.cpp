@@ -39,7 +39,14 @@ ClassCatalog ClassCatalog::Load(WorkspaceDatabase& db) {
 
 QString ClassCatalog::SimulationClass(const QString& application,
                                       const QString& applicationClass) const {
-    return m_SimulationClasses.value(application + QLatin1Char('\n') + applicationClass);
+    LastPair& last = m_LastPair;
+    if (last.Valid && last.Application == application && last.ApplicationClass == applicationClass)
+        return last.Class;
+    last.Class = m_SimulationClasses.value(application + QLatin1Char('\n') + applicationClass);
+    last.Application = application;
+    last.ApplicationClass = applicationClass;
+    last.Valid = true;
+    return last.Class;
 }
 
 const ClassInfo* ClassCatalog::Find(const QString& name) const {

@@ -71,6 +71,21 @@ private:
     QHash<QString, ClassInfo> m_Classes;
     mutable Chain m_LastChain;
     QHash<QString, QString> m_SimulationClasses;  // key: application + '\n' + class
+    // The pair SimulationClass looked up last (an import asks for one pair
+    // object after object); a copy starts without it.
+    struct LastPair {
+        LastPair() = default;
+        LastPair(const LastPair&) {}
+        LastPair& operator=(const LastPair&) {
+            Valid = false;
+            return *this;
+        }
+        bool Valid = false;
+        QString Application;
+        QString ApplicationClass;
+        QString Class;
+    };
+    mutable LastPair m_LastPair;
 };
 
 }  // namespace quillon

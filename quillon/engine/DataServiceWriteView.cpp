@@ -51,7 +51,7 @@ qint32 ComponentAt(WorkspaceDatabase& db, int position, const QString& name) {
 // Writes a new object's row and results as the call's last writes: inside a
 // unit without a savepoint, since the object's rows are all new and can be
 // taken out again should a statement fail. Then remembers them for the next
-// call on the object, when every text reads back as it was written.
+// call on the object, when the row's texts read back as they were written.
 void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
                      NewResults& results) {
     static const QString undoResults = QStringLiteral("DELETE FROM results WHERE oid = ?");
@@ -72,11 +72,8 @@ void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 c
     for (QString* text : {&memo->Object.Name, &memo->Object.RefName})
         if (text->isNull()) *text = QLatin1String("");
     memo->CaseOid = caseOid;
-    memo->Results.reserve(results.Values().size());
-    for (const NewResults::Entry& entry : results.Values()) {
-        if (!ReadsBackExactly(entry.Attribute) || !ReadsBackExactly(entry.Value)) return;
-        memo->Results.push_back({entry.Attribute, entry.ComponentIndex, entry.Value});
-    }
+    // The results are checked by whoever takes one.
+    memo->Results = results.TakeValues();
     db.RememberWrittenObject(std::move(memo));
 }
 
@@ -137,9 +134,21 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
                                .arg(object.Name)));
     }
 
+    // The reply is written as it goes, behind its opening tag: the name it
+    // shows is the last DbName given, else the stored one.
+    QString finalName = object.Name;
+    for (const auto& row : attributes)
+        if (row.Name == kDbName) finalName = row.Value;
+    const QString escapedName = XmlEscape(finalName);
     QString body;
-    body.reserve(static_cast<qsizetype>(attributes.size()) * 56);
+    body.reserve(static_cast<qsizetype>(attributes.size()) * 64 + escapedName.size() + 48);
+    body += QLatin1String("<WriteView OID=\"");
+    body += QString::number(object.OID);
+    body += QLatin1String("\" Name=\"");
+    body += escapedName;
+    body += QLatin1String("\">");
     NewResults pending;
+    if (create) pending.Reserve(attributes.size());
     for (const auto& row : attributes) {
         if (row.Name.isEmpty()) continue;
         if (row.Name == kDbName) {
@@ -173,7 +182,8 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
                    {NowIsoUtc(), object.OID});
     db.Audit(quillon.ApplicationName(), QStringLiteral("WriteView"), object.OID, m_WriteMode);
     transaction.Commit();
-    reply = WriteViewRecord(object.OID, object.Name, body);
+    body += QLatin1String("</WriteView>");
+    reply = std::move(body);
     return object.OID;
 }
 

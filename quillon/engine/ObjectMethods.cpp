@@ -104,18 +104,21 @@ QString ConditionCurves(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
 namespace {
 // The results whose name begins with LIQ, in the order of the key (the
 // stored texts' bytes, then the component index), from what the unit's
-// last write of this new object stored; nullopt when that is not known or
-// a name's order could differ from the bytes' order.
+// last write of this new object stored; nullopt when that is not known, a
+// name's order could differ from the bytes' order, or a text would not read
+// back as it was written.
 std::optional<std::vector<StoredResult>> RememberedLiquidResults(const WrittenObjectMemo& memo) {
     std::vector<StoredResult> liquid;
-    for (const StoredResult& result : memo.Results) {
+    for (const NewResults::Entry& result : memo.Results) {
         // Inline: this looks at every result of every stream.
         const QString& name = result.Attribute;
         if (name.size() < 3 || name.at(0) != u'L' || name.at(1) != u'I' || name.at(2) != u'Q')
             continue;
         for (const QChar c : result.Attribute)
             if (c.unicode() >= 0x80) return std::nullopt;
-        liquid.push_back(result);
+        if (!ReadsBackExactly(result.Attribute) || !ReadsBackExactly(result.Value))
+            return std::nullopt;
+        liquid.push_back({result.Attribute, result.ComponentIndex, result.Value});
     }
     std::sort(liquid.begin(), liquid.end(), [](const StoredResult& a, const StoredResult& b) {
         const int order = QString::compare(a.Attribute, b.Attribute, Qt::CaseSensitive);

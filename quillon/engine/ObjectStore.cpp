@@ -2,6 +2,7 @@
 
 #include "external/Failure.h"
 #include "quillon/engine/AttributeTypes.h"
+#include "quillon/engine/AttributeWriteFacts.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/RowGroupTexts.h"
 #include "quillon/engine/UtcTimestamp.h"
@@ -290,23 +291,17 @@ void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
 void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
                         qint32 caseOid, const QString& attribute, const QString& value,
                         NewResults* pending) {
-    const AttributeName parsed = pending ? ParseAttributeName(attribute, pending->LastAttribute())
-                                         : ParseAttributeName(attribute);
-    const AttributeDef* def = db.Catalog().Attribute(object.Class, parsed.Base);
-    QString body;
-    QString type = QStringLiteral("String");
-    if (def) {
-        type = def->Type;
-        if (!value.isEmpty()) {
-            if (auto problem = CheckAttributeValue(*def, value))
-                return AppendAttElement(reply, attribute, type, KelvoError(*problem));
+    // This runs for every value of every write: what the name needs is
+    // worked out once per name and class.
+    static const QString attEnd = QStringLiteral("</Att>");
+    const AttributeWriteFact& fact = db.WriteFacts().Of(object.Class, attribute);
+    if (fact.Def && !value.isEmpty() && !(fact.Real && IsPlainFiniteNumber(value))) {
+        if (auto problem = CheckAttributeValue(*fact.Def, value)) {
+            reply += fact.OpeningTag % KelvoError(*problem) % attEnd;
+            return;
         }
-    } else {
-        body = QStringLiteral("<KelvoWarning Desc=\"%1\"/>")
-                   .arg(XmlEscape(QStringLiteral("Class %1 does not define attribute %2; the "
-                                                 "value is stored as text")
-                                      .arg(object.Class, parsed.Base)));
     }
+    const AttributeName& parsed = fact.Parsed;
     if (pending) {
         if (value.isEmpty())
             pending->Remove(parsed.Base, parsed.ComponentIndex);
@@ -320,7 +315,7 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
         db.Execute(db.Dialect().StoreResultStatement(),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    AppendAttElementOf(reply, attribute, type, body, value);
+    reply += fact.Head % XmlEscape(value) % attEnd;
 }
 
 bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,

@@ -51,6 +51,7 @@ class NewResults {
 public:
     void Set(const QString& attribute, int componentIndex, const QString& value);
     void Remove(const QString& attribute, int componentIndex);
+    void Reserve(size_t count) { m_Values.reserve(count); }
     // Writes them all for the case with as few statements as it can, in
     // the order of the table's key (the database then finds each row's
     // place next to the one before).
@@ -63,10 +64,10 @@ public:
     };
     // What stays: one entry per attribute and component, in the key's order.
     const std::vector<Entry>& Values();
-    // The attribute of the last Set or Remove (empty before the first).
-    const QString& LastAttribute() const {
-        static const QString none;
-        return m_Values.empty() ? none : m_Values.back().Attribute;
+    // The same, taken out (nothing stays).
+    std::vector<Entry> TakeValues() {
+        Values();
+        return std::move(m_Values);
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "quillon/engine/WorkspaceDatabase.h"
 
 #include "external/Failure.h"
+#include "quillon/engine/AttributeWriteFacts.h"
 #include "quillon/engine/ReplyXml.h"
 #include "quillon/engine/RowGroupTexts.h"
 #include "quillon/engine/SqlTransaction.h"
@@ -747,8 +748,22 @@ bool WorkspaceDatabase::IsProcessCase(qint32 oid) {
 }
 
 const ClassCatalog& WorkspaceDatabase::Catalog() {
-    if (!m_Catalog) m_Catalog = ClassCatalog::Load(*this);
+    if (!m_Catalog) {
+        m_WriteFacts.reset();
+        m_Catalog = ClassCatalog::Load(*this);
+    }
     return *m_Catalog;
+}
+
+AttributeWriteFacts& WorkspaceDatabase::NewWriteFacts() {
+    const ClassCatalog& catalog = Catalog();
+    m_WriteFacts = std::make_unique<AttributeWriteFacts>(catalog);
+    return *m_WriteFacts;
+}
+
+void WorkspaceDatabase::InvalidateCatalog() {
+    m_WriteFacts.reset();
+    m_Catalog.reset();
 }
 
 }  // namespace quillon

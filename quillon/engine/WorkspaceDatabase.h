@@ -21,6 +21,7 @@ class QSqlQuery;
 
 namespace quillon {
 
+class AttributeWriteFacts;
 struct TransferMemo;
 struct WrittenObjectMemo;
 class UnitChanges;
@@ -116,7 +117,9 @@ public:
 
     // The classes, loaded on first use and kept for the connection.
     const ClassCatalog& Catalog();
-    void InvalidateCatalog() { m_Catalog.reset(); }
+    // What writes of each attribute name need, from the same catalog.
+    AttributeWriteFacts& WriteFacts() { return m_WriteFacts ? *m_WriteFacts : NewWriteFacts(); }
+    void InvalidateCatalog();
     // Process cases are never deleted, so a case once found is remembered.
     bool IsProcessCase(qint32 oid);
 
@@ -144,6 +147,8 @@ private:
     // statement that reads them, or before the unit commits.
     void WriteKept();
     void ForgetKept();
+    // Loading the catalog forgets the facts, so facts found are the catalog's.
+    AttributeWriteFacts& NewWriteFacts();
     void ExecuteNow(const QString& sql, const SqlRow& values);
     void ExecuteNowValues(const QString& sql, const SqlValues& values);
     [[noreturn]] void RefuseWhileAdding();
@@ -205,6 +210,7 @@ private:
     bool m_AddingUnmarked = false;
     std::unique_ptr<UnitChanges> m_Changes;
     std::optional<ClassCatalog> m_Catalog;
+    std::unique_ptr<AttributeWriteFacts> m_WriteFacts;
     QSet<qint32> m_ProcessCases;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 TEST(AttributeTypes, EachTypeTakesItsOwnValues) {
@@ -50,6 +52,73 @@ TEST(AttributeTypes, EachTypeTakesItsOwnValues) {
         else
             EXPECT_FALSE(refusal) << c.type << " " << c.value << ": " << refusal->toStdString();
     }
+}
+
+// A Real takes exactly the texts NumberValue reads as a finite number,
+// whichever way the check gets there: plain numbers, their edges (range,
+// underflow, signs, points, exponents) and random texts of number characters.
+TEST(AttributeTypes, ARealTakesExactlyWhatReadsAsAFiniteNumber) {
+    quillon::AttributeDef def;
+    def.Name = QStringLiteral("X");
+    def.Type = QStringLiteral("Real");
+    QStringList texts = {"0",
+                         "-0",
+                         "12",
+                         "-12.5",
+                         "1.5e3",
+                         "1.5E-07",
+                         "1e99",
+                         "1e-99",
+                         "9e99",
+                         "1e308",
+                         "1e309",
+                         "-1e309",
+                         "1e-320",
+                         "1e-400",
+                         "5.",
+                         ".5",
+                         "-.5",
+                         "-",
+                         ".",
+                         "e5",
+                         "1e",
+                         "1e+",
+                         "1e+5",
+                         "+1",
+                         "++1",
+                         "--1",
+                         "1.2.3",
+                         " 1",
+                         "1 ",
+                         "1\t",
+                         "inf",
+                         "-inf",
+                         "nan",
+                         "NaN",
+                         "infinity",
+                         "0x10",
+                         "1e005",
+                         "00012",
+                         "1_000",
+                         "\u00a01",
+                         QString(64, u'9'),
+                         QString(65, u'9'),
+                         "0." + QString(62, u'0'),
+                         "-0." + QString(61, u'1'),
+                         QString(300, u'9') + "e-5",
+                         "1" + QString(63, u'0') + "e99"};
+    std::mt19937 random(13);
+    const QString alphabet = QStringLiteral("0123456789.-+eE x");
+    for (int i = 0; i < 50000; ++i) {
+        QString text;
+        for (int n = int(random() % 10); n > 0; --n)
+            text += alphabet.at(qsizetype(random() % unsigned(alphabet.size())));
+        texts << text;
+    }
+    for (const QString& text : texts)
+        EXPECT_EQ(!quillon::CheckAttributeValue(def, text).has_value(),
+                  quillon::NumberValue(text).has_value())
+            << text.toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A new object's results are settled into the key's order with the last word
 // on each key counting. The sort starts from the previous list's order, so a
-// run of lists of one size (alike, shuffled, with repeats and removals) must
-// each settle exactly as a stable sort of that list alone would.
+// run of lists of one size (alike, shuffled, with repeats and removals,
+// names in shared texts or in their own) must each settle exactly as a
+// stable sort of that list alone would.
 #include "quillon/engine/ObjectStore.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,11 @@ TEST(NewResultsOrder, EachListSettlesAsAStableSortOfItAlone) {
         }
         quillon::NewResults results;
         std::vector<Entry> set;
+        // Now and then the same names in texts of their own.
+        const bool ownTexts = random() % 4 == 0;
         for (Entry entry : shape) {
+            if (ownTexts)
+                entry.Attribute = QString(entry.Attribute.constData(), entry.Attribute.size());
             entry.Value = QString::number(random() % 1000);
             entry.Removed = random() % 10 == 0;
             set.push_back(entry);

@@ -146,8 +146,11 @@ protected:
                         } else {
                             std::vector<AttributeRow> rows = {
                                 {"DbName", pick(8) == 0 ? "Né" + label : "N" + label, ""}};
+                            // NOTE and LIQNOTE are stored as text: now
+                            // and then one that would not read back.
                             const QStringList liquid = {"LIQDENS", "LIQVISC", "LIQDENS(2)",
-                                                        "LIQÄ",    "LIQX",    "TEMP"};
+                                                        "LIQÄ",    "LIQX",    "TEMP",
+                                                        "NOTE",    "LIQNOTE"};
                             for (const QString& attribute : liquid)
                                 if (pick(3) != 0)
                                     rows.push_back({attribute,
@@ -161,12 +164,29 @@ protected:
                                                                -1, design, rows, reply);
                             streams.push_back(oid);
                             note(reply);
-                            if (pick(4) == 0) {
+                            // Between the write and the copy: another write, a
+                            // write of the object whose only value is refused,
+                            // or a call refused whole.
+                            const int between = pick(8);
+                            if (between == 0) {
                                 QString other;
                                 data->WriteView(on, "Corvane", "Stream", "Stream",
                                                 streams[size_t(pick(int(streams.size())))], design,
                                                 {{"LIQVISC", label + ".5", ""}}, other);
                                 note(other);
+                            } else if (between == 1) {
+                                QString other;
+                                data->WriteView(on, "Corvane", "Stream", "Stream", oid, design,
+                                                {{"LIQDENS", "hot", ""}}, other);
+                                note(other);
+                            } else if (between == 2) {
+                                try {
+                                    QString other;
+                                    data->WriteView(on, "Corvane", "Stream", "Stream", locked,
+                                                    design, {{"TEMP", label, ""}}, other);
+                                } catch (const Failure& failure) {
+                                    note("refused: " + failure.Description());
+                                }
                             }
                             note(objects->RunObjectMethod(on, "CopyLiqToLiq1", oid, nullptr, design,
                                                           0, {}));

@@ -1,4 +1,7 @@
 #include "EngineFixture.h"
+#include "quillon/engine/AttributeTypes.h"
+#include "quillon/engine/ObjectStore.h"
+#include "quillon/engine/ReplyXml.h"
 
 #include <QDomDocument>
 #include <QLocale>
@@ -206,6 +209,99 @@ TEST_F(EngineTest, ANewObjectsValuesLeaveWhatTheSameValuesWrittenOneByOneLeave) 
         ASSERT_TRUE(rowsOf(created) == rowsOf(existing)) << "round " << round;
     }
     ExpectClean();
+}
+
+// The reply's elements are built from what each name needs, worked out once
+// per name and class. Random writes over several classes (a name one class
+// defines and another does not, components, refused values, markup, wide
+// characters, more distinct names than are kept at once) must answer what
+// the element built afresh from the catalog for every value answers.
+TEST_F(EngineTest, ReplyElementsMatchThoseBuiltAfreshForEveryValue) {
+    const qint32 design = CaseOid("Design");
+    auto& db = Db();
+    const auto fresh = [&](const QString& className, const QString& attribute,
+                           const QString& value) {
+        const quillon::AttributeName parsed = quillon::ParseAttributeName(attribute);
+        const quillon::AttributeDef* def = db.Catalog().Attribute(className, parsed.Base);
+        const QString type = def ? def->Type : QStringLiteral("String");
+        if (def && !value.isEmpty())
+            if (auto problem = quillon::CheckAttributeValue(*def, value))
+                return quillon::AttElement(attribute, type, quillon::KelvoError(*problem));
+        QString body;
+        if (!def)
+            body = QStringLiteral("<KelvoWarning Desc=\"%1\"/>")
+                       .arg(quillon::XmlEscape(QStringLiteral("Class %1 does not define attribute "
+                                                              "%2; the value is stored as text")
+                                                   .arg(className, parsed.Base)));
+        return quillon::AttElement(attribute, type, body + quillon::XmlEscape(value));
+    };
+    QStringList names = {"TEMP",      "PRES",  "LIQDENS",    "COMPFLOW(1)", "COMPFLOW(12)",
+                         "NSTAGES",   "DUTY",  "DUTY(2)",    "RR",          "NOTE<&>",
+                         "LIQ\u00c4", "X(03)", "\u00e9T\"'", "TEMP(0)",     "MW(3)"};
+    const QStringList values = {"1",     "2.5", "",        "hot", "<b>&amp;\"x\"</b>", "-3e2",
+                                "1e400", " 7 ", "1.5E-07", "12",  "\u00fc\u20ac",      "True"};
+    const struct {
+        const char* usage;
+        const char* applicationClass;
+    } kinds[] = {
+        {"Stream", "Stream"}, {"Block", "TRAYCOL"}, {"Block", "NOSUCH"}, {"Stream", "NOSUCH"}};
+    std::mt19937 random(29);
+    const auto pick = [&](qsizetype count) { return qsizetype(random() % unsigned(count)); };
+    for (int round = 0; round < 240; ++round) {
+        const auto& kind = kinds[pick(4)];
+        std::vector<AttributeRow> rows;
+        if (round == 100) {
+            // More distinct names than one class keeps.
+            for (int i = 0; i < 4500; ++i) rows.push_back({"N" + QString::number(i), "1", ""});
+        } else {
+            for (qsizetype i = 0, count = pick(30); i < count; ++i)
+                rows.push_back({names[pick(names.size())], values[pick(values.size())], ""});
+        }
+        if (round % 7 == 0)
+            names << "R" + QString::number(round) + "(" + QString::number(round % 4) + ")";
+        const bool update = round > 0 && pick(4) == 0;
+        const qint32 oid = update ? ObjectOid("O" + QString::number(round - 1)) : -1;
+        if (!update) rows.push_back({"DbName", "O" + QString::number(round), ""});
+        QString reply;
+        const qint32 written = data->WriteView(*connection, "Corvane", kind.usage,
+                                               kind.applicationClass, oid, design, rows, reply);
+        const QString className =
+            db.Scalar("SELECT class_name FROM objects WHERE oid = ?", {written}).toString();
+        const QString name =
+            db.Scalar("SELECT name FROM objects WHERE oid = ?", {written}).toString();
+        QString body;
+        for (const AttributeRow& row : rows)
+            body += row.Name == "DbName"
+                        ? quillon::AttElement(row.Name, "String", quillon::XmlEscape(row.Value))
+                        : fresh(className, row.Name, row.Value);
+        ASSERT_EQ(reply.toStdString(), quillon::WriteViewRecord(written, name, body).toStdString())
+            << "round " << round;
+    }
+}
+
+// What a write knows of a name comes from the catalog it was worked out
+// from: a catalog loaded afresh (after a seed changed the classes) answers
+// with its own definitions.
+TEST_F(EngineTest, ANameIsWrittenByTheCatalogLoadedLast) {
+    const qint32 design = CaseOid("Design");
+    const auto replyFor = [&](const QString& name) {
+        QString reply;
+        WriteSim("Stream", "Stream", name, {{"ZZDENS", "1.5", ""}, {"ZZDENS(2)", "x", ""}}, design,
+                 &reply);
+        return reply;
+    };
+    const QString before = replyFor("S1");
+    EXPECT_TRUE(before.contains("<Att Name=\"ZZDENS\" Type=\"String\"><KelvoWarning"))
+        << before.toStdString();
+    Db().Execute(
+        "INSERT INTO attribute_defs (class_name, name, type, unit, enum_values)"
+        " VALUES ('Simulation Stream', 'ZZDENS', 'Real', 'kg/m3', '')");
+    Db().InvalidateCatalog();
+    const QString after = replyFor("S2");
+    EXPECT_TRUE(after.contains("<Att Name=\"ZZDENS\" Type=\"Real\">1.5</Att>"))
+        << after.toStdString();
+    EXPECT_TRUE(after.contains("<Att Name=\"ZZDENS(2)\" Type=\"Real\"><KelvoError"))
+        << after.toStdString();
 }
 
 TEST_F(EngineTest, AComponentPositionFarBeyondAnyListIsRefused) {
