@@ -15,6 +15,10 @@
 
 #include <sqlite3.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <mutex>
 #include <optional>
 
@@ -249,15 +253,37 @@ DirectStatement::~DirectStatement() {
     sqlite3_finalize(m_Statement);
 }
 
+namespace {
+// Copies the text's leading ASCII characters to out, eight or sixteen at a
+// time where it can; answers how many it copied.
+qsizetype CopyAsciiPrefix(const char16_t* units, qsizetype size, char* out) {
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= size; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i + 8));
+        const __m128i high = _mm_and_si128(_mm_or_si128(a, b), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF) break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+    }
+    for (; i + 8 <= size; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(a, nonAscii), zero)) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, a));
+    }
+#endif
+    for (; i < size && units[i] < 0x80; ++i) out[i] = static_cast<char>(units[i]);
+    return i;
+}
+}  // namespace
+
 int DirectStatement::BindText(int at, const QString& text, char*& next,
                               std::vector<QByteArray>& others) {
     const qsizetype size = text.size();
-    const QChar* units = text.constData();
     char* start = next;
-    qsizetype i = 0;
-    for (; i < size && units[i].unicode() < 0x80; ++i)
-        start[i] = static_cast<char>(units[i].unicode());
-    if (i == size) {
+    if (CopyAsciiPrefix(reinterpret_cast<const char16_t*>(text.constData()), size, start) == size) {
         next += size;
         return sqlite3_bind_text(m_Statement, at, start, static_cast<int>(size), SQLITE_STATIC);
     }

@@ -154,14 +154,16 @@ TEST_F(DirectStatementTest, MixedTextsOfEveryLengthReadBackExactly) {
     const std::vector<char16_t> wide = {0x80, 0xE9, 0x7FF, 0x800, 0x6C34, 0xFFFD};
     const auto text = [&] {
         QString made;
-        const int size = static_cast<int>(random() % 19);
-        const int wideAt = random() % 2 ? static_cast<int>(random() % 20) : -1;
+        // Past 32 characters, so the copies of eight and sixteen at a time
+        // meet a wide character in every place.
+        const int size = static_cast<int>(random() % 41);
+        const int wideAt = random() % 2 ? static_cast<int>(random() % 42) : -1;
         for (int i = 0; i < size; ++i)
             made += i == wideAt ? QChar(wide[random() % wide.size()])
-                                : QChar(static_cast<char16_t>(0x20 + random() % 0x5F));
+                                : QChar(static_cast<char16_t>(0x01 + random() % 0x7F));
         return made;
     };
-    for (int k = 0; k < 600; ++k) {
+    for (int k = 0; k < 2000; ++k) {
         const QString a = text(), b = text(), c = text();
         if (k % 2)
             Db().Execute("INSERT INTO texts (k, a, b, c) VALUES (?, ?, ?, ?)", {k, a, b, c});
