@@ -4,6 +4,7 @@
 // lets through is looked for here first; where in doubt the pass gives up
 // and expat reads the file.
 
+#include "BrantelFileScan.h"
 #include "BrantelSchemaWalker.h"
 
 #include <pugixml.hpp>
@@ -11,10 +12,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QStringView>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -90,194 +87,9 @@ bool IsNameStart(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
 }
 
-// A character XML allows.
-bool IsXmlChar(std::uint32_t c) {
-    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) ||
-           (c >= 0xe000 && c <= 0xfffd) || (c >= 0x10000 && c <= 0x10ffff);
-}
-
-// One UTF-8 sequence at p (a byte >= 0x80): its length when it is a
-// shortest form of a character XML allows, else 0.
-int Utf8Length(const unsigned char* p, const unsigned char* end) {
-    int n = 0;
-    std::uint32_t c = 0, least = 0;
-    if ((p[0] & 0xe0) == 0xc0) {
-        n = 2, c = p[0] & 0x1f, least = 0x80;
-    } else if ((p[0] & 0xf0) == 0xe0) {
-        n = 3, c = p[0] & 0x0f, least = 0x800;
-    } else if ((p[0] & 0xf8) == 0xf0) {
-        n = 4, c = p[0] & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (end - p < n) return 0;
-    for (int i = 1; i < n; ++i) {
-        if ((p[i] & 0xc0) != 0x80) return 0;
-        c = (c << 6) | (p[i] & 0x3f);
-    }
-    return c >= least && IsXmlChar(c) ? n : 0;
-}
-
-// A reference at p (an '&') to one of the five predefined entities or a
-// character reference to a character XML allows: pugixml leaves any other
-// as it stands, where expat refuses it.
-bool IsGoodReference(const char* p, const char* end) {
-    const char* q = p + 1;
-    const char* semicolon = static_cast<const char*>(
-        std::memchr(q, ';', size_t(std::min<std::ptrdiff_t>(end - q, 12))));
-    if (!semicolon) return false;
-    const std::string_view name(q, size_t(semicolon - q));
-    if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos")
-        return true;
-    if (name.size() < 2 || name[0] != '#') return false;
-    const bool hex = name[1] == 'x';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty()) return false;
-    std::uint32_t code = 0;
-    for (const char d : digits) {
-        int v = -1;
-        if (d >= '0' && d <= '9')
-            v = d - '0';
-        else if (hex && d >= 'a' && d <= 'f')
-            v = d - 'a' + 10;
-        else if (hex && d >= 'A' && d <= 'F')
-            v = d - 'A' + 10;
-        if (v < 0) return false;
-        code = code * (hex ? 16 : 10) + std::uint32_t(v);
-        if (code > 0x10ffff) return false;
-    }
-    return IsXmlChar(code);
-}
-
 // What expat refuses in a comment and pugixml takes.
 bool IsGoodComment(std::string_view text) {
     return text.find("--") == std::string_view::npos && (text.empty() || text.back() != '-');
-}
-
-struct Slice {
-    size_t begin, end;  // offsets in the file
-};
-
-// What one look at every byte of the file finds.
-struct FileScan {
-    std::vector<std::uint32_t> breaks;  // offsets of the line breaks
-    std::vector<Slice> runs;            // of records
-    bool references = false;            // any '&'
-    bool carriageReturns = false;       // any \r
-};
-
-// Runs of records (the elements inside the root's children, and those of
-// their elements that hold elements), each ending
-// right after a literal end tag of a record and starting right after an
-// earlier one of the same tag, of about runSize bytes: in a good file a
-// run is whole records. Nothing is trusted here: a run that is not, fails
-// its own parse or leaves its marker unseen.
-class RecordRuns {
-public:
-    RecordRuns(const char* text, const std::vector<QByteArray>& endTags, size_t runSize,
-               std::vector<Slice>& runs)
-        : m_Text(text), m_EndTags(endTags), m_RunSize(runSize), m_Runs(runs) {}
-
-    // At an end tag p, of at least two bytes before end.
-    void EndTag(const char* p, const char* end) {
-        int found = -1;
-        for (size_t t = 0; t < m_EndTags.size(); ++t) {
-            const QByteArray& literal = m_EndTags[t];
-            if (literal[2] == p[2] && size_t(end - p) >= size_t(literal.size()) &&
-                std::memcmp(p, literal.constData(), size_t(literal.size())) == 0) {
-                found = int(t);
-                break;
-            }
-        }
-        if (found < 0) return;
-        const size_t after = size_t(p - m_Text) + size_t(m_EndTags[size_t(found)].size());
-        if (found != m_Tag) {
-            if (m_Last > m_Begin) m_Runs.push_back({m_Begin, m_Last});
-            m_Tag = found;
-            m_Begin = m_Last = after;
-            return;
-        }
-        m_Last = after;
-        if (m_Last - m_Begin >= m_RunSize) {
-            m_Runs.push_back({m_Begin, m_Last});
-            m_Begin = m_Last;
-        }
-    }
-    void Finish() {
-        if (m_Last > m_Begin) m_Runs.push_back({m_Begin, m_Last});
-    }
-
-private:
-    const char* m_Text;
-    const std::vector<QByteArray>& m_EndTags;
-    size_t m_RunSize;
-    std::vector<Slice>& m_Runs;
-    int m_Tag = -1;  // of the run being gathered
-    size_t m_Begin = 0, m_Last = 0;
-};
-
-// Every byte is part of a character XML allows, in UTF-8; every '&' starts
-// a reference IsGoodReference takes; "]]>" (which ends a CDATA section) is
-// nowhere; from the root's start tag on, no "<?" (the runs' markers are
-// processing instructions, so the file may hold none of its own). Keeps the
-// line breaks (\n, \r\n and a lone \r, each one) and the runs of records.
-// Sixteen bytes at a time pass at once when none of them needs a look.
-bool ScanFile(const char* text, size_t size, size_t rootStart,
-              const std::vector<QByteArray>& endTags, size_t runSize, FileScan& scan) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text);
-    const auto* const end = begin + size;
-    const auto* const root = begin + rootStart;
-    RecordRuns runs(text, endTags, runSize, scan.runs);
-    const auto* p = begin;
-    while (p < end) {
-#if defined(__SSE2__)
-        if (end - p >= 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            // Signed: bytes of 0x80 and above are below 0x20 too.
-            const __m128i look = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)),
-                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8('<'))),
-                                              _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('&')),
-                                                           _mm_cmpeq_epi8(v, _mm_set1_epi8(']'))));
-            const auto mask = unsigned(_mm_movemask_epi8(look));
-            if (mask == 0) {
-                p += 16;
-                continue;
-            }
-            p += std::countr_zero(mask);
-        }
-#endif
-        const unsigned char c = *p;
-        if (c >= 0x80) {
-            const int n = Utf8Length(p, end);
-            if (n == 0) return false;
-            p += n;
-            continue;
-        }
-        if (c < 0x20) {
-            if (c == '\n' || (c == '\r' && (p + 1 == end || p[1] != '\n')))
-                scan.breaks.push_back(std::uint32_t(p - begin));
-            else if (c != '\t' && c != '\r')
-                return false;
-            scan.carriageReturns |= c == '\r';
-        } else if (c == '<') {
-            if (p >= root && end - p >= 2) {
-                if (p[1] == '?') return false;
-                if (p[1] == '/')
-                    runs.EndTag(reinterpret_cast<const char*>(p),
-                                reinterpret_cast<const char*>(end));
-            }
-        } else if (c == '&') {
-            scan.references = true;
-            if (!IsGoodReference(reinterpret_cast<const char*>(p),
-                                 reinterpret_cast<const char*>(end)))
-                return false;
-        } else if (c == ']') {
-            if (end - p >= 3 && p[1] == ']' && p[2] == '>') return false;
-        }
-        ++p;
-    }
-    runs.Finish();
-    return true;
 }
 
 // Appends the attributes of element to pairs (name, value, ..., nullptr),
@@ -663,7 +475,9 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                     if (!inner->childList.empty()) endTags.push_back("</" + inner->tagUtf8 + '>');
             }
     FileScan scan;
-    if (!ScanFile(text, size, rootStart, endTags, m_RunSize, scan)) return false;
+    if (!ScanFile(text, size, rootStart, endTags, m_RunSize,
+                  m_ScanChunks ? m_ScanChunks : ScanChunksFor(size), scan))
+        return false;
     const std::vector<std::uint32_t>& breaks = scan.breaks;
     const std::vector<Slice>& slices = scan.runs;
     static constexpr char kMarker[] = "<?_?>";

@@ -798,14 +798,18 @@ ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file
     return parsed;
 }
 
-std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(
-    QByteArray& data, const QString& file, const BrantelSchema& schema, const BrantelModels& models,
-    bool packResults, size_t runSize, const ResultSelection* selection, unsigned workers) {
+std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(QByteArray& data, const QString& file,
+                                                      const BrantelSchema& schema,
+                                                      const BrantelModels& models, bool packResults,
+                                                      size_t runSize,
+                                                      const ResultSelection* selection,
+                                                      unsigned workers, unsigned scanChunks) {
     std::optional<ParsedCase> parsed;
     {
         SchemaWalker walker(schema, file);
         walker.SetRunSize(runSize);
         walker.SetWorkers(workers);
+        walker.SetScanChunks(scanChunks);
         CaseBuilder builder(schema, models, walker, packResults, selection, file);
         if (!walker.WalkInPlace(data, builder)) return std::nullopt;
         parsed = builder.Finish();

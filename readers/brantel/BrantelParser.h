@@ -57,12 +57,13 @@ ParsedCase ParseBrantelCase(const QByteArray& data, const QString& file,
 // With packResults the results are packed as each object ends
 // (simdata::Simulation::packed) instead of kept in the objects. The fast
 // pass's trees hold about runSize bytes of records each, walked by that many
-// workers (0: SchemaWalker::DefaultWorkers). With a selection the results go
-// to ParsedCase::selected instead.
+// workers (0: SchemaWalker::DefaultWorkers), after a look at every byte in
+// scanChunks pieces side by side (0: as the file's size calls for). With a
+// selection the results go to ParsedCase::selected instead.
 std::optional<ParsedCase> ParseGoodBrantelCaseInPlace(
     QByteArray& data, const QString& file, const BrantelSchema& schema, const BrantelModels& models,
     bool packResults = false, size_t runSize = SchemaWalker::kRunSize,
-    const ResultSelection* selection = nullptr, unsigned workers = 0);
+    const ResultSelection* selection = nullptr, unsigned workers = 0, unsigned scanChunks = 0);
 ParsedCase ParseBrantelCaseWithExpat(const QByteArray& data, const QString& file,
                                      const BrantelSchema& schema, const BrantelModels& models,
                                      bool packResults = false);

@@ -121,6 +121,9 @@ public:
     // of one run walks it here); 0: as many as DefaultWorkers.
     void SetWorkers(unsigned count) { m_Workers = count; }
     static unsigned DefaultWorkers();
+    // Pieces the look at every byte of the file is cut into, side by side;
+    // 0: as many as the file's size calls for.
+    void SetScanChunks(unsigned count) { m_ScanChunks = count; }
     // The fast pass's walks of runs, in its own source.
     struct InPlace;
     friend struct InPlace;
@@ -175,6 +178,7 @@ private:
     bool m_CarriageReturns = false;  // any \r in the file: the slower count
     size_t m_RunSize = kRunSize;
     unsigned m_Workers = 0;
+    unsigned m_ScanChunks = 0;
     // Walking one run of records on a worker: the stack starts with the
     // frames the run lies in, whose positions only the walk of the file
     // knows.

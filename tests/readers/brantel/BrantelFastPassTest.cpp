@@ -1,6 +1,7 @@
 #include "BrantelTestSupport.h"
 
 #include "PlantGenerator.h"
+#include "brantel/BrantelFileScan.h"
 #include "brantel/BrantelParser.h"
 #include "brantel/BrantelWriter.h"
 #include "common/PropertySelection.h"
@@ -103,12 +104,15 @@ QString WithExpat(const QByteArray& data) {
 // runSize: about how many bytes of records the fast pass parses at a time
 // (1: every record alone, so that every record end is a boundary).
 // workers: the threads that walk the runs (0: as many as the machine gives).
+// scanChunks: the pieces the first look at every byte is cut into (0: as
+// the file's size calls for).
 bool FastPassAgrees(const QByteArray& data, const char* what,
-                    size_t runSize = brantel::SchemaWalker::kRunSize, unsigned workers = 0) {
+                    size_t runSize = brantel::SchemaWalker::kRunSize, unsigned workers = 0,
+                    unsigned scanChunks = 0) {
     QByteArray text = data;
     const std::optional<brantel::ParsedCase> fast = brantel::ParseGoodBrantelCaseInPlace(
         text, QStringLiteral("case.bxml"), brantel::BrantelSchema::BuiltIn(), Models(), false,
-        runSize, nullptr, workers);
+        runSize, nullptr, workers, scanChunks);
     if (!fast) return false;
     const QString expat = WithExpat(data);
     EXPECT_EQ(Describe(*fast).toStdString(), expat.toStdString()) << what;
@@ -461,6 +465,37 @@ TEST(BrantelFastPassTest, DamageAtTheEndsOfRecordsIsNeverTakenOtherwiseThanByExp
             FastPassAgrees(data, data.left(200).constData(), pick(2) == 0 ? 1 : 1 + pick(2000));
     }
     EXPECT_GT(taken, 100);
+    EXPECT_LT(taken, files);
+}
+
+// The first look at every byte cut into pieces side by side: good files,
+// line ends of every kind and references included, come out as with expat,
+// and damage next to a piece's edge is found as in one piece.
+TEST(BrantelFastPassTest, AScanInPiecesTakesWhatOnePieceTakes) {
+    const QByteArray good = Plant(120, 40, 8);
+    const std::pair<QByteArray, const char*> variants[] = {
+        {good, "as written"},
+        {Replaced(good, "\n", "\r\n"), "CRLF"},
+        {Replaced(good, "\n", "\r"), "CR"},
+        {Replaced(Replaced(good, "name=\"", "name=\"a&amp;&#x42;"), "\n", "\r\n"),
+         "references and CRLF"}};
+    for (const auto& [data, what] : variants)
+        for (const unsigned chunks : {2u, 4u})
+            EXPECT_TRUE(FastPassAgrees(data, what, 700, 0, chunks)) << what << ", " << chunks;
+
+    const char* const damage[] = {"\x01",   "\xc3", "&e;",   "]]>",
+                                  "<?pi?>", "\r",   "&amp;", "</Stream>"};
+    int taken = 0, files = 0;
+    for (const size_t edge : brantel::ScanChunkEdges(good.constData(), size_t(good.size()), 4))
+        for (const char* bad : damage)
+            for (const qsizetype at : {qsizetype(edge) - 2, qsizetype(edge) - 1, qsizetype(edge)}) {
+                const QByteArray data = QByteArray(good).insert(at, bad);
+                const bool one = FastPassAgrees(data, bad, 700, 0, 1);
+                EXPECT_EQ(FastPassAgrees(data, bad, 700, 0, 4), one) << bad << " at " << at;
+                ++files;
+                taken += one;
+            }
+    EXPECT_GT(taken, 0);
     EXPECT_LT(taken, files);
 }
 
