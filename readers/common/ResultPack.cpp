@@ -2,6 +2,7 @@
 
 #include "external/Failure.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -114,34 +115,40 @@ std::vector<SimResult> ResultPack::Results(size_t object) const {
 
 void ResultPack::AddResult(std::uint32_t name, std::uint32_t unit, std::uint32_t component,
                            QStringView value) {
-    Item item{name, unit, component, kNull};
-    if (!value.isNull()) {
-        const auto size = size_t(value.size());
-        if (size >= kWide - 1)
-            throw Failure(QStringLiteral("A result value of the results file is too long"));
-        const char16_t* text = value.utf16();
-        item.valueSize = std::uint32_t(size);
-        // Most values are short numbers: narrowed on the stack, then added
-        // in one piece.
-        char narrow[64];
-        char16_t all = 0;
-        if (size <= sizeof narrow) {
-            for (size_t i = 0; i < size; ++i) {
-                all |= text[i];
-                narrow[i] = char(text[i]);
-            }
-            if (all <= 0xFF) m_Values.insert(m_Values.end(), narrow, narrow + size);
-        } else {
-            for (size_t i = 0; i < size; ++i) all |= text[i];
-            if (all <= 0xFF) m_Values.insert(m_Values.end(), text, text + size);
-        }
-        if (all > 0xFF) {
-            item.valueSize |= kWide;
-            const auto* bytes = reinterpret_cast<const char*>(text);
-            m_Values.insert(m_Values.end(), bytes, bytes + size * sizeof(char16_t));
-        }
+    const std::uint32_t valueSize = PackValue(value, m_Values);
+    m_Items.push_back({name, unit, component, valueSize});
+}
+
+void ResultPack::ValueTooLong() {
+    throw Failure(QStringLiteral("A result value of the results file is too long"));
+}
+
+void ResultPack::AppendPacked(const QList<QString>& texts, std::span<const PackedItem> items,
+                              std::span<const PackedEnd> ends, std::span<const char> values) {
+    Q_ASSERT(ends.empty()
+                 ? items.empty() && values.empty()
+                 : ends.back().items == items.size() && ends.back().bytes == values.size());
+    std::vector<std::uint32_t> index(size_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) index[size_t(i)] = Intern(texts[i]);
+    const size_t firstItem = m_Items.size();
+    const size_t firstByte = m_Values.size();
+    // Grown as appending one by one would grow it at its first step, but
+    // once.
+    const auto growFor = [](auto& into, size_t adding) {
+        const size_t need = into.size() + adding;
+        if (need > into.capacity()) into.reserve(std::max(need, into.size() * 2));
+    };
+    growFor(m_Items, items.size());
+    growFor(m_Objects, ends.size());
+    for (const PackedItem& item : items) {
+        Q_ASSERT(item.name < index.size() && item.unit < index.size() &&
+                 item.component < index.size());
+        m_Items.push_back(
+            {index[item.name], index[item.unit], index[item.component], item.valueSize});
     }
-    m_Items.push_back(item);
+    m_Values.insert(m_Values.end(), values.begin(), values.end());
+    for (const PackedEnd& end : ends)
+        m_Objects.push_back({firstItem + end.items, firstByte + end.bytes});
 }
 
 }  // namespace simdata

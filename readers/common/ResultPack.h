@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 // The results of many objects kept compactly, for as long as a file is
@@ -34,6 +36,33 @@ public:
     // The results of one object (from 0), as they were added.
     std::vector<SimResult> Results(size_t object) const;
 
+    // One result as a pack keeps it: its texts by index, and its value's
+    // size as PackValue gives it.
+    struct PackedItem {
+        std::uint32_t name, unit, component;
+        std::uint32_t valueSize;  // characters, with kWide; kNull for a null value
+    };
+    // Where an object of a run of packed results ends: in its items and in
+    // its value bytes.
+    struct PackedEnd {
+        size_t items = 0;
+        size_t bytes = 0;
+    };
+
+    // Adds a value's bytes to values as a pack keeps them and gives its
+    // size for the item: for whoever packs results apart from any pack
+    // (a worker of a threaded read), to be appended later in a block.
+    template <class Bytes>
+    static std::uint32_t PackValue(QStringView value, Bytes& values);
+
+    // Appends a run of objects packed apart, as AddResult for each item and
+    // EndObject for each end would: the run's texts (by their index in
+    // texts) are looked up once, its items and values copied as blocks and
+    // the pack grown at most once. ends are those of each object, the last
+    // one the end of items and values.
+    void AppendPacked(const QList<QString>& texts, std::span<const PackedItem> items,
+                      std::span<const PackedEnd> ends, std::span<const char> values);
+
 private:
     static constexpr std::uint32_t kNull = 0xFFFFFFFFu;
     // Marks a value kept as UTF-16; any other is kept one byte a
@@ -43,10 +72,8 @@ private:
         size_t firstItem = 0;
         size_t firstByte = 0;
     };
-    struct Item {
-        std::uint32_t name, unit, component;
-        std::uint32_t valueSize;  // characters, with kWide; kNull for a null value
-    };
+    using Item = PackedItem;
+    [[noreturn]] static void ValueTooLong();
 
     // The texts met last, by where their characters lie: a reader that
     // shares one string for a name throughout a file (most do) is answered
@@ -89,5 +116,34 @@ public:
                    QStringView value);
     void EndObject() { m_Objects.push_back({m_Items.size(), m_Values.size()}); }
 };
+
+template <class Bytes>
+std::uint32_t ResultPack::PackValue(QStringView value, Bytes& values) {
+    if (value.isNull()) return kNull;
+    const auto size = size_t(value.size());
+    if (size >= kWide - 1) ValueTooLong();
+    const char16_t* text = value.utf16();
+    auto valueSize = std::uint32_t(size);
+    // Most values are short numbers: narrowed on the stack, then added in
+    // one piece.
+    char narrow[64];
+    char16_t all = 0;
+    if (size <= sizeof narrow) {
+        for (size_t i = 0; i < size; ++i) {
+            all |= text[i];
+            narrow[i] = char(text[i]);
+        }
+        if (all <= 0xFF) values.insert(values.end(), narrow, narrow + size);
+    } else {
+        for (size_t i = 0; i < size; ++i) all |= text[i];
+        if (all <= 0xFF) values.insert(values.end(), text, text + size);
+    }
+    if (all > 0xFF) {
+        valueSize |= kWide;
+        const auto* bytes = reinterpret_cast<const char*>(text);
+        values.insert(values.end(), bytes, bytes + size * sizeof(char16_t));
+    }
+    return valueSize;
+}
 
 }  // namespace simdata

@@ -35,8 +35,10 @@ struct PageAllocator {
 };
 
 // The results a worker reads from its piece of a Corvane file, kept until
-// they are appended, in file order, to the file's own pack. Its texts are not looked up: each is
-// kept as the parser first hands it over and interned once when appended.
+// they are appended, in file order, to the file's own pack. They are packed
+// here as that pack keeps them, so that appending them copies blocks on the
+// thread that appends; only the texts are not looked up: each is kept as the
+// parser first hands it over and looked up once when appended.
 class CorvanePieceResults {
 public:
     // Room for a piece's worth from the start: each step of growth is a
@@ -44,7 +46,7 @@ public:
     CorvanePieceResults() : m_Texts{QString()} {
         m_Items.reserve(size_t(1) << 12);
         m_Ends.reserve(size_t(1) << 9);
-        m_Values.reserve(size_t(1) << 15);
+        m_Values.reserve(size_t(1) << 16);
     }
 
     // The same calls as simdata::ResultPack's for a parser that packs as it
@@ -55,8 +57,11 @@ public:
         return std::uint32_t(m_Texts.size() - 1);
     }
     void AddResult(std::uint32_t name, std::uint32_t unit, std::uint32_t component,
-                   QStringView value);
-    void EndObject() { m_Ends.push_back(m_Items.size()); }
+                   QStringView value) {
+        const std::uint32_t valueSize = simdata::ResultPack::PackValue(value, m_Values);
+        m_Items.push_back({name, unit, component, valueSize});
+    }
+    void EndObject() { m_Ends.push_back({m_Items.size(), m_Values.size()}); }
     size_t ObjectCount() const { return m_Ends.size(); }
     size_t ResultCount() const { return m_Items.size(); }
 
@@ -64,14 +69,10 @@ public:
     void AppendTo(simdata::ResultPack& into);
 
 private:
-    static constexpr std::uint32_t kNull = 0xFFFFFFFFu;
-    struct Item {
-        std::uint32_t name, unit, component;
-        std::uint32_t valueSize;  // characters; kNull for a null value
-    };
-    std::vector<Item, PageAllocator<Item>> m_Items;
-    std::vector<size_t, PageAllocator<size_t>> m_Ends;  // of each object, in m_Items
-    // As AddResult takes them: handed back without being widened again.
-    std::vector<char16_t, PageAllocator<char16_t>> m_Values;
-    QList<QString> m_Texts;  // 0 is the null text
+    std::vector<simdata::ResultPack::PackedItem, PageAllocator<simdata::ResultPack::PackedItem>>
+        m_Items;
+    std::vector<simdata::ResultPack::PackedEnd, PageAllocator<simdata::ResultPack::PackedEnd>>
+        m_Ends;
+    std::vector<char, PageAllocator<char>> m_Values;  // as the pack keeps them
+    QList<QString> m_Texts;                           // 0 is the null text
 };

@@ -154,3 +154,139 @@ TEST(ResultPack, ValuesChangedLaterLeaveTheirNeighboursAlone) {
         }
     }
 }
+
+namespace {
+
+// A run of objects packed apart from any pack, as a worker packs them: each
+// text as it is handed over (the same text may come more than once).
+struct PackedRun {
+    QList<QString> texts{QString()};
+    std::vector<simdata::ResultPack::PackedItem> items;
+    std::vector<simdata::ResultPack::PackedEnd> ends;
+    std::vector<char> values;
+
+    std::uint32_t TextIndex(const QString& text) {
+        if (text.isNull()) return 0;
+        texts.push_back(text);
+        return std::uint32_t(texts.size() - 1);
+    }
+    void AddResult(const SimResult& result) {
+        const std::uint32_t name = TextIndex(result.Name);
+        const std::uint32_t unit = TextIndex(result.Unit);
+        const std::uint32_t component = TextIndex(result.ComponentID);
+        items.push_back(
+            {name, unit, component, simdata::ResultPack::PackValue(result.Value, values)});
+    }
+    void EndObject() { ends.push_back({items.size(), values.size()}); }
+};
+
+void ExpectSamePacks(const simdata::ResultPack& got, const simdata::ResultPack& want,
+                     const std::string& what) {
+    ASSERT_EQ(got.ObjectCount(), want.ObjectCount()) << what;
+    for (size_t i = 0; i < want.ObjectCount(); ++i) {
+        ASSERT_EQ(got.ResultCount(i), want.ResultCount(i)) << what << ", object " << i;
+        ExpectSame(got.Results(i), want.Results(i));
+    }
+}
+
+}  // namespace
+
+// Appending a run packed apart gives the pack appending each result gives:
+// over many runs, with texts the pack already holds and new ones, null,
+// empty, plain, wide and long values, objects without results and runs
+// without objects.
+TEST(ResultPack, AppendingARunPackedApartMatchesAddingEachResult) {
+    std::mt19937 random(4242);
+    const auto pick = [&](unsigned n) { return unsigned(random() % n); };
+    const auto characters = [&](int size, char16_t low, char16_t high) {
+        QString t;
+        t.reserve(size);
+        for (int i = 0; i < size; ++i) t += QChar(char16_t(low + pick(unsigned(high - low + 1))));
+        return t;
+    };
+    const auto value = [&] {
+        if (pick(300) == 0) return characters(int(pick(20000)), 0x20, 0x7E);
+        switch (pick(11)) {
+            case 0:
+                return QString();
+            case 1:
+                return QString(QLatin1String(""));
+            case 2:
+                return characters(1 + int(pick(40)), 0x80, 0xFF);
+            case 3:
+                return characters(1 + int(pick(40)), 0x100, 0x3000);
+            case 4:
+                return characters(60 + int(pick(10)), 0x20, 0x7E);  // either side of 64
+            case 5: {
+                QString t = characters(65 + int(pick(300)), 0x20, 0xFF);
+                t[qsizetype(pick(unsigned(t.size())))] = QChar(char16_t(0x20AC));
+                return t;
+            }
+            default:
+                return QString::number(double(random()) / 1e5, 'g', 1 + int(pick(17)));
+        }
+    };
+    // Names shared by every run, and names only one run has.
+    const auto text = [&](int run) {
+        switch (pick(6)) {
+            case 0:
+                return QString();
+            case 1:
+                return QString(QLatin1String(""));
+            case 2:
+                return QStringLiteral("R%1-%2").arg(run).arg(pick(50));
+            case 3:
+                return QStringLiteral("%1").arg(QChar(char16_t(0x4E00 + pick(40))));
+            default:
+                return QStringLiteral("P%1").arg(pick(60));
+        }
+    };
+    for (int trial = 0; trial < 4; ++trial) {
+        simdata::ResultPack oneByOne, inRuns;
+        // Some objects added before the runs, so that the runs meet texts
+        // the packs already hold.
+        for (int o = 0; o < 20; ++o) {
+            std::vector<SimResult> results;
+            for (unsigned r = pick(10); r-- > 0;)
+                results.push_back({text(-1), value(), text(-1), text(-1)});
+            oneByOne.Add(results);
+            inRuns.Add(results);
+        }
+        const int runs = 1 + int(pick(12));
+        for (int run = 0; run < runs; ++run) {
+            PackedRun packed;
+            const unsigned objects = pick(5) == 0 ? 0 : pick(trial == 3 ? 3000 : 400);
+            for (unsigned o = 0; o < objects; ++o) {
+                for (unsigned r = pick(4) == 0 ? 0 : pick(40); r-- > 0;) {
+                    const SimResult result{text(run), value(), text(run), text(run)};
+                    // In the order the run hands its texts over.
+                    const std::uint32_t name = oneByOne.TextIndex(result.Name);
+                    const std::uint32_t unit = oneByOne.TextIndex(result.Unit);
+                    const std::uint32_t component = oneByOne.TextIndex(result.ComponentID);
+                    oneByOne.AddResult(name, unit, component, result.Value);
+                    packed.AddResult(result);
+                }
+                oneByOne.EndObject();
+                packed.EndObject();
+            }
+            inRuns.AppendPacked(packed.texts, packed.items, packed.ends, packed.values);
+        }
+        const std::string what = "trial " + std::to_string(trial);
+        ExpectSamePacks(inRuns, oneByOne, what);
+        // Every text known to both under the same number, and a new one
+        // numbered next in both.
+        for (int run = -1; run < runs; ++run)
+            for (int n = 0; n < 50; ++n) {
+                const QString name = QStringLiteral("R%1-%2").arg(run).arg(n);
+                EXPECT_EQ(inRuns.TextIndex(name), oneByOne.TextIndex(name)) << what;
+            }
+        EXPECT_EQ(inRuns.TextIndex(QStringLiteral("new")),
+                  oneByOne.TextIndex(QStringLiteral("new")));
+        // Objects added after the runs land after them.
+        const std::vector<SimResult> last = {{"LAST", "1", "K", QString()}};
+        oneByOne.Add(last);
+        inRuns.Add(last);
+        inRuns.Shrink();
+        ExpectSamePacks(inRuns, oneByOne, what + " after one more object");
+    }
+}
