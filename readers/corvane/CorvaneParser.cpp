@@ -223,18 +223,7 @@ public:
 
     simdata::Simulation Run(CorvaneLocations* locations) {
         ReadHeader();
-        while (auto line = m_Lines.Next()) {
-            m_Line = line->number;
-            if (line->text.startsWith(QLatin1Char('['))) {
-                OpenSection(line->text);
-                if (m_Section == Section::End) {
-                    ExpectNothingMore();
-                    break;
-                }
-                continue;
-            }
-            ReadLine(line->text);
-        }
+        ReadSections();
         if (m_Section != Section::End)
             Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
         CheckReferences();
@@ -248,18 +237,7 @@ public:
     // for Absorb and CheckPieces. A later piece numbers its lines from 1.
     void RunPiece() {
         if (m_Piece->first) ReadHeader();
-        while (auto line = m_Lines.Next()) {
-            m_Line = line->number;
-            if (line->text.startsWith(QLatin1Char('['))) {
-                OpenSection(line->text);
-                if (m_Section == Section::End) {
-                    ExpectNothingMore();
-                    break;
-                }
-                continue;
-            }
-            ReadLine(line->text);
-        }
+        ReadSections();
         if (m_Section != Section::End) {
             if (m_Piece->last)
                 Fail(QStringLiteral("expected [END], the file ends early (truncated?)"));
@@ -382,6 +360,23 @@ public:
     }
 
 private:
+    // The lines after the header, section by section, up to [END] and
+    // what follows it, or to the end of the lines.
+    void ReadSections() {
+        while (auto line = m_Lines.Next()) {
+            m_Line = line->number;
+            if (line->text.startsWith(QLatin1Char('['))) {
+                OpenSection(line->text);
+                if (m_Section == Section::End) {
+                    ExpectNothingMore();
+                    break;
+                }
+                continue;
+            }
+            ReadLine(line->text);
+        }
+    }
+
     template <class>
     friend class CorvaneParser;
 
