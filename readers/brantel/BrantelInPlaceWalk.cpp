@@ -424,8 +424,9 @@ private:
 
 unsigned SchemaWalker::DefaultWorkers() {
     // The walk of the file takes in what they make, and is mostly idle.
+    // Past six, a worker saves little and each holds about a mebibyte.
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 6u);
 }
 
 bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
