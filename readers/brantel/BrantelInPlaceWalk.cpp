@@ -96,6 +96,47 @@ bool IsGoodComment(std::string_view text) {
 // or answers false for what pugixml takes and expat refuses: a '<' in a
 // value, and a name given twice where CheckAttributes cannot tell it (the
 // schema names an attribute twice on one element).
+// One element and all it holds, in the order expat hands them over: start
+// for each element (false refuses it), text for each piece of text, end as
+// each element closes, marker for a processing instruction (false: not one
+// this walk takes). False when anything is refused.
+template <class Start, class Text, class End, class Marker>
+bool WalkElement(const pugi::xml_node& top, Start&& start, Text&& text, End&& end,
+                 Marker&& marker) {
+    if (!start(top)) return false;
+    pugi::xml_node element = top;
+    pugi::xml_node next = top.first_child();
+    for (;;) {
+        if (next) {
+            switch (next.type()) {
+                case pugi::node_element:
+                    if (!start(next)) return false;
+                    element = next;
+                    next = next.first_child();
+                    continue;
+                case pugi::node_pcdata:
+                case pugi::node_cdata:
+                    text(next.value());
+                    break;
+                case pugi::node_comment:
+                    if (!IsGoodComment(next.value())) return false;
+                    break;
+                case pugi::node_pi:
+                    if (!marker()) return false;
+                    break;
+                default:  // no declaration or doctype stands after the root's start tag
+                    return false;
+            }
+            next = next.next_sibling();
+            continue;
+        }
+        end();
+        if (element == top) return true;
+        next = element.next_sibling();
+        element = element.parent();
+    }
+}
+
 bool GatherAttributes(const pugi::xml_node& element, bool distinct,
                       std::vector<const char*>& pairs) {
     const size_t first = pairs.size();
@@ -192,37 +233,12 @@ struct SchemaWalker::InPlace {
         };
         // One element and all it holds, in the order expat hands them over.
         auto walk = [&](const pugi::xml_node& top) {
-            if (!start(top)) return false;
-            pugi::xml_node element = top;
-            pugi::xml_node next = top.first_child();
-            for (;;) {
-                if (next) {
-                    switch (next.type()) {
-                        case pugi::node_element:
-                            if (!start(next)) return false;
-                            element = next;
-                            next = next.first_child();
-                            continue;
-                        case pugi::node_pcdata:
-                        case pugi::node_cdata: {
-                            const char* value = next.value();
-                            walker.Characters(value, int(std::strlen(value)), handler);
-                            break;
-                        }
-                        case pugi::node_comment:
-                            if (!IsGoodComment(next.value())) return false;
-                            break;
-                        default:  // no instruction stands after the root's start tag
-                            return false;
-                    }
-                    next = next.next_sibling();
-                    continue;
-                }
-                walker.EndElement(handler);
-                if (element == top) return true;
-                next = element.next_sibling();
-                element = element.parent();
-            }
+            return WalkElement(
+                top, start,
+                [&](const char* value) {
+                    walker.Characters(value, int(std::strlen(value)), handler);
+                },
+                [&] { walker.EndElement(handler); }, [] { return false; });
         };
         for (pugi::xml_node node = tree.first_child(); node; node = node.next_sibling()) {
             if (node.type() == pugi::node_comment) {
@@ -589,45 +605,16 @@ bool SchemaWalker::WalkInPlace(QByteArray& data, Handler& handler) {
                     m_Workers ? m_Workers : DefaultWorkers());
     // One element and all it holds, in the order expat hands them over; a
     // marker in it, the run of records it stands for.
-    auto walk = [&](const pugi::xml_node top) -> bool {
-        if (!start(top)) return false;
-        pugi::xml_node element = top;
-        pugi::xml_node next = top.first_child();
-        for (;;) {
-            if (next) {
-                switch (next.type()) {
-                    case pugi::node_element:
-                        if (!start(next)) return false;
-                        element = next;
-                        next = next.first_child();
-                        continue;
-                    case pugi::node_pcdata:
-                    case pugi::node_cdata: {
-                        const char* value = next.value();
-                        Characters(value, int(std::strlen(value)), handler);
-                        break;
-                    }
-                    case pugi::node_comment:
-                        if (!IsGoodComment(next.value())) return false;
-                        break;
-                    case pugi::node_pi: {
-                        if (nextSlice == slices.size()) return false;
-                        const std::unique_ptr<WalkedRun> run = runs.Next();
-                        if (!run || !InPlace::TakeRun(*this, *run, contexts[nextSlice++], handler))
-                            return false;
-                        break;
-                    }
-                    default:
-                        return false;
-                }
-                next = next.next_sibling();
-                continue;
-            }
-            EndElement(handler);
-            if (element == top) return true;
-            next = element.next_sibling();
-            element = element.parent();
-        }
+    auto walk = [&](const pugi::xml_node& top) {
+        return WalkElement(
+            top, start,
+            [&](const char* value) { Characters(value, int(std::strlen(value)), handler); },
+            [&] { EndElement(handler); },
+            [&] {
+                if (nextSlice == slices.size()) return false;
+                const std::unique_ptr<WalkedRun> run = runs.Next();
+                return run && InPlace::TakeRun(*this, *run, contexts[nextSlice++], handler);
+            });
     };
 
     try {
