@@ -273,6 +273,8 @@ TEST_F(DrawingRowsTest, LargeConnectivityCallsStoreWhatOneCallPerRowDoes) {
     other->BeginBatch();
     both(wideRows(2100));
     both(wideRows(513));
+    // More rows than one call transaction takes at once: stored a piece at a time.
+    both(wideRows(16500));
     connection->CommitBatch();
     other->CommitBatch();
     ExpectSameStored();
@@ -290,9 +292,10 @@ TEST_F(DrawingRowsTest, LargeConnectivityCallsStoreWhatOneCallPerRowDoes) {
     ExpectClean();
 }
 
-// A piece that fails while it is written is undone whole, inside a unit and
-// outside one: the answers end before its first row, and what is stored is
-// what one call per row stores for the rows answered.
+// A row that fails while it is written, inside a unit and outside one: the
+// call keeps the whole pieces before the one that holds it, its answers end
+// there, and what is stored is what one call per row stores for the rows
+// answered.
 TEST_F(DrawingRowsTest, APieceThatFailsIsUndoneWholeAndTheAnswersEndBeforeIt) {
     if (TestOnServer()) GTEST_SKIP() << "the failure is made by an SQLite trigger";
     const qint32 design = CaseOid("Design");
