@@ -1,4 +1,5 @@
 #include "external/Failure.h"
+#include "quillon/engine/ExistingOids.h"
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/ReplyXml.h"
@@ -88,48 +89,36 @@ qint32 QuillonDataService::SaveSimulationCase(WorkspaceConnection& connection, q
             seen.insert(member);
             distinct.push_back(member);
         }
-    constexpr size_t kGroup = 100;
-    static const std::vector<QString> checks = [] {
-        std::vector<QString> all(kGroup + 1);
-        for (size_t count = 1; count <= kGroup; ++count) {
-            QString marks = QStringLiteral("?");
-            for (size_t i = 1; i < count; ++i) marks += QStringLiteral(", ?");
-            all[count] = QStringLiteral(
-                             "SELECT oid FROM objects WHERE oid IN (%1) UNION ALL"
-                             " SELECT oid FROM diagrams WHERE oid IN (%1)")
-                             .arg(marks);
-        }
-        return all;
-    }();
-    static const std::vector<QString> inserts = RowGroupTexts(
-        QStringLiteral("INSERT INTO simulation_case_members (case_oid, position, member_oid)"
-                       " VALUES (?, ?, ?)"),
-        QStringLiteral("(?, ?, ?)"), kGroup);
-    QSet<qint32> known;
-    SqlRow values;
-    for (size_t first = 0; first < distinct.size(); first += kGroup) {
-        const size_t count = std::min(kGroup, distinct.size() - first);
-        // The group's OIDs twice: once for each table.
-        values.clear();
-        values.reserve(count * 2);
-        for (int twice = 0; twice < 2; ++twice)
-            for (size_t i = first; i < first + count; ++i) values.emplace_back(distinct[i]);
-        for (const auto& row : db.Rows(checks[count], values)) known.insert(row[0].toInt());
-    }
+    // Members are objects or diagrams. A case has few diagrams, so they are
+    // looked for first; the objects, whose OIDs an import hands out close
+    // together, are then counted a range at a time without a diagram's OID
+    // among them.
+    const ExistingOids diagrams(db, QStringLiteral("diagrams"), distinct);
+    std::vector<qint32> others;
+    others.reserve(distinct.size());
     for (qint32 member : distinct)
-        if (!known.contains(member))
+        if (!diagrams.Contains(member)) others.push_back(member);
+    const ExistingOids objects(db, QStringLiteral("objects"), others);
+    for (qint32 member : others)
+        if (!objects.Contains(member))
             throw Failure(
                 KelvoError(QStringLiteral("Object %1 of simulation case %2 does not exist")
                                .arg(member)
                                .arg(name)));
-    const QVariant boundOid(oid);
+    constexpr size_t kGroup = 100;
+    static const std::vector<QString> inserts = RowGroupTexts(
+        QStringLiteral("INSERT INTO simulation_case_members (case_oid, position, member_oid)"
+                       " VALUES (?, ?, ?)"),
+        QStringLiteral("(?, ?, ?)"), kGroup);
+    SqlValues values;
     for (size_t first = 0; first < distinct.size(); first += kGroup) {
         const size_t count = std::min(kGroup, distinct.size() - first);
         values.clear();
         values.reserve(count * 3);
         for (size_t i = first; i < first + count; ++i)
-            values.insert(values.end(), {boundOid, static_cast<int>(i + 1), distinct[i]});
-        db.Execute(inserts[count], values);
+            values.insert(values.end(),
+                          {SqlValue(oid), SqlValue(qint64(i + 1)), SqlValue(distinct[i])});
+        db.ExecuteValues(inserts[count], values);
     }
     db.Audit(quillon.ApplicationName(), QStringLiteral("SaveSimulationCase"), oid, m_WriteMode);
     transaction.Commit();

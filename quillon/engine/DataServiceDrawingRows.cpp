@@ -1,5 +1,6 @@
 #include "external/Failure.h"
 #include "quillon/engine/DrawingFailures.h"
+#include "quillon/engine/ExistingOids.h"
 #include "quillon/engine/QuillonConnection.h"
 #include "quillon/engine/QuillonDataService.h"
 #include "quillon/engine/RowGroupTexts.h"
@@ -7,8 +8,9 @@
 #include "quillon/engine/SqlTransaction.h"
 #include "quillon/engine/WorkspaceDatabase.h"
 
+#include <QSet>
+
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 // The calls that draw or connect many objects at once: every row is checked
@@ -21,76 +23,13 @@ namespace {
 // Rows per statement; the text depends only on the group's size, every
 // value is bound.
 constexpr size_t kGroup = 64;
-
-// The objects among the OIDs asked for (with others near them). OIDs that
-// lie close together, as an import hands them out, are asked for as one
-// range of the key: a range whose every OID names an object is counted, not
-// read; a range with gaps is asked for again in closer runs, and only a run
-// with gaps has its OIDs read.
-class ExistingObjects {
-public:
-    ExistingObjects(WorkspaceDatabase& db, std::vector<qint32> oids) {
-        std::sort(oids.begin(), oids.end());
-        oids.erase(std::unique(oids.begin(), oids.end()), oids.end());
-        // Counting the rows between two OIDs asked for costs less than a
-        // statement of their own up to about the first gap, reading them up
-        // to about the second.
-        constexpr qint64 kCountedGap = 64;
-        constexpr qint64 kReadGap = 8;
-        ForEachRun(oids, 0, oids.size(), kCountedGap, [&](size_t first, size_t last) {
-            const qint64 found = Count(db, oids[first], oids[last]);
-            if (found == Width(oids[first], oids[last])) return Keep(oids[first], oids[last]);
-            if (found == 0) return;
-            ForEachRun(oids, first, last + 1, kReadGap, [&](size_t from, size_t to) {
-                const bool counted = from == first && to == last;
-                const qint64 inRun = counted ? found : Count(db, oids[from], oids[to]);
-                if (inRun == Width(oids[from], oids[to]))
-                    Keep(oids[from], oids[to]);
-                else if (inRun > 0)
-                    Read(db, oids[from], oids[to]);
-            });
-        });
-        std::sort(m_Ranges.begin(), m_Ranges.end());
-    }
-    bool Contains(qint32 oid) const {
-        // The last range that starts at or before the OID.
-        auto at = std::upper_bound(m_Ranges.begin(), m_Ranges.end(),
-                                   std::pair(oid, std::numeric_limits<qint32>::max()));
-        return at != m_Ranges.begin() && oid <= (--at)->second;
-    }
-
-private:
-    // Each run of sorted OIDs in [begin, end) whose neighbours lie at most
-    // gap apart, as the positions of its first and last OID.
-    template <typename Visit>
-    static void ForEachRun(const std::vector<qint32>& oids, size_t begin, size_t end, qint64 gap,
-                           Visit visit) {
-        for (size_t first = begin; first < end;) {
-            size_t last = first;
-            while (last + 1 < end && qint64(oids[last + 1]) - oids[last] <= gap) ++last;
-            visit(first, last);
-            first = last + 1;
-        }
-    }
-    static qint64 Width(qint32 low, qint32 high) { return qint64(high) - low + 1; }
-    static qint64 Count(WorkspaceDatabase& db, qint32 low, qint32 high) {
-        return db
-            .Scalar(QStringLiteral("SELECT COUNT(*) FROM objects WHERE oid BETWEEN ? AND ?"),
-                    {low, high})
-            .toLongLong();
-    }
-    void Keep(qint32 low, qint32 high) { m_Ranges.emplace_back(low, high); }
-    void Read(WorkspaceDatabase& db, qint32 low, qint32 high) {
-        for (const SqlRow& row :
-             db.Rows(QStringLiteral("SELECT oid FROM objects WHERE oid BETWEEN ? AND ?"),
-                     {low, high})) {
-            const qint32 oid = row[0].toInt();
-            m_Ranges.emplace_back(oid, oid);
-        }
-    }
-
-    std::vector<std::pair<qint32, qint32>> m_Ranges;  // first, last OID; apart
-};
+// Rows per piece (see StoreInPieces).
+constexpr size_t kPiece = 512;
+// The connectivity rows of a call come in the order of the blocks' ports,
+// so each group touches pages all over the table and its indexes, and a
+// statement copies every page it changes first; a whole piece in one
+// statement copies each page once.
+constexpr size_t kConnectivityGroup = kPiece;
 
 bool DiagramExists(WorkspaceDatabase& db, qint32 oid) {
     return db.Scalar(QStringLiteral("SELECT 1 FROM diagrams WHERE oid = ?"), {oid}).isValid();
@@ -124,7 +63,6 @@ void MakeRoomForLookups(WorkspaceDatabase& db) {
 // whole and ends the writing.
 template <typename Write>
 size_t StoreInPieces(WorkspaceDatabase& db, size_t count, Write write) {
-    constexpr size_t kPiece = 512;
     for (size_t first = 0; first < count; first += kPiece) {
         try {
             SqlTransaction transaction(db);
@@ -177,7 +115,8 @@ std::vector<size_t> CheckDrawnRows(WorkspaceDatabase& db, qint32 diagramOid,
         if (finite[i]) drawn.push_back(rows[i].ObjectOID);
     }
     const bool diagram = !drawn.empty() && DiagramExists(db, diagramOid);
-    const ExistingObjects found(db, diagram ? std::move(drawn) : std::vector<qint32>());
+    const ExistingOids found(db, QStringLiteral("objects"),
+                             diagram ? std::move(drawn) : std::vector<qint32>());
     for (size_t i = 0; i < rows.size(); ++i) {
         if (!finite[i])
             answers[i].Refused = Failure(NotANumberFailure(what));
@@ -306,7 +245,7 @@ std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
             if (r.FromBlockOID > 0) named.push_back(r.FromBlockOID);
             if (r.ToBlockOID > 0) named.push_back(r.ToBlockOID);
         }
-        const ExistingObjects found(db, std::move(named));
+        const ExistingOids found(db, QStringLiteral("objects"), std::move(named));
         for (size_t i = 0; i < rows.size(); ++i) {
             const StreamConnectivityRow& r = rows[i];
             if (!found.Contains(r.StreamOID))
@@ -323,32 +262,32 @@ std::vector<RowAnswer> QuillonDataService::SetConnectivityRows(
     // One statement replaces each stream's row, or adds it; a stream named
     // twice starts a new statement, so the later row wins as it would call
     // after call.
-    static const std::vector<QString> texts = RowGroupTexts(
+    static RowGroupText texts(
         QStringLiteral("INSERT INTO stream_connectivity (stream_oid, from_oid, to_oid,"
                        " from_port, to_port) VALUES (?, ?, ?, ?, ?) ON CONFLICT"
                        " (stream_oid) DO UPDATE SET from_oid = excluded.from_oid,"
                        " to_oid = excluded.to_oid, from_port = excluded.from_port,"
                        " to_port = excluded.to_port"),
-        QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
+        QStringLiteral("(?, ?, ?, ?, ?)"), kConnectivityGroup);
     const QString application = quillon.ApplicationName();
     const size_t stored = StoreInPieces(db, passed.size(), [&](size_t first, size_t last) {
         // Whole numbers and texts only: bound as they stand, the texts
         // straight from the rows, with no QVariant per value.
         SqlValues values;
-        values.reserve(kGroup * 5);
-        std::vector<qint32> inGroup;
-        inGroup.reserve(kGroup);
+        values.reserve(std::min(last - first, kConnectivityGroup) * 5);
+        // The streams of the group being filled.
+        QSet<qint32> inGroup;
+        inGroup.reserve(qsizetype(std::min(last - first, kConnectivityGroup)));
         const auto flush = [&] {
-            if (!inGroup.empty()) db.ExecuteValues(texts[inGroup.size()], values);
+            if (!inGroup.isEmpty()) db.ExecuteValues(texts.For(size_t(inGroup.size())), values);
             values.clear();
             inGroup.clear();
         };
         for (size_t k = first; k < last; ++k) {
             const StreamConnectivityRow& r = rows[passed[k]];
-            if (inGroup.size() == kGroup ||
-                std::find(inGroup.begin(), inGroup.end(), r.StreamOID) != inGroup.end())
+            if (size_t(inGroup.size()) == kConnectivityGroup || inGroup.contains(r.StreamOID))
                 flush();
-            inGroup.push_back(r.StreamOID);
+            inGroup.insert(r.StreamOID);
             AppendRow(values, SqlValue(r.StreamOID), BlockValueOrNull(r.FromBlockOID),
                       BlockValueOrNull(r.ToBlockOID), SqlValue(r.FromPort), SqlValue(r.ToPort));
         }

@@ -14,4 +14,30 @@ std::vector<QString> RowGroupTexts(const QString& one, const QString& row, size_
     return texts;
 }
 
+RowGroupText::RowGroupText(const QString& one, const QString& row, size_t maxRows)
+    : m_Row(row), m_Texts(maxRows + 1) {
+    const qsizetype at = one.indexOf(row);
+    Q_ASSERT(at >= 0);
+    m_Head = one.left(at + row.size());
+    m_Tail = one.mid(at + row.size());
+}
+
+const QString& RowGroupText::For(size_t count) {
+    Q_ASSERT(count >= 1 && count < m_Texts.size());
+    const std::lock_guard<std::mutex> lock(m_Making);
+    QString& text = m_Texts[count];
+    if (text.isNull()) {
+        QString made;
+        made.reserve(m_Head.size() + qsizetype(count - 1) * (m_Row.size() + 2) + m_Tail.size());
+        made += m_Head;
+        for (size_t i = 1; i < count; ++i) {
+            made += QLatin1String(", ");
+            made += m_Row;
+        }
+        made += m_Tail;
+        text = std::move(made);
+    }
+    return text;
+}
+
 }  // namespace quillon

@@ -1,6 +1,8 @@
 #include "EngineFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <random>
 
 namespace {
@@ -217,6 +219,235 @@ TEST_F(DrawingRowsTest, AStreamNamedTwiceInOneCallKeepsItsLaterRow) {
     EXPECT_EQ(
         Db().Scalar("SELECT COUNT(*) FROM audit_log WHERE call_name = 'SetConnectivity'").toInt(),
         2);
+}
+
+// Connectivity rows of many more streams than a piece holds, in the scattered
+// order an import hands them over: full pieces, a stream named twice inside a
+// piece, rows refused between rows that pass, streams that already have a
+// row, calls inside and outside a unit, and a unit rolled back.
+TEST_F(DrawingRowsTest, LargeConnectivityCallsStoreWhatOneCallPerRowDoes) {
+    const qint32 design = CaseOid("Design");
+    std::vector<qint32> streams;
+    connection->BeginBatch();
+    other->BeginBatch();
+    for (int i = 0; i < 1400; ++i) {
+        const QString name = "WIDE-" + QString::number(i);
+        const qint32 oid = WriteSim("Stream", "Stream", name, {}, design);
+        QString reply;
+        ASSERT_EQ(data->WriteView(*other, "Corvane", "Stream", "Stream", -1, design,
+                                  {{"DbName", name, ""}}, reply),
+                  oid);
+        streams.push_back(oid);
+    }
+    connection->CommitBatch();
+    other->CommitBatch();
+    const auto wideRows = [&](size_t count) {
+        std::vector<qint32> order = streams;
+        std::shuffle(order.begin(), order.end(), random);
+        std::vector<StreamConnectivityRow> rows;
+        for (size_t i = 0; i < count; ++i) {
+            const int pick = std::uniform_int_distribution<int>(0, 99)(random);
+            qint32 stream = order[i % order.size()];
+            if (pick < 3 && !rows.empty())  // named again a few rows on
+                stream = rows[rows.size() - 1 -
+                              std::uniform_int_distribution<size_t>(
+                                  0, std::min<size_t>(rows.size() - 1, 40))(random)]
+                             .StreamOID;
+            else if (pick < 5)
+                stream = 900000 + pick;
+            rows.push_back({stream, pick == 7 ? 900100 : AnyObject(),
+                            pick % 4 == 0 ? -1 : AnyObject(), AnyPort(), AnyPort()});
+        }
+        return rows;
+    };
+    const auto both = [&](const std::vector<StreamConnectivityRow>& rows) {
+        const QStringList one = Answered(data->DataService::SetConnectivityRows(*connection, rows));
+        const QStringList many = Answered(data->SetConnectivityRows(*other, rows));
+        ASSERT_EQ(one, many);
+        refused += one.filter("refused").size();
+    };
+    both(wideRows(1700));
+    ExpectSameStored();
+    // Again over streams that now have rows, inside a unit.
+    connection->BeginBatch();
+    other->BeginBatch();
+    both(wideRows(2100));
+    both(wideRows(513));
+    // More rows than one call transaction takes at once: stored a piece at a time.
+    both(wideRows(16500));
+    connection->CommitBatch();
+    other->CommitBatch();
+    ExpectSameStored();
+    // A unit rolled back leaves both as they were.
+    const QStringList before = Stored(OtherDb());
+    connection->BeginBatch();
+    other->BeginBatch();
+    both(wideRows(1200));
+    connection->RollbackBatch();
+    other->RollbackBatch();
+    EXPECT_EQ(Stored(OtherDb()), before);
+    ExpectSameStored();
+    EXPECT_GT(refused, 200);
+    EXPECT_GT(Db().Scalar("SELECT COUNT(*) FROM stream_connectivity").toInt(), 1200);
+    ExpectClean();
+}
+
+// A row that fails while it is written, inside a unit and outside one: the
+// call keeps the whole pieces before the one that holds it, its answers end
+// there, and what is stored is what one call per row stores for the rows
+// answered.
+TEST_F(DrawingRowsTest, APieceThatFailsIsUndoneWholeAndTheAnswersEndBeforeIt) {
+    if (TestOnServer()) GTEST_SKIP() << "the failure is made by an SQLite trigger";
+    const qint32 design = CaseOid("Design");
+    std::vector<qint32> streams;
+    for (int i = 0; i < 1200; ++i) {
+        const QString name = "FAIL-" + QString::number(i);
+        const qint32 oid = WriteSim("Stream", "Stream", name, {}, design);
+        QString reply;
+        ASSERT_EQ(data->WriteView(*other, "Corvane", "Stream", "Stream", -1, design,
+                                  {{"DbName", name, ""}}, reply),
+                  oid);
+        streams.push_back(oid);
+    }
+    std::shuffle(streams.begin(), streams.end(), random);
+    for (const bool unit : {false, true}) {
+        std::vector<StreamConnectivityRow> rows;
+        for (size_t i = 0; i < 1100; ++i)
+            rows.push_back({i % 97 == 5 ? 900000 : streams[i], AnyObject(), -1, AnyPort(), ""});
+        // The stream of the 700th row that passes fails its insert.
+        size_t passedSeen = 0;
+        size_t firstOfItsPiece = 0;
+        qint32 failing = 0;
+        for (size_t i = 0; i < rows.size() && !failing; ++i) {
+            const qint32 from = rows[i].FromBlockOID;
+            const bool passes =
+                rows[i].StreamOID != 900000 &&
+                (from <= 0 ||
+                 OtherDb().Scalar("SELECT 1 FROM objects WHERE oid = ?", {from}).isValid());
+            if (!passes) continue;
+            if (passedSeen == 512) firstOfItsPiece = i;
+            if (passedSeen++ == 700) failing = rows[i].StreamOID;
+        }
+        ASSERT_NE(failing, 0);
+        OtherDb().Execute(QStringLiteral("CREATE TRIGGER fails BEFORE INSERT ON stream_connectivity"
+                                         " WHEN NEW.stream_oid = %1 BEGIN SELECT RAISE(ABORT,"
+                                         " 'refused by the test'); END")
+                              .arg(failing));
+        if (unit) {
+            connection->BeginBatch();
+            other->BeginBatch();
+        }
+        const auto many = data->SetConnectivityRows(*other, rows);
+        ASSERT_EQ(many.size(), firstOfItsPiece);
+        const std::vector<StreamConnectivityRow> answered(rows.begin(),
+                                                          rows.begin() + long(many.size()));
+        EXPECT_EQ(Answered(data->DataService::SetConnectivityRows(*connection, answered)),
+                  Answered(many));
+        if (unit) {
+            connection->CommitBatch();
+            other->CommitBatch();
+        }
+        OtherDb().Execute(QStringLiteral("DROP TRIGGER fails"));
+        ExpectSameStored();
+    }
+    ExpectClean();
+}
+
+// Members among OIDs that lie close together, as an import's do: objects,
+// diagrams made between them, deleted objects, graphics and cases (OIDs
+// that are no object), repeats and OIDs past the last; each list is stored
+// in its first order, or the first member that is neither object nor
+// diagram is named and nothing changes.
+TEST_F(DrawingRowsTest, CaseMembersAmongCloseOidsAreCheckedAsEachOneAlone) {
+    const qint32 design = CaseOid("Design");
+    std::vector<qint32> made;
+    std::vector<qint32> drawn;
+    std::vector<qint32> deleted;
+    qint32 diagram = 0;
+    for (int i = 0; i < 900; ++i) {
+        if (i % 150 == 0) {
+            diagram = data->CreateDiagram(*connection, "D" + QString::number(i), design, 1, 0);
+            made.push_back(diagram);
+        }
+        const qint32 oid = WriteSim("Stream", "Stream", "CLOSE-" + QString::number(i), {}, design);
+        made.push_back(oid);
+        if (i >= 260 && i < 263) deleted.push_back(oid);
+        if (i % 40 == 7) drawn.push_back(oid);
+    }
+    for (qint32 oid : drawn)
+        made.push_back(
+            data->CreateSymbolGraphic(*connection, diagram, oid, 0, 0, 1, 0, 0, "S", 0, 0));
+    made.push_back(data->SaveSimulationCase(*connection, -1, "Existing", {drawn.front()}));
+    objects->DeleteWorkspaceObjects(*connection, deleted);
+    const qint32 low = *std::min_element(made.begin(), made.end()) - 3;
+    const qint32 high = *std::max_element(made.begin(), made.end()) + 3;
+    const auto isMember = [&](qint32 oid) {
+        return Db()
+            .Scalar(
+                "SELECT 1 FROM objects WHERE oid = ? UNION ALL"
+                " SELECT 1 FROM diagrams WHERE oid = ?",
+                {oid, oid})
+            .isValid();
+    };
+    int stored = 0, named = 0;
+    for (int round = 0; round < 16; ++round) {
+        const bool unit = round % 4 == 3;
+        // Mostly the whole close range in order, as an import lists it;
+        // some rounds only existing members, some with strangers mixed in.
+        std::vector<qint32> members;
+        for (qint32 oid = low; oid <= high; ++oid)
+            if ((round % 2 == 0 || isMember(oid)) &&
+                std::uniform_int_distribution<int>(0, 9)(random) != 0)
+                members.push_back(oid);
+        if (round % 2 == 1)
+            for (int i = 0; i < 20; ++i) members.push_back(members[random() % members.size()]);
+        if (round % 3 == 0) std::shuffle(members.begin(), members.end(), random);
+        std::vector<qint32> expected;
+        std::optional<qint32> missing;
+        for (qint32 member : members) {
+            if (std::find(expected.begin(), expected.end(), member) != expected.end()) continue;
+            if (!missing && !isMember(member)) missing = member;
+            expected.push_back(member);
+        }
+        const QStringList casesBefore = [&] {
+            QStringList lines;
+            for (const auto& row : Db().Rows("SELECT case_oid, position, member_oid FROM"
+                                             " simulation_case_members ORDER BY case_oid,"
+                                             " position"))
+                lines << row[0].toString() + "|" + row[1].toString() + "|" + row[2].toString();
+            return lines;
+        }();
+        if (unit) connection->BeginBatch();
+        const QString name = "Close " + QString::number(round);
+        qint32 oid = -1;
+        const QString failure =
+            FailureOf([&] { oid = data->SaveSimulationCase(*connection, -1, name, members); });
+        if (unit) connection->CommitBatch();
+        if (missing) {
+            ++named;
+            EXPECT_TRUE(failure.contains(
+                QString("Object %1 of simulation case %2 does not exist").arg(*missing).arg(name)))
+                << failure.toStdString();
+            QStringList casesAfter;
+            for (const auto& row : Db().Rows("SELECT case_oid, position, member_oid FROM"
+                                             " simulation_case_members ORDER BY case_oid,"
+                                             " position"))
+                casesAfter << row[0].toString() + "|" + row[1].toString() + "|" + row[2].toString();
+            EXPECT_EQ(casesAfter, casesBefore);
+            continue;
+        }
+        ++stored;
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        std::vector<qint32> kept;
+        for (const auto& row : Db().Rows("SELECT member_oid FROM simulation_case_members WHERE"
+                                         " case_oid = ? ORDER BY position",
+                                         {oid}))
+            kept.push_back(row[0].toInt());
+        EXPECT_EQ(kept, expected) << "round " << round;
+    }
+    EXPECT_GT(stored, 3);
+    EXPECT_GT(named, 3);
+    ExpectClean();
 }
 
 }  // namespace
