@@ -11,10 +11,17 @@ namespace {
 // Names made up per run would pile up; starting afresh is cheap.
 constexpr size_t kFactsPerClassAtMost = 4096;
 constexpr size_t kClassesAtMost = 256;
+
+// Readers hand out one shared text per name, and a class's name is the
+// catalog's: the same text nearly always, which settles it at one look.
+bool SameText(const QString& a, const QString& b) {
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
 }  // namespace
 
 AttributeWriteFacts::OfClass& AttributeWriteFacts::ClassFacts(const QString& className) {
-    if (m_Last < m_Classes.size() && m_Classes[m_Last].Name == className) return m_Classes[m_Last];
+    if (m_Last < m_Classes.size() && SameText(m_Classes[m_Last].Name, className))
+        return m_Classes[m_Last];
     for (size_t i = 0; i < m_Classes.size(); ++i)
         if (m_Classes[i].Name == className) {
             m_Last = i;
@@ -55,7 +62,8 @@ AttributeWriteFact AttributeWriteFacts::Build(OfClass& of, const QString& name) 
 
 const AttributeWriteFact& AttributeWriteFacts::Of(const QString& className, const QString& name) {
     OfClass& of = ClassFacts(className);
-    if (of.Next < of.Facts.size() && of.Facts[of.Next].Name == name) return of.Facts[of.Next++];
+    if (of.Next < of.Facts.size() && SameText(of.Facts[of.Next].Name, name))
+        return of.Facts[of.Next++];
     const auto known = of.ByName.constFind(name);
     if (known != of.ByName.constEnd()) {
         of.Next = *known + 1;

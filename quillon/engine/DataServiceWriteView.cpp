@@ -16,6 +16,7 @@ namespace quillon {
 namespace {
 const QString kDbName = QStringLiteral("DbName");
 const QString kRefName = QStringLiteral("RefName");
+const QString kString = QStringLiteral("String");
 
 // The workspace class of a new simulation object: the application's class
 // when the workspace knows the pair, else the generic class of the usage.
@@ -156,14 +157,14 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
                 db.Execute(QStringLiteral("UPDATE objects SET name = ? WHERE oid = ?"),
                            {row.Value, object.OID});
             object.Name = row.Value;
-            body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
+            AppendAttElementOf(body, row.Name, kString, QString(), row.Value);
             continue;
         }
         if (row.Name == kRefName) {
             if (!create)
                 db.Execute(QStringLiteral("UPDATE objects SET ref_name = ? WHERE oid = ?"),
                            {row.Value, object.OID});
-            body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
+            AppendAttElementOf(body, row.Name, kString, QString(), row.Value);
             continue;
         }
         if (object.OID == kRunDataOid) {
