@@ -205,3 +205,20 @@ TEST_F(WriteReplyTextTest, ManyLiquidResultsAreCopiedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The account names the stream as arg() placed it, marks in the name too.
+TEST_F(WriteReplyTextTest, TheCopysAccountReadsAsBeforeForEveryName) {
+    const qint32 design = CaseOid("Design");
+    for (const QString name : {"OIL", "50%", "P%1Q", "A%2B", "%9", "", "x%"}) {
+        const qint32 s = WriteSim("Stream", "Stream", name,
+                                  {{"LIQDENS", "850.5", ""}, {"LIQVISC(2)", "2.1", ""}}, design);
+        const QString account =
+            objects->RunObjectMethod(*connection, "CopyLiqToLiq1", s, nullptr, design, 0, {});
+        EXPECT_EQ(account, QStringLiteral("%1: %2 liquid-phase results copied").arg(name).arg(2))
+            << name.toStdString();
+    }
+}
+
+}  // namespace
