@@ -233,13 +233,17 @@ const std::vector<NewResults::Entry>& NewResults::Values() {
     if (m_Settled) return m_Values;
     // Positions in key order, equal keys in the order set, so the order is
     // one and the same from wherever the sort starts. It starts from the
-    // last list's order when the sizes agree: objects of one kind give their
-    // results alike, and an insertion sort of a list in order is one
-    // comparison a position. Both lists are kept per thread, so settling
+    // order of the last list of the same size: objects of one kind give
+    // their results alike (kinds of one size apart, such as streams with and
+    // without a phase), and an insertion sort of a list in order is one
+    // comparison a position. The lists are kept per thread, so settling
     // takes no memory of its own.
-    thread_local std::vector<size_t> order;
+    constexpr size_t kSizesKept = 512;
+    thread_local std::vector<std::vector<size_t>> orders(kSizesKept);
+    thread_local std::vector<size_t> longer;
     thread_local std::vector<unsigned char> placed;
     const size_t size = m_Values.size();
+    std::vector<size_t>& order = size < kSizesKept ? orders[size] : longer;
     if (order.size() != size) {
         order.resize(size);
         for (size_t i = 0; i < size; ++i) order[i] = i;
