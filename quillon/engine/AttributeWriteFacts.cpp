@@ -11,12 +11,6 @@ namespace {
 // Names made up per run would pile up; starting afresh is cheap.
 constexpr size_t kFactsPerClassAtMost = 4096;
 constexpr size_t kClassesAtMost = 256;
-
-// Readers hand out one shared text per name, and a class's name is the
-// catalog's: the same text nearly always, which settles it at one look.
-bool SameText(const QString& a, const QString& b) {
-    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
-}
 }  // namespace
 
 AttributeWriteFacts::OfClass& AttributeWriteFacts::ClassFacts(const QString& className) {
@@ -60,7 +54,7 @@ AttributeWriteFact AttributeWriteFacts::Build(OfClass& of, const QString& name) 
     return fact;
 }
 
-const AttributeWriteFact& AttributeWriteFacts::Of(const QString& className, const QString& name) {
+const AttributeWriteFact& AttributeWriteFacts::Find(const QString& className, const QString& name) {
     OfClass& of = ClassFacts(className);
     if (of.Next < of.Facts.size() && SameText(of.Facts[of.Next].Name, name))
         return of.Facts[of.Next++];

@@ -55,14 +55,18 @@ qint32 ComponentAt(WorkspaceDatabase& db, int position, const QString& name) {
 // call on the object, when the row's texts read back as they were written.
 void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
                      NewResults& results) {
-    static const QString undoResults = QStringLiteral("DELETE FROM results WHERE oid = ?");
-    static const QString undoObject = QStringLiteral("DELETE FROM objects WHERE oid = ?");
+    // The undo statements are the same for every object but its OID: kept
+    // per thread, so each object costs no lists of its own.
+    thread_local std::vector<std::pair<QString, SqlRow>> undo = {
+        {QStringLiteral("DELETE FROM results WHERE oid = ?"), {QVariant()}},
+        {QStringLiteral("DELETE FROM objects WHERE oid = ?"), {QVariant()}}};
+    for (auto& [sql, values] : undo) values.front() = QVariant(object.OID);
     db.ExecuteAddingLastWrites(
         [&] {
             InsertObjectRow(db, object);
             results.InsertAll(db, object.OID, caseOid);
         },
-        {{undoResults, {object.OID}}, {undoObject, {object.OID}}});
+        undo);
     if (!db.InUnit()) return;
     for (const QString* text : {&object.Class, &object.Name, &object.Usage, &object.Application,
                                 &object.ApplicationClass, &object.RefName})
