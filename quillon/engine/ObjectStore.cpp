@@ -200,12 +200,12 @@ QString WriteViewRecord(qint32 oid, const QString& name, const QString& body) {
 }
 
 void NewResults::Set(const QString& attribute, int componentIndex, const QString& value) {
-    m_Values.push_back({attribute, componentIndex, value, false});
+    m_Values.emplace_back(attribute, componentIndex, value, false);
     m_Settled = false;
 }
 
 void NewResults::Remove(const QString& attribute, int componentIndex) {
-    m_Values.push_back({attribute, componentIndex, QString(), true});
+    m_Values.emplace_back(attribute, componentIndex, QString(), true);
     m_Settled = false;
 }
 
