@@ -14,7 +14,8 @@ constexpr size_t kClassesAtMost = 256;
 }  // namespace
 
 AttributeWriteFacts::OfClass& AttributeWriteFacts::ClassFacts(const QString& className) {
-    if (m_Last < m_Classes.size() && m_Classes[m_Last].Name == className) return m_Classes[m_Last];
+    if (m_Last < m_Classes.size() && SameText(m_Classes[m_Last].Name, className))
+        return m_Classes[m_Last];
     for (size_t i = 0; i < m_Classes.size(); ++i)
         if (m_Classes[i].Name == className) {
             m_Last = i;
@@ -53,9 +54,10 @@ AttributeWriteFact AttributeWriteFacts::Build(OfClass& of, const QString& name) 
     return fact;
 }
 
-const AttributeWriteFact& AttributeWriteFacts::Of(const QString& className, const QString& name) {
+const AttributeWriteFact& AttributeWriteFacts::Find(const QString& className, const QString& name) {
     OfClass& of = ClassFacts(className);
-    if (of.Next < of.Facts.size() && of.Facts[of.Next].Name == name) return of.Facts[of.Next++];
+    if (of.Next < of.Facts.size() && SameText(of.Facts[of.Next].Name, name))
+        return of.Facts[of.Next++];
     const auto known = of.ByName.constFind(name);
     if (known != of.ByName.constEnd()) {
         of.Next = *known + 1;

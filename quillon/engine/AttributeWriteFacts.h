@@ -34,9 +34,25 @@ struct AttributeWriteFact {
 class AttributeWriteFacts {
 public:
     explicit AttributeWriteFacts(const ClassCatalog& catalog) : m_Catalog(catalog) {}
-    const AttributeWriteFact& Of(const QString& className, const QString& name);
+    const AttributeWriteFact& Of(const QString& className, const QString& name) {
+        // Inline for the common case: the class and the name after the last.
+        if (m_Last < m_Classes.size()) {
+            OfClass& of = m_Classes[m_Last];
+            if (of.Next < of.Facts.size() && SameText(of.Name, className) &&
+                SameText(of.Facts[of.Next].Name, name))
+                return of.Facts[of.Next++];
+        }
+        return Find(className, name);
+    }
 
 private:
+    // Readers hand out one shared text per name, and a class's name is the
+    // catalog's: the same text nearly always, which settles it at one look.
+    // Each fact keeps its texts, so an address seen is never another text's.
+    static bool SameText(const QString& a, const QString& b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
+    const AttributeWriteFact& Find(const QString& className, const QString& name);
     struct OfClass {
         QString Name;
         std::vector<AttributeWriteFact> Facts;

@@ -16,6 +16,7 @@ namespace quillon {
 namespace {
 const QString kDbName = QStringLiteral("DbName");
 const QString kRefName = QStringLiteral("RefName");
+const QString kString = QStringLiteral("String");
 
 // The workspace class of a new simulation object: the application's class
 // when the workspace knows the pair, else the generic class of the usage.
@@ -54,14 +55,18 @@ qint32 ComponentAt(WorkspaceDatabase& db, int position, const QString& name) {
 // call on the object, when the row's texts read back as they were written.
 void InsertNewObject(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
                      NewResults& results) {
-    static const QString undoResults = QStringLiteral("DELETE FROM results WHERE oid = ?");
-    static const QString undoObject = QStringLiteral("DELETE FROM objects WHERE oid = ?");
+    // The undo statements are the same for every object but its OID: kept
+    // per thread, so each object costs no lists of its own.
+    thread_local std::vector<std::pair<QString, SqlRow>> undo = {
+        {QStringLiteral("DELETE FROM results WHERE oid = ?"), {QVariant()}},
+        {QStringLiteral("DELETE FROM objects WHERE oid = ?"), {QVariant()}}};
+    for (auto& [sql, values] : undo) values.front() = QVariant(object.OID);
     db.ExecuteAddingLastWrites(
         [&] {
             InsertObjectRow(db, object);
             results.InsertAll(db, object.OID, caseOid);
         },
-        {{undoResults, {object.OID}}, {undoObject, {object.OID}}});
+        undo);
     if (!db.InUnit()) return;
     for (const QString* text : {&object.Class, &object.Name, &object.Usage, &object.Application,
                                 &object.ApplicationClass, &object.RefName})
@@ -156,14 +161,14 @@ qint32 QuillonDataService::WriteView(WorkspaceConnection& connection, const QStr
                 db.Execute(QStringLiteral("UPDATE objects SET name = ? WHERE oid = ?"),
                            {row.Value, object.OID});
             object.Name = row.Value;
-            body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
+            AppendAttElementOf(body, row.Name, kString, QString(), row.Value);
             continue;
         }
         if (row.Name == kRefName) {
             if (!create)
                 db.Execute(QStringLiteral("UPDATE objects SET ref_name = ? WHERE oid = ?"),
                            {row.Value, object.OID});
-            body += AttElement(row.Name, QStringLiteral("String"), XmlEscape(row.Value));
+            AppendAttElementOf(body, row.Name, kString, QString(), row.Value);
             continue;
         }
         if (object.OID == kRunDataOid) {

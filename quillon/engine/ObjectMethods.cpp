@@ -162,18 +162,19 @@ QString CopyLiqToLiq1(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
         const QString& name = result.Attribute;
         if (!name.startsWith(QLatin1String("LIQ")) || name.size() < 4 || name.at(3).isDigit())
             continue;
-        const QString target =
-            AttributeName{QStringLiteral("LIQ1") + name.mid(3), result.ComponentIndex}.Text();
+        QString liquid1 = QStringLiteral("LIQ1");
+        liquid1 += QStringView(name).mid(3);
+        const QString target = AttributeName{std::move(liquid1), result.ComponentIndex}.Text();
+        // The stored key of the target name.
+        const AttributeName key = ParseAttributeName(target);
         if (!result.Value.isEmpty())
-            if (const AttributeDef* def =
-                    db.Catalog().Attribute(stream.Class, ParseAttributeName(target).Base))
+            if (const AttributeDef* def = db.Catalog().Attribute(stream.Class, key.Base))
                 if (CheckAttributeValue(*def, result.Value))
                     throw Failure(
                         KelvoError(QStringLiteral("Attribute %1 of %2 refused the value %3")
                                        .arg(target, stream.Name, result.Value)));
         removes = removes || result.Value.isEmpty();
         // Two names may come to the same stored key; the later value wins.
-        const AttributeName key = ParseAttributeName(target);
         const auto same = std::find_if(copies.begin(), copies.end(), [&](const auto& copy) {
             return copy.first.ComponentIndex == key.ComponentIndex && copy.first.Base == key.Base;
         });
@@ -188,6 +189,10 @@ QString CopyLiqToLiq1(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
     } else {
         StoreResults(db, stream.OID, caseOid, copies);
     }
+    // A name without a % cannot hold a mark the second arg() would fill.
+    if (!stream.Name.contains(QLatin1Char('%')))
+        return stream.Name + QLatin1String(": ") + QString::number(copied) +
+               QLatin1String(" liquid-phase results copied");
     return QStringLiteral("%1: %2 liquid-phase results copied").arg(stream.Name).arg(copied);
 }
 

@@ -15,6 +15,9 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <deque>
+#include <initializer_list>
+#include <typeinfo>
 
 namespace quillon {
 
@@ -169,7 +172,10 @@ void AppendAttElement(QString& out, const QString& name, const QString& type, co
 
 void AppendAttElementOf(QString& out, const QString& name, const QString& type, const QString& body,
                         const QString& value) {
-    out += AttOpeningTag(name, type) % body % XmlEscape(value) % QLatin1String("</Att>");
+    out += AttOpeningTag(name, type);
+    out += body;
+    AppendXmlEscaped(out, value);
+    out += QLatin1String("</Att>");
 }
 
 QString AttElement(const QString& name, const QString& type, const QString& body) {
@@ -194,12 +200,12 @@ QString WriteViewRecord(qint32 oid, const QString& name, const QString& body) {
 }
 
 void NewResults::Set(const QString& attribute, int componentIndex, const QString& value) {
-    m_Values.push_back({attribute, componentIndex, value, false});
+    m_Values.emplace_back(attribute, componentIndex, value, false);
     m_Settled = false;
 }
 
 void NewResults::Remove(const QString& attribute, int componentIndex) {
-    m_Values.push_back({attribute, componentIndex, QString(), true});
+    m_Values.emplace_back(attribute, componentIndex, QString(), true);
     m_Settled = false;
 }
 
@@ -227,16 +233,21 @@ const std::vector<NewResults::Entry>& NewResults::Values() {
     if (m_Settled) return m_Values;
     // Positions in key order, equal keys in the order set, so the order is
     // one and the same from wherever the sort starts. It starts from the
-    // last list's order when the sizes agree: objects of one kind give their
-    // results alike, and an insertion sort of a list in order is one
-    // comparison a position.
-    thread_local std::vector<size_t> lastOrder;
+    // order of the last list of the same size: objects of one kind give
+    // their results alike (kinds of one size apart, such as streams with and
+    // without a phase), and an insertion sort of a list in order is one
+    // comparison a position. The lists are kept per thread, so settling
+    // takes no memory of its own.
+    constexpr size_t kSizesKept = 512;
+    thread_local std::vector<std::vector<size_t>> orders(kSizesKept);
+    thread_local std::vector<size_t> longer;
+    thread_local std::vector<unsigned char> placed;
     const size_t size = m_Values.size();
-    std::vector<size_t> order(size);
-    if (lastOrder.size() == size)
-        order = lastOrder;
-    else
+    std::vector<size_t>& order = size < kSizesKept ? orders[size] : longer;
+    if (order.size() != size) {
+        order.resize(size);
         for (size_t i = 0; i < size; ++i) order[i] = i;
+    }
     for (size_t i = 1; i < size; ++i) {
         const size_t moving = order[i];
         size_t at = i;
@@ -249,44 +260,100 @@ const std::vector<NewResults::Entry>& NewResults::Values() {
         }
         order[at] = moving;
     }
-    lastOrder = order;
+    // The entries move into that order in place, one cycle of the
+    // permutation at a time.
+    placed.assign(size, 0);
+    for (size_t start = 0; start < size; ++start) {
+        if (placed[start] || order[start] == start) continue;
+        Entry held = std::move(m_Values[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            m_Values[at] = std::move(m_Values[order[at]]);
+            placed[at] = 1;
+            at = order[at];
+        }
+        m_Values[at] = std::move(held);
+        placed[at] = 1;
+    }
     // The last word on each key counts; a removal leaves nothing.
-    std::vector<Entry> settled;
-    settled.reserve(size);
+    size_t kept = 0;
     for (size_t k = 0; k < size; ++k) {
-        Entry& entry = m_Values[order[k]];
+        Entry& entry = m_Values[k];
         if (k + 1 < size) {
-            const Entry& next = m_Values[order[k + 1]];
+            const Entry& next = m_Values[k + 1];
             if (next.ComponentIndex == entry.ComponentIndex && next.Attribute == entry.Attribute)
                 continue;
         }
-        if (!entry.Removed) settled.push_back(std::move(entry));
+        if (entry.Removed) continue;
+        if (kept != k) m_Values[kept] = std::move(entry);
+        ++kept;
     }
-    m_Values = std::move(settled);
+    m_Values.erase(m_Values.begin() + static_cast<std::ptrdiff_t>(kept), m_Values.end());
     m_Settled = true;
     return m_Values;
 }
 
+namespace {
+// The statement texts of groups of up to kResultGroup rows of results that
+// share the object and the case, bound once per statement; the marks depend
+// only on the engine, so the texts are kept per thread and engine.
+constexpr size_t kResultGroup = 32;
+
+const std::vector<QString>& SharedKeyResultTexts(SqlDialect& dialect, const QString& one) {
+    struct Kept {
+        const std::type_info* Engine = nullptr;
+        QString One;
+        std::vector<QString> Texts;
+    };
+    thread_local std::deque<Kept> kept;  // what was handed out stays where it is
+    const std::type_info& engine = typeid(dialect);
+    for (const Kept& texts : kept)
+        if (*texts.Engine == engine && texts.One == one) return texts.Texts;
+    kept.push_back({&engine, one,
+                    RowGroupTextsSharing(one, QStringLiteral("(?, ?, ?, ?, ?)"), 2, kResultGroup,
+                                         [&](int n) { return dialect.NumberedMark(n); })});
+    return kept.back().Texts;
+}
+}  // namespace
+
 void NewResults::InsertAll(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
-    // Rows go in groups of up to 32 per statement; the statement text
-    // depends only on the group's size, every value is bound.
-    constexpr size_t kGroup = 32;
-    static const std::vector<QString> texts = RowGroupTexts(
-        QStringLiteral("INSERT INTO results (oid, case_oid, attribute, component_index, value)"
-                       " VALUES (?, ?, ?, ?, ?)"),
-        QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
+    // Rows go in groups per statement; the statement text depends only on
+    // the group's size, every value is bound.
+    static const QString one = QStringLiteral(
+        "INSERT INTO results (oid, case_oid, attribute, component_index, value)"
+        " VALUES (?, ?, ?, ?, ?)");
+    const std::vector<QString>& texts = SharedKeyResultTexts(db.Dialect(), one);
     const std::vector<Entry>& rows = Values();
-    SqlValues values;
-    for (size_t first = 0; first < rows.size(); first += kGroup) {
-        const size_t count = std::min(kGroup, rows.size() - first);
+    thread_local SqlValues values;
+    for (size_t first = 0; first < rows.size(); first += kResultGroup) {
+        const size_t count = std::min(kResultGroup, rows.size() - first);
         values.clear();
-        values.reserve(count * 5);
-        for (size_t i = first; i < first + count; ++i)
-            values.insert(values.end(),
-                          {oid, caseOid, rows[i].Attribute, rows[i].ComponentIndex, rows[i].Value});
+        values.reserve(2 + count * 3);
+        values.emplace_back(oid);
+        values.emplace_back(caseOid);
+        for (size_t i = first; i < first + count; ++i) {
+            values.emplace_back(rows[i].Attribute);
+            values.emplace_back(rows[i].ComponentIndex);
+            values.emplace_back(rows[i].Value);
+        }
         db.ExecuteValues(texts[count], values);
     }
 }
+
+namespace {
+// Appends the pieces with one growth of out.
+void AppendPieces(QString& out, std::initializer_list<QStringView> pieces) {
+    qsizetype size = 0;
+    for (QStringView piece : pieces) size += piece.size();
+    qsizetype at = out.size();
+    out.resize(at + size);
+    QChar* data = out.data();
+    for (QStringView piece : pieces) {
+        std::copy_n(piece.data(), piece.size(), data + at);
+        at += piece.size();
+    }
+}
+}  // namespace
 
 void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObject& object,
                         qint32 caseOid, const QString& attribute, const QString& value,
@@ -295,7 +362,9 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
     // worked out once per name and class.
     static const QString attEnd = QStringLiteral("</Att>");
     const AttributeWriteFact& fact = db.WriteFacts().Of(object.Class, attribute);
-    if (fact.Def && !value.isEmpty() && !(fact.Real && IsPlainFiniteNumber(value))) {
+    // A plain number is a Real's value as it stands, and needs no escaping.
+    const bool plainNumber = fact.Real && IsPlainFiniteNumber(value);
+    if (fact.Def && !value.isEmpty() && !plainNumber) {
         if (auto problem = CheckAttributeValue(*fact.Def, value)) {
             reply += fact.OpeningTag % KelvoError(*problem) % attEnd;
             return;
@@ -315,7 +384,13 @@ void AppendStoredResult(QString& reply, WorkspaceDatabase& db, const StoredObjec
         db.Execute(db.Dialect().StoreResultStatement(),
                    {object.OID, caseOid, parsed.Base, parsed.ComponentIndex, value});
     }
-    reply += fact.Head % XmlEscape(value) % attEnd;
+    if (plainNumber || XmlPlainPrefix(value) == value.size()) {
+        AppendPieces(reply, {fact.Head, value, attEnd});
+        return;
+    }
+    reply += fact.Head;
+    AppendXmlEscaped(reply, value);
+    reply += attEnd;
 }
 
 bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,
@@ -336,30 +411,28 @@ bool StoreCheckedResult(WorkspaceDatabase& db, const StoredObject& object, qint3
 
 void StoreResults(WorkspaceDatabase& db, qint32 oid, qint32 caseOid,
                   const std::vector<std::pair<AttributeName, QString>>& values) {
-    // The dialect's statement for one row, with the row's marks repeated.
-    constexpr size_t kGroup = 32;
-    const QString one = db.Dialect().StoreResultStatement();
-    thread_local QString base;
-    thread_local std::vector<QString> texts;
-    if (base != one) {
-        base = one;
-        texts = RowGroupTexts(one, QStringLiteral("(?, ?, ?, ?, ?)"), kGroup);
-    }
-    const QVariant boundOid(oid);
-    const QVariant boundCase(caseOid);
-    SqlRow bound;
-    for (size_t first = 0; first < values.size(); first += kGroup) {
-        const size_t count = std::min(kGroup, values.size() - first);
+    // The dialect's statement for one row, in groups of rows that share the
+    // object and the case.
+    const std::vector<QString>& texts =
+        SharedKeyResultTexts(db.Dialect(), db.Dialect().StoreResultStatement());
+    thread_local SqlRow bound;
+    for (size_t first = 0; first < values.size(); first += kResultGroup) {
+        const size_t count = std::min(kResultGroup, values.size() - first);
         bound.clear();
-        bound.reserve(count * 5);
-        for (size_t i = first; i < first + count; ++i)
-            bound.insert(bound.end(), {boundOid, boundCase, values[i].first.Base,
-                                       values[i].first.ComponentIndex, values[i].second});
+        bound.reserve(2 + count * 3);
+        bound.emplace_back(oid);
+        bound.emplace_back(caseOid);
+        for (size_t i = first; i < first + count; ++i) {
+            bound.emplace_back(values[i].first.Base);
+            bound.emplace_back(values[i].first.ComponentIndex);
+            bound.emplace_back(values[i].second);
+        }
         if (first + count == values.size())
             db.ExecuteLastWrite(texts[count], bound);
         else
             db.Execute(texts[count], bound);
     }
+    bound.clear();
 }
 
 QString StoreResult(WorkspaceDatabase& db, const StoredObject& object, qint32 caseOid,

@@ -438,6 +438,11 @@ public:
             " component_index) DO UPDATE SET value = excluded.value");
     }
 
+    // Left as it is by NumberedPlaceholders, which only numbers plain marks.
+    QString NumberedMark(int number) const override {
+        return QLatin1Char('$') + QString::number(number);
+    }
+
     QStringList IntegrityCheck(QSqlDatabase& db) override {
         // The server keeps its own files sound; what can be checked is that
         // every table of the schema is there.

@@ -40,4 +40,28 @@ const QString& RowGroupText::For(size_t count) {
     return text;
 }
 
+std::vector<QString> RowGroupTextsSharing(const QString& one, const QString& row, int shared,
+                                          size_t maxRows, const std::function<QString(int)>& mark) {
+    std::vector<QString> texts(maxRows + 1);
+    const qsizetype at = one.indexOf(row);
+    Q_ASSERT(at >= 0);
+    const int columns = static_cast<int>(row.count(QLatin1Char('?')));
+    Q_ASSERT(columns > shared);
+    // Every mark must be the row's: a plain one elsewhere would go unnumbered.
+    Q_ASSERT(one.count(QLatin1Char('?')) == columns);
+    QString rows;
+    int next = shared + 1;
+    for (size_t count = 1; count <= maxRows; ++count) {
+        if (count > 1) rows += QLatin1String(", ");
+        rows += QLatin1Char('(');
+        for (int column = 0; column < columns; ++column) {
+            if (column > 0) rows += QLatin1String(", ");
+            rows += mark(column < shared ? column + 1 : next++);
+        }
+        rows += QLatin1Char(')');
+        texts[count] = QString(one).replace(at, row.size(), rows);
+    }
+    return texts;
+}
+
 }  // namespace quillon

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -33,5 +34,12 @@ private:
     std::vector<QString> m_Texts;
     std::mutex m_Making;
 };
+
+// The same where every row starts with the same `shared` values, bound once
+// per statement: the marks are numbered (mark(n) gives the engine's mark of
+// parameter n), the shared ones first, then each row's own in turn. `row`
+// holds plain marks, one per column.
+std::vector<QString> RowGroupTextsSharing(const QString& one, const QString& row, int shared,
+                                          size_t maxRows, const std::function<QString(int)>& mark);
 
 }  // namespace quillon

@@ -127,6 +127,9 @@ public:
     // Stores one result, replacing the value already there. Parameters:
     // oid, case_oid, attribute, component_index, value.
     virtual QString StoreResultStatement() const = 0;
+    // The mark of bound parameter `number` (from 1), for a statement that
+    // uses one value in several places; such a statement numbers every mark.
+    virtual QString NumberedMark(int number) const = 0;
 
     // Run after rows were copied in with their own keys (a server's key
     // counters then move past them).

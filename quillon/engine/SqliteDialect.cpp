@@ -565,6 +565,9 @@ public:
     }
     bool InTransaction(QSqlDatabase& db) override { return sqlite::InTransaction(db); }
     QString StoreResultStatement() const override { return sqlite::StoreResultStatement(); }
+    QString NumberedMark(int number) const override {
+        return QLatin1Char('?') + QString::number(number);
+    }
     QStringList IntegrityCheck(QSqlDatabase& db) override { return sqlite::IntegrityCheck(db); }
     QStringList ForeignKeyCheck(QSqlDatabase& db) override { return sqlite::ForeignKeyCheck(db); }
 
