@@ -56,9 +56,7 @@ QString SumComponents(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
             Write(db, stream, caseOid, QStringLiteral("MOLEFRAC(%1)").arg(index),
                   Number(flow / total));
     return QStringLiteral("%1: %2 component flows total %3")
-        .arg(stream.Name)
-        .arg(flows.size())
-        .arg(Number(total));
+        .arg(stream.Name, QString::number(flows.size()), Number(total));
 }
 
 QString ConditionCurves(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
@@ -189,11 +187,8 @@ QString CopyLiqToLiq1(WorkspaceDatabase& db, qint32 oid, qint32 caseOid) {
     } else {
         StoreResults(db, stream.OID, caseOid, copies);
     }
-    // A name without a % cannot hold a mark the second arg() would fill.
-    if (!stream.Name.contains(QLatin1Char('%')))
-        return stream.Name + QLatin1String(": ") + QString::number(copied) +
-               QLatin1String(" liquid-phase results copied");
-    return QStringLiteral("%1: %2 liquid-phase results copied").arg(stream.Name).arg(copied);
+    return stream.Name + QLatin1String(": ") + QString::number(copied) +
+           QLatin1String(" liquid-phase results copied");
 }
 
 }  // namespace quillon

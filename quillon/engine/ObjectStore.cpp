@@ -22,7 +22,9 @@
 namespace quillon {
 
 QString AttributeName::Text() const {
-    return ComponentIndex > 0 ? QStringLiteral("%1(%2)").arg(Base).arg(ComponentIndex) : Base;
+    // Joined, not arg()-chained: a base holding "%1" must stay as it is.
+    if (ComponentIndex <= 0) return Base;
+    return Base + QLatin1Char('(') + QString::number(ComponentIndex) + QLatin1Char(')');
 }
 
 AttributeName ParseAttributeName(const QString& name) {

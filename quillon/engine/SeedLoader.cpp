@@ -34,7 +34,7 @@ QString Member(const QString& path, const QString& key) {
     return path + QLatin1Char('.') + key;
 }
 QString Element(const QString& path, qsizetype index) {
-    return QStringLiteral("%1[%2]").arg(path).arg(index);
+    return path + QLatin1Char('[') + QString::number(index) + QLatin1Char(']');
 }
 
 void OnlyKeys(const QJsonObject& object, const QString& path, const QStringList& allowed) {
@@ -344,10 +344,9 @@ void CreateWorkspaceFromSeed(const QString& seedPath, const QString& workspacePa
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        throw Failure(QStringLiteral("%1: not valid JSON at offset %2: %3")
-                          .arg(seedPath)
-                          .arg(parseError.offset)
-                          .arg(parseError.errorString()));
+        throw Failure(
+            QStringLiteral("%1: not valid JSON at offset %2: %3")
+                .arg(seedPath, QString::number(parseError.offset), parseError.errorString()));
     if (!document.isObject())
         throw Failure(QStringLiteral("%1: $: expected an object").arg(seedPath));
     std::unique_ptr<SqlDialect> dialect = DialectFor(workspacePath);

@@ -117,13 +117,10 @@ std::optional<QString> CheckSchemaVersion(const QString& path,
         return QStringLiteral(
                    "The workspace %1 has schema version %2, newer than this program's %3; "
                    "use a newer Quillon")
-            .arg(path)
-            .arg(found)
-            .arg(kSchemaVersion);
+            .arg(path, QString::number(found), QString::number(kSchemaVersion));
     if (found < 1)
         return QStringLiteral("%1 is not a Quillon workspace (schema version %2)")
-            .arg(path)
-            .arg(found);
+            .arg(path, QString::number(found));
     return std::nullopt;
 }
 

@@ -208,15 +208,29 @@ TEST_F(WriteReplyTextTest, ManyLiquidResultsAreCopiedWhole) {
 
 namespace {
 
-// The account names the stream as arg() placed it, marks in the name too.
-TEST_F(WriteReplyTextTest, TheCopysAccountReadsAsBeforeForEveryName) {
+// A name holding a mark is copied under itself: the target name is joined,
+// never filled in by arg().
+TEST_F(WriteReplyTextTest, ACopiedNameHoldingAMarkKeepsIt) {
+    const qint32 design = CaseOid("Design");
+    const qint32 s =
+        WriteSim("Stream", "Stream", "M",
+                 {{"LIQ%1X(3)", "2.5", ""}, {"LIQ%2(1)", "4", ""}, {"LIQ%9", "7", ""}}, design);
+    objects->RunObjectMethod(*connection, "CopyLiqToLiq1", s, nullptr, design, 0, {});
+    EXPECT_EQ(Result(s, design, "LIQ1%1X", 3), "2.5");
+    EXPECT_EQ(Result(s, design, "LIQ1%2", 1), "4");
+    EXPECT_EQ(Result(s, design, "LIQ1%9"), "7");
+    ExpectClean();
+}
+
+// The account names the stream as it stands, marks in the name too.
+TEST_F(WriteReplyTextTest, TheCopysAccountNamesTheStreamAsItStands) {
     const qint32 design = CaseOid("Design");
     for (const QString name : {"OIL", "50%", "P%1Q", "A%2B", "%9", "", "x%"}) {
         const qint32 s = WriteSim("Stream", "Stream", name,
                                   {{"LIQDENS", "850.5", ""}, {"LIQVISC(2)", "2.1", ""}}, design);
         const QString account =
             objects->RunObjectMethod(*connection, "CopyLiqToLiq1", s, nullptr, design, 0, {});
-        EXPECT_EQ(account, QStringLiteral("%1: %2 liquid-phase results copied").arg(name).arg(2))
+        EXPECT_EQ(account, name + QStringLiteral(": 2 liquid-phase results copied"))
             << name.toStdString();
     }
 }
