@@ -144,6 +144,56 @@ Key Joined(char16_t tag, const QString& first, const QString& second) {
     return Key{first, second, tag, true};
 }
 
+FirstPositions<ExactKey> BlockIds(const std::vector<simdata::Block>& blocks) {
+    FirstPositions<ExactKey> ids(blocks.size());
+    for (size_t i = 0; i < blocks.size(); ++i) ids.Insert(Name(blocks[i].id), qsizetype(i));
+    return ids;
+}
+
+// Symbols and lines naming a block, stream or sheet that does not exist, or
+// an object drawn twice on one sheet.
+template <typename Fail>
+void CheckDrawn(const QStringList& sheetList, const QSet<QString>& sheets,
+                const FirstPositions<ExactKey>& streamById,
+                const FirstPositions<ExactKey>& blockIds,
+                const std::vector<simdata::SymbolPlacement>& symbols,
+                const std::vector<simdata::LinePlacement>& lines, const Fail& fail) {
+    const QString* lastSheet = nullptr;
+    auto checkSheet = [&](SourcePart part, size_t index, const QString& sheet) {
+        if (lastSheet && *lastSheet == sheet) return;
+        lastSheet = &sheet;
+        if (!sheets.contains(sheet))
+            throw fail(part, index, 0,
+                       QStringLiteral("sheet %1 is not one of the sheets").arg(Quoted(sheet)));
+    };
+    FirstPositions<ExactKey> drawn(symbols.size() + lines.size());
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        const auto& symbol = symbols[i];
+        // A sheet below the top may be drawn as a block of its parent sheet.
+        if (blockIds.Find(Name(symbol.objectId)) < 0 && sheetList.indexOf(symbol.objectId) <= 0)
+            throw fail(SourcePart::Symbol, i, 0,
+                       QStringLiteral("the symbol is of block %1, which does not exist")
+                           .arg(Quoted(symbol.objectId)));
+        checkSheet(SourcePart::Symbol, i, symbol.sheet);
+        if (drawn.Insert(Joined(u'B', symbol.objectId, symbol.sheet), qsizetype(i)) >= 0)
+            throw fail(SourcePart::Symbol, i, 0,
+                       QStringLiteral("block %1 is drawn twice on sheet %2")
+                           .arg(symbol.objectId, symbol.sheet));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto& line = lines[i];
+        if (streamById.Find(Name(line.objectId)) < 0)
+            throw fail(SourcePart::Line, i, 0,
+                       QStringLiteral("the line is of stream %1, which does not exist")
+                           .arg(Quoted(line.objectId)));
+        checkSheet(SourcePart::Line, i, line.sheet);
+        if (drawn.Insert(Joined(u'S', line.objectId, line.sheet), qsizetype(i)) >= 0)
+            throw fail(SourcePart::Line, i, 0,
+                       QStringLiteral("stream %1 is drawn twice on sheet %2")
+                           .arg(line.objectId, line.sheet));
+    }
+}
+
 }  // namespace
 
 QString DefaultLocation(SourcePart part, size_t index, size_t item) {
@@ -288,35 +338,21 @@ void CheckSimulation(const simdata::Simulation& sim, const QString& file,
                                .arg(Quoted(name)));
     }
 
-    FirstPositions<ExactKey> blockIds(sim.blocks.size());
-    for (size_t i = 0; i < sim.blocks.size(); ++i)
-        blockIds.Insert(Name(sim.blocks[i].id), qsizetype(i));
-    FirstPositions<ExactKey> drawn(sim.symbols.size() + sim.lines.size());
-    for (size_t i = 0; i < sim.symbols.size(); ++i) {
-        const auto& symbol = sim.symbols[i];
-        // A sheet below the top may be drawn as a block of its parent sheet.
-        if (blockIds.Find(Name(symbol.objectId)) < 0 && sim.sheets.indexOf(symbol.objectId) <= 0)
-            throw fail(SourcePart::Symbol, i, 0,
-                       QStringLiteral("the symbol is of block %1, which does not exist")
-                           .arg(Quoted(symbol.objectId)));
-        checkSheet(SourcePart::Symbol, i, symbol.sheet);
-        if (drawn.Insert(Joined(u'B', symbol.objectId, symbol.sheet), qsizetype(i)) >= 0)
-            throw fail(SourcePart::Symbol, i, 0,
-                       QStringLiteral("block %1 is drawn twice on sheet %2")
-                           .arg(symbol.objectId, symbol.sheet));
-    }
-    for (size_t i = 0; i < sim.lines.size(); ++i) {
-        const auto& line = sim.lines[i];
-        if (streamById.Find(Name(line.objectId)) < 0)
-            throw fail(SourcePart::Line, i, 0,
-                       QStringLiteral("the line is of stream %1, which does not exist")
-                           .arg(Quoted(line.objectId)));
-        checkSheet(SourcePart::Line, i, line.sheet);
-        if (drawn.Insert(Joined(u'S', line.objectId, line.sheet), qsizetype(i)) >= 0)
-            throw fail(SourcePart::Line, i, 0,
-                       QStringLiteral("stream %1 is drawn twice on sheet %2")
-                           .arg(line.objectId, line.sheet));
-    }
+    CheckDrawn(sim.sheets, sheets, streamById, BlockIds(sim.blocks), sim.symbols, sim.lines, fail);
+}
+
+void CheckGraphics(const simdata::Simulation& plant,
+                   const std::vector<simdata::SymbolPlacement>& symbols,
+                   const std::vector<simdata::LinePlacement>& lines, const QString& file,
+                   const SourceLocator& where) {
+    auto fail = [&](SourcePart part, size_t index, size_t item, const QString& message) {
+        return InputFailure(file, where(part, index, item), message);
+    };
+    const QSet<QString> sheets(plant.sheets.begin(), plant.sheets.end());
+    FirstPositions<ExactKey> streamById(plant.streams.size());
+    for (size_t i = 0; i < plant.streams.size(); ++i)
+        streamById.Insert(Name(plant.streams[i].id), qsizetype(i));
+    CheckDrawn(plant.sheets, sheets, streamById, BlockIds(plant.blocks), symbols, lines, fail);
 }
 
 }  // namespace simreaders

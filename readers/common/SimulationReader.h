@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JoinedTextIndex.h"
 #include "ReaderSettings.h"
 #include "SimulationCheck.h"
 #include "SimulationData.h"
@@ -110,5 +111,7 @@ private:
     std::optional<SelectedResults> m_Selected;  // from Parse, until the checks pass
     QString m_Path;
     bool m_Open = false;
-    QHash<QString, qsizetype> m_Streams, m_Blocks, m_Components, m_Symbols, m_Lines;
+    QHash<QString, qsizetype> m_Streams, m_Components;
+    // Blocks by id and SubID; symbols and lines by object id and sheet.
+    simreaders::JoinedTextIndex m_Blocks, m_Symbols, m_Lines;
 };

@@ -208,3 +208,75 @@ TEST(SimulationCheck, SameFirstFaultAsTheEarlierCheck) {
     EXPECT_GT(failures, 200);
     EXPECT_LT(failures, 1800);
 }
+
+// Graphics drawn apart from a sound plant, on random plants whose ids and
+// sheets hold the separator of joined keys and other letters: the graphics
+// check raises what the whole check of the plant with those graphics
+// raises, and nothing when it passes.
+TEST(SimulationCheck, GraphicsApartAsTheWholeCheck) {
+    std::mt19937 random(29);
+    const QString odd = QString::fromUtf16(u"aAkK\u212a\u00e9\u001fS1B");
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto oddText = [&] {
+        QString text;
+        for (int k = pick(3); k >= 0; --k) text += odd[pick(int(odd.size()))];
+        return text;
+    };
+    int failures = 0, rounds = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 1 + pick(25);
+        const int spoil = 10 + pick(300);
+        simdata::Simulation plant;
+        plant.sheets = {QStringLiteral("Main"), QStringLiteral("S\u001f1"), oddText()};
+        plant.sheets.removeDuplicates();
+        auto sheet = [&] { return plant.sheets[pick(int(plant.sheets.size()))]; };
+        for (int i = 0; i < n; ++i) {
+            simdata::Stream stream;
+            stream.id = pick(4) ? QStringLiteral("S%1").arg(i) : QStringLiteral("S\u001f%1").arg(i);
+            stream.name = QStringLiteral("feed%1").arg(i);
+            stream.sheet = sheet();
+            plant.streams.push_back(stream);
+            simdata::Block block;
+            block.id = pick(4) ? QStringLiteral("B%1").arg(i) : QStringLiteral("B\u001f%1").arg(i);
+            block.sheet = sheet();
+            plant.blocks.push_back(block);
+        }
+        // Only plants that pass on their own are given graphics apart.
+        if (!FailureOf(plant).isEmpty()) continue;
+        ++rounds;
+        std::vector<simdata::SymbolPlacement> symbols;
+        std::vector<simdata::LinePlacement> lines;
+        for (int i = pick(2 * n); i > 0; --i) {
+            simdata::SymbolPlacement symbol;
+            symbol.objectId = pick(spoil) == 0 ? oddText()
+                              : pick(8) == 0   ? plant.sheets[pick(int(plant.sheets.size()))]
+                                               : plant.blocks[size_t(pick(n))].id;
+            symbol.sheet = pick(spoil) == 0 ? oddText() : sheet();
+            symbols.push_back(symbol);
+            simdata::LinePlacement line;
+            line.objectId = pick(spoil) == 0 ? oddText() : plant.streams[size_t(pick(n))].id;
+            line.sheet = pick(spoil) == 0 ? oddText() : sheet();
+            lines.push_back(line);
+        }
+        simdata::Simulation whole = plant;
+        whole.symbols = symbols;
+        whole.lines = lines;
+        QString expected, actual;
+        try {
+            simreaders::reference::CheckSimulation(whole, QStringLiteral("tiny.crg"));
+        } catch (const Failure& failure) {
+            expected = failure.Description();
+            ++failures;
+        }
+        try {
+            simreaders::CheckGraphics(plant, symbols, lines, QStringLiteral("tiny.crg"));
+        } catch (const Failure& failure) {
+            actual = failure.Description();
+        }
+        ASSERT_EQ(actual.toStdString(), expected.toStdString()) << "round " << round;
+    }
+    // Both sound and spoilt graphics were compared.
+    EXPECT_GT(rounds, 1000);
+    EXPECT_GT(failures, rounds / 10);
+    EXPECT_LT(failures, rounds * 9 / 10);
+}
