@@ -67,8 +67,7 @@ std::vector<AttributeRow> ObjectRowBuilder::Rows(std::vector<SimResult>&& result
             if (result.Name.isEmpty()) continue;
             if (EscapesValue(result.Name) && !result.Value.isEmpty())
                 result.Value = EscapedValue(result.Value);
-            rows.push_back(
-                AttributeRow{std::move(result.Name), std::move(result.Value), QString()});
+            rows.emplace_back(std::move(result.Name), std::move(result.Value), QString());
             continue;
         }
         const ComponentName& component = Lookup(result.Name, result.ComponentID);
@@ -77,10 +76,9 @@ std::vector<AttributeRow> ObjectRowBuilder::Rows(std::vector<SimResult>&& result
         QString value = result.Unit == QLatin1String("!DbName") ? component.componentName
                                                                 : std::move(result.Value);
         if (component.escaped && !value.isEmpty()) value = EscapedValue(value);
-        rows.push_back(AttributeRow{component.rowName, std::move(value), QString()});
+        rows.emplace_back(component.rowName, std::move(value), QString());
     }
-    rows.push_back(
-        AttributeRow{kRefName, refName.isEmpty() ? refName : EscapedValue(refName), QString()});
+    rows.emplace_back(kRefName, refName.isEmpty() ? refName : EscapedValue(refName), QString());
     return rows;
 }
 
