@@ -123,6 +123,7 @@ simdata::Simulation::Packed SimulationReader::TakeSelected(SelectedResults selec
 }
 
 void SimulationReader::CloseResults() {
+    m_StreamsAhead.reset();
     m_Open = false;
     m_Sim = simdata::Simulation();
     m_Results = simdata::Simulation::Packed();
@@ -235,6 +236,13 @@ SimObjectResults SimulationReader::GetStream(const QString& id) {
     const auto it = m_Streams.constFind(id);
     if (it == m_Streams.constEnd())
         throw Failure(QStringLiteral("Stream %1 is not in %2").arg(id, m_Path));
+    // A plant's streams are asked for one after the other, each written to
+    // the workspace before the next: large plants have the next ones made
+    // meanwhile.
+    constexpr size_t kAheadFrom = 256;
+    if (!m_StreamsAhead && m_Results.streams.ObjectCount() >= kAheadFrom)
+        m_StreamsAhead = std::make_unique<simdata::ResultsAhead>(m_Results.streams);
+    if (m_StreamsAhead) return {m_StreamsAhead->Results(size_t(it.value())), {}};
     return {m_Results.streams.Results(size_t(it.value())), {}};
 }
 

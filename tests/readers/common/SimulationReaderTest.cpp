@@ -422,3 +422,47 @@ TEST_F(SimulationReaderTest, LooksByTwoTextsAnswerAsByTheirJoinedText) {
     EXPECT_GT(opened, 200) << looks;
     EXPECT_GT(looks, 5000) << opened;
 }
+
+// A plant large enough to have its streams' results made ahead: each stream
+// answers its own results in the program's order, out of it, and after the
+// file is opened again holding other values.
+TEST_F(SimulationReaderTest, StreamsMadeAheadAnswerTheirOwnResults) {
+    std::mt19937 random(5);
+    TinyReader reader(Opener());
+    for (int opening = 0; opening < 3; ++opening) {
+        simdata::Simulation& sim = reader.plant;
+        sim = TinyPlant();
+        sim.blocks.clear();
+        sim.links.clear();
+        sim.symbols.clear();
+        sim.lines.clear();
+        sim.streams.clear();
+        for (int i = 0; i < 700; ++i) {
+            simdata::Stream stream;
+            stream.id = QStringLiteral("S%1").arg(i);
+            stream.name = QStringLiteral("feed%1").arg(i);
+            stream.sheet = QStringLiteral("Main");
+            for (int k = int(random() % 12); k > 0; --k)
+                stream.results.push_back({QStringLiteral("P%1").arg(k),
+                                          QString::number(random() % 100000 + opening),
+                                          QStringLiteral("K"), QString()});
+            sim.streams.push_back(stream);
+        }
+        const simdata::Simulation plant = sim;
+        ASSERT_TRUE(reader.OpenResults(path, QString()));
+        std::vector<size_t> order;
+        for (size_t i = 0; i < plant.streams.size(); ++i) order.push_back(i);
+        for (int k = 0; k < 300; ++k) order.push_back(size_t(random() % plant.streams.size()));
+        for (const size_t i : order) {
+            const auto results = reader.GetStream(plant.streams[i].id).Results;
+            const auto& want = plant.streams[i].results;
+            ASSERT_EQ(results.size(), want.size()) << i;
+            for (size_t k = 0; k < want.size(); ++k) {
+                EXPECT_EQ(results[k].Name, want[k].Name);
+                EXPECT_EQ(results[k].Value, want[k].Value);
+                EXPECT_EQ(results[k].Unit, want[k].Unit);
+            }
+        }
+        if (opening == 1) reader.CloseResults();
+    }
+}

@@ -1,0 +1,78 @@
+#include "ResultsAhead.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace simdata {
+
+ResultsAhead::ResultsAhead(const ResultPack& pack, size_t window)
+    : m_Pack(pack), m_Window(window), m_Worker([this] { Work(); }) {}
+
+ResultsAhead::~ResultsAhead() {
+    {
+        std::lock_guard lock(m_Mutex);
+        m_Stop = true;
+    }
+    m_Wake.notify_one();
+    m_Worker.join();
+}
+
+std::vector<SimResult> ResultsAhead::Results(size_t object) {
+    std::vector<SimResult> results;
+    bool ready = false;
+    std::deque<std::pair<size_t, std::vector<SimResult>>> dropped;
+    {
+        std::lock_guard lock(m_Mutex);
+        while (!m_Ready.empty() && m_Ready.front().first < object) {
+            dropped.push_back(std::move(m_Ready.front()));
+            m_Ready.pop_front();
+        }
+        if (!m_Ready.empty() && m_Ready.front().first == object) {
+            results = std::move(m_Ready.front().second);
+            m_Ready.pop_front();
+            ready = true;
+        } else {
+            // Not made yet, or asked out of order: made here, and the
+            // worker goes on after it.
+            std::move(m_Ready.begin(), m_Ready.end(), std::back_inserter(dropped));
+            m_Ready.clear();
+            m_Next = object + 1;
+            ++m_Generation;
+        }
+    }
+    m_Wake.notify_one();
+    // Let go of outside the lock, so that the worker is not kept waiting.
+    dropped.clear();
+    return ready ? results : m_Pack.Results(object);
+}
+
+void ResultsAhead::Work() {
+    std::unique_lock lock(m_Mutex);
+    for (;;) {
+        m_Wake.wait(lock, [this] {
+            return m_Stop || (m_Ready.size() < m_Window && m_Next < m_Pack.ObjectCount());
+        });
+        if (m_Stop) return;
+        const size_t object = m_Next++;
+        const std::uint64_t generation = m_Generation;
+        lock.unlock();
+        std::vector<SimResult> results;
+        bool made = true;
+        try {
+            results = m_Pack.Results(object);
+        } catch (...) {
+            // Made again where it is asked for, where a failure is raised.
+            made = false;
+        }
+        lock.lock();
+        if (made && generation == m_Generation) {
+            m_Ready.emplace_back(object, std::move(results));
+        } else {
+            lock.unlock();
+            results = {};
+            lock.lock();
+        }
+    }
+}
+
+}  // namespace simdata

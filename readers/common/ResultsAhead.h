@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ResultPack.h"
+
+#include "external/ResultsReader.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The results of the objects of a pack after the one last asked for, made
+// on a thread of its own: the program asks for a plant's streams one after
+// the other and writes each to the workspace in between, so the next one is
+// ready when it is asked for. Asked out of order, an object is made on the
+// spot and the making ahead goes on after it. The pack must not change
+// while this lives.
+namespace simdata {
+
+class ResultsAhead {
+public:
+    explicit ResultsAhead(const ResultPack& pack, size_t window = 64);
+    ~ResultsAhead();
+    ResultsAhead(const ResultsAhead&) = delete;
+    ResultsAhead& operator=(const ResultsAhead&) = delete;
+
+    // The results of object i, as pack.Results(i) gives them.
+    std::vector<SimResult> Results(size_t object);
+
+private:
+    void Work();
+
+    const ResultPack& m_Pack;
+    const size_t m_Window;
+    std::mutex m_Mutex;
+    std::condition_variable m_Wake;
+    std::deque<std::pair<size_t, std::vector<SimResult>>> m_Ready;  // in order
+    size_t m_Next = 0;                                              // the object made next
+    std::uint64_t m_Generation = 0;  // moved on when the asking leaves the order
+    bool m_Stop = false;
+    std::thread m_Worker;  // last: started once the rest is made
+};
+
+}  // namespace simdata
