@@ -20,7 +20,9 @@ ResultsAhead::~ResultsAhead() {
 std::vector<SimResult> ResultsAhead::Results(size_t object) {
     std::vector<SimResult> results;
     bool ready = false;
-    std::deque<std::pair<size_t, std::vector<SimResult>>> dropped;
+    // Let go of outside the lock, so that the worker is not kept waiting;
+    // a vector, as it is empty nearly always and then takes no memory.
+    std::vector<std::pair<size_t, std::vector<SimResult>>> dropped;
     {
         std::lock_guard lock(m_Mutex);
         while (!m_Ready.empty() && m_Ready.front().first < object) {
@@ -41,9 +43,10 @@ std::vector<SimResult> ResultsAhead::Results(size_t object) {
         }
     }
     m_Wake.notify_one();
-    // Let go of outside the lock, so that the worker is not kept waiting.
     dropped.clear();
-    return ready ? results : m_Pack.Results(object);
+    // Apart, so that the results are moved out rather than copied.
+    if (ready) return results;
+    return m_Pack.Results(object);
 }
 
 void ResultsAhead::Work() {
