@@ -5,21 +5,31 @@
 
 namespace simdata {
 
-ResultsAhead::ResultsAhead(const ResultPack& pack, size_t window)
-    : m_Pack(pack), m_Window(window), m_Worker([this] { Work(); }) {}
+ResultsAhead::ResultsAhead(const ResultPack& pack, size_t window, int misses)
+    : m_Pack(pack), m_Window(window), m_MissesToStop(misses), m_Worker([this] { Work(); }) {}
 
 ResultsAhead::~ResultsAhead() {
+    StopWorker();
+}
+
+void ResultsAhead::StopWorker() {
+    if (!m_Worker.joinable()) return;
     {
         std::lock_guard lock(m_Mutex);
         m_Stop = true;
     }
     m_Wake.notify_one();
     m_Worker.join();
+    m_Ready.clear();
 }
 
 std::vector<SimResult> ResultsAhead::Results(size_t object) {
+    // A caller that overtakes the worker more often than it finds objects
+    // ready has them made on the spot, without a thread that can only be
+    // late.
+    if (!m_Worker.joinable()) return m_Pack.Results(object);
     std::vector<SimResult> results;
-    bool ready = false;
+    bool ready = false, wake = false, overtaken = false;
     // Let go of outside the lock, so that the worker is not kept waiting;
     // a vector, as it is empty nearly always and then takes no memory.
     std::vector<std::pair<size_t, std::vector<SimResult>>> dropped;
@@ -33,16 +43,27 @@ std::vector<SimResult> ResultsAhead::Results(size_t object) {
             results = std::move(m_Ready.front().second);
             m_Ready.pop_front();
             ready = true;
+            // Woken once half the window is taken, not for each object.
+            wake = m_Ready.size() <= m_Window / 2;
+        } else if (m_Ready.empty() && m_Next == object + 1) {
+            // The worker is making this very one: it goes on as it is.
+            overtaken = true;
         } else {
-            // Not made yet, or asked out of order: made here, and the
-            // worker goes on after it.
+            // Asked out of order, or before the worker came to it (it may
+            // not have run yet): made here, and the worker goes on after it.
             std::move(m_Ready.begin(), m_Ready.end(), std::back_inserter(dropped));
             m_Ready.clear();
             m_Next = object + 1;
             ++m_Generation;
+            wake = true;
         }
     }
-    m_Wake.notify_one();
+    if (ready) ++m_Hits;
+    if (overtaken) ++m_Overtaken;
+    if (overtaken && m_Overtaken >= m_MissesToStop && m_Overtaken > m_Hits)
+        StopWorker();
+    else if (wake)
+        m_Wake.notify_one();
     dropped.clear();
     // Apart, so that the results are moved out rather than copied.
     if (ready) return results;

@@ -16,13 +16,17 @@
 // on a thread of its own: the program asks for a plant's streams one after
 // the other and writes each to the workspace in between, so the next one is
 // ready when it is asked for. Asked out of order, an object is made on the
-// spot and the making ahead goes on after it. The pack must not change
-// while this lives.
+// spot and the making ahead goes on after it; asked for faster than they
+// are made (the worker overtaken more often than found ahead), objects are
+// made on the spot from then on. The pack must not
+// change while this lives.
 namespace simdata {
 
 class ResultsAhead {
 public:
-    explicit ResultsAhead(const ResultPack& pack, size_t window = 64);
+    // Objects are made on the spot once the asker has overtaken the worker
+    // misses times, and more often than it found objects ready.
+    explicit ResultsAhead(const ResultPack& pack, size_t window = 256, int misses = 64);
     ~ResultsAhead();
     ResultsAhead(const ResultsAhead&) = delete;
     ResultsAhead& operator=(const ResultsAhead&) = delete;
@@ -32,15 +36,21 @@ public:
 
 private:
     void Work();
+    // Joins the worker; objects are then made where they are asked for.
+    void StopWorker();
 
     const ResultPack& m_Pack;
     const size_t m_Window;
+    const int m_MissesToStop;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::deque<std::pair<size_t, std::vector<SimResult>>> m_Ready;  // in order
     size_t m_Next = 0;                                              // the object made next
     std::uint64_t m_Generation = 0;  // moved on when the asking leaves the order
     bool m_Stop = false;
+    // Objects asked for that were ready, and that the worker was still
+    // making; the asker's own.
+    int m_Hits = 0, m_Overtaken = 0;
     std::thread m_Worker;  // last: started once the rest is made
 };
 
