@@ -1,12 +1,17 @@
 #include "ResultsAhead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 namespace simdata {
 
-ResultsAhead::ResultsAhead(const ResultPack& pack, size_t window, int misses)
-    : m_Pack(pack), m_Window(window), m_MissesToStop(misses), m_Worker([this] { Work(); }) {}
+ResultsAhead::ResultsAhead(const ResultPack& pack, size_t window, int misses, int judged)
+    : m_Pack(pack),
+      m_Window(window),
+      m_MissesToStop(misses),
+      m_JudgedAfter(judged),
+      m_Worker([this] { Work(); }) {}
 
 ResultsAhead::~ResultsAhead() {
     StopWorker();
@@ -28,6 +33,17 @@ std::vector<SimResult> ResultsAhead::Results(size_t object) {
     // ready has them made on the spot, without a thread that can only be
     // late.
     if (!m_Worker.joinable()) return m_Pack.Results(object);
+    // Nor for a caller that does next to nothing between its asks (a walk
+    // over the results): judged once, over its first asks.
+    constexpr auto kSlowestWalk = std::chrono::microseconds(20);
+    if (m_Asked < m_JudgedAfter) {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_Asked++ == 0) m_FirstAsked = now;
+        if (m_Asked == m_JudgedAfter && now - m_FirstAsked < m_JudgedAfter * kSlowestWalk) {
+            StopWorker();
+            return m_Pack.Results(object);
+        }
+    }
     std::vector<SimResult> results;
     bool ready = false, wake = false, overtaken = false;
     // Let go of outside the lock, so that the worker is not kept waiting;

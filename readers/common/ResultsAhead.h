@@ -4,6 +4,7 @@
 
 #include "external/ResultsReader.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -17,8 +18,9 @@
 // the other and writes each to the workspace in between, so the next one is
 // ready when it is asked for. Asked out of order, an object is made on the
 // spot and the making ahead goes on after it; asked for faster than they
-// are made (the worker overtaken more often than found ahead), objects are
-// made on the spot from then on. The pack must not
+// are made (the worker overtaken more often than found ahead, or a caller
+// that does next to nothing between its asks), objects are made on the spot
+// from then on. Either way each object answers as the pack gives it. The pack must not
 // change while this lives.
 namespace simdata {
 
@@ -26,7 +28,9 @@ class ResultsAhead {
 public:
     // Objects are made on the spot once the asker has overtaken the worker
     // misses times, and more often than it found objects ready.
-    explicit ResultsAhead(const ResultPack& pack, size_t window = 256, int misses = 64);
+    // A caller judged a walk over its first judged asks (none: 0).
+    explicit ResultsAhead(const ResultPack& pack, size_t window = 256, int misses = 64,
+                          int judged = 64);
     ~ResultsAhead();
     ResultsAhead(const ResultsAhead&) = delete;
     ResultsAhead& operator=(const ResultsAhead&) = delete;
@@ -42,6 +46,7 @@ private:
     const ResultPack& m_Pack;
     const size_t m_Window;
     const int m_MissesToStop;
+    const int m_JudgedAfter;
     std::mutex m_Mutex;
     std::condition_variable m_Wake;
     std::deque<std::pair<size_t, std::vector<SimResult>>> m_Ready;  // in order
@@ -51,6 +56,8 @@ private:
     // Objects asked for that were ready, and that the worker was still
     // making; the asker's own.
     int m_Hits = 0, m_Overtaken = 0;
+    int m_Asked = 0;
+    std::chrono::steady_clock::time_point m_FirstAsked;
     std::thread m_Worker;  // last: started once the rest is made
 };
 

@@ -315,13 +315,15 @@ TEST(ResultsAhead, AnswersAsThePackInAnyOrder) {
     for (int k = 0; k < 500; ++k) order.push_back(size_t(random() % n));  // anywhere
     for (size_t i = n; i-- > n - 100;) order.push_back(i);                // backwards
     for (size_t i = 0; i < 50; ++i) order.insert(order.end(), {i, i});    // twice
-    // Made ahead throughout, and made on the spot after a few misses.
-    for (const auto& [window, misses] : {std::pair{size_t(1), 1 << 30},
-                                         {size_t(64), 1 << 30},
-                                         {size_t(64), 4},
-                                         {size_t(8), 1},
-                                         {size_t(256), 32}}) {
-        simdata::ResultsAhead ahead(pack, window, misses);
+    // Made ahead throughout, and made on the spot after a few misses or
+    // once the asking is judged a walk.
+    struct Setting {
+        size_t window;
+        int misses, judged;
+    };
+    for (const Setting& setting : {Setting{1, 1 << 30, 0}, Setting{64, 1 << 30, 0},
+                                   Setting{64, 4, 0}, Setting{8, 1, 0}, Setting{256, 64, 64}}) {
+        simdata::ResultsAhead ahead(pack, setting.window, setting.misses, setting.judged);
         for (const size_t i : order) ExpectSame(ahead.Results(i), objects[i]);
     }
     // Let go of at once and after a few, while objects are being made.
