@@ -6,7 +6,28 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace simdata {
+
+namespace {
+
+// Latin-1 characters into UTF-16, eight at a time where the machine can.
+void Widen(const unsigned char* from, size_t size, char16_t* to) {
+    size_t c = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; c + 8 <= size; c += 8) {
+        const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from + c));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + c), _mm_unpacklo_epi8(bytes, zero));
+    }
+#endif
+    for (; c < size; ++c) to[c] = char16_t(from[c]);
+}
+
+}  // namespace
 
 ResultPack::ResultPack() : m_Objects(1), m_Texts{QString()} {}
 
@@ -95,8 +116,7 @@ std::vector<SimResult> ResultPack::Results(size_t object) const {
                     std::memcpy(next, bytesAt, size * sizeof(char16_t));
                     at += size * sizeof(char16_t);
                 } else {
-                    const auto* latin1 = reinterpret_cast<const unsigned char*>(bytesAt);
-                    for (size_t c = 0; c < size; ++c) next[c] = char16_t(latin1[c]);
+                    Widen(reinterpret_cast<const unsigned char*>(bytesAt), size, next);
                     at += size;
                 }
                 next[size] = u'\0';
@@ -105,10 +125,10 @@ std::vector<SimResult> ResultPack::Results(size_t object) const {
                 next += size + 1;
             }
         }
-        // Copied in construction: the names, units and components are
-        // shared.
-        results.push_back(SimResult{m_Texts[item.name], std::move(value), m_Texts[item.unit],
-                                    m_Texts[item.component]});
+        // Made in place and copied in construction: the names, units and
+        // components are shared.
+        results.emplace_back(m_Texts[item.name], std::move(value), m_Texts[item.unit],
+                             m_Texts[item.component]);
     }
     return results;
 }

@@ -36,4 +36,12 @@ QString DefaultLocation(SourcePart part, size_t index, size_t item);
 void CheckSimulation(const simdata::Simulation& simulation, const QString& file,
                      const SourceLocator& where = DefaultLocation);
 
+// Graphics drawn apart from a plant that passed CheckSimulation: raises the
+// fault CheckSimulation would raise for the plant with these symbols and
+// lines, without a copy of the plant to check.
+void CheckGraphics(const simdata::Simulation& plant,
+                   const std::vector<simdata::SymbolPlacement>& symbols,
+                   const std::vector<simdata::LinePlacement>& lines, const QString& file,
+                   const SourceLocator& where = DefaultLocation);
+
 }  // namespace simreaders

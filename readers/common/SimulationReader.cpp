@@ -7,8 +7,17 @@
 
 namespace {
 
-QString Pair(const QString& a, const QString& b) {
-    return a + QChar(0x1f) + b;
+template <typename Placement>
+auto PlacementKeys(const std::vector<Placement>& placements) {
+    return [&placements](size_t i) {
+        return simreaders::JoinedTextIndex::Texts{placements[i].objectId, placements[i].sheet};
+    };
+}
+
+auto BlockKeys(const std::vector<simdata::Block>& blocks) {
+    return [&blocks](size_t i) {
+        return simreaders::JoinedTextIndex::Texts{blocks[i].id, blocks[i].subId};
+    };
 }
 
 }  // namespace
@@ -114,15 +123,16 @@ simdata::Simulation::Packed SimulationReader::TakeSelected(SelectedResults selec
 }
 
 void SimulationReader::CloseResults() {
+    m_StreamsAhead.reset();
     m_Open = false;
     m_Sim = simdata::Simulation();
     m_Results = simdata::Simulation::Packed();
     m_Path.clear();
     m_Streams.clear();
-    m_Blocks.clear();
+    m_Blocks.Clear();
     m_Components.clear();
-    m_Symbols.clear();
-    m_Lines.clear();
+    m_Symbols.Clear();
+    m_Lines.Clear();
 }
 
 qint16 SimulationReader::OpenGraphics(const QString&) {
@@ -145,26 +155,19 @@ const simdata::Simulation& SimulationReader::Simulation() const {
 
 void SimulationReader::BuildIndex() {
     m_Streams.clear();
-    m_Blocks.clear();
     m_Components.clear();
     m_Streams.reserve(qsizetype(m_Sim.streams.size()));
-    m_Blocks.reserve(qsizetype(m_Sim.blocks.size()));
     for (size_t i = 0; i < m_Sim.streams.size(); ++i)
         m_Streams.insert(m_Sim.streams[i].id, qsizetype(i));
-    for (size_t i = 0; i < m_Sim.blocks.size(); ++i)
-        m_Blocks.insert(Pair(m_Sim.blocks[i].id, m_Sim.blocks[i].subId), qsizetype(i));
+    m_Blocks.Build(m_Sim.blocks.size(), BlockKeys(m_Sim.blocks));
     for (size_t i = 0; i < m_Sim.components.size(); ++i)
         m_Components.insert(m_Sim.components[i].name, qsizetype(i));
     BuildGraphicsIndex();
 }
 
 void SimulationReader::BuildGraphicsIndex() {
-    m_Symbols.clear();
-    m_Lines.clear();
-    for (size_t i = 0; i < m_Sim.symbols.size(); ++i)
-        m_Symbols.insert(Pair(m_Sim.symbols[i].objectId, m_Sim.symbols[i].sheet), qsizetype(i));
-    for (size_t i = 0; i < m_Sim.lines.size(); ++i)
-        m_Lines.insert(Pair(m_Sim.lines[i].objectId, m_Sim.lines[i].sheet), qsizetype(i));
+    m_Symbols.Build(m_Sim.symbols.size(), PlacementKeys(m_Sim.symbols));
+    m_Lines.Build(m_Sim.lines.size(), PlacementKeys(m_Sim.lines));
 }
 
 void SimulationReader::ReplaceGraphics(std::vector<simdata::SymbolPlacement> symbols,
@@ -172,31 +175,13 @@ void SimulationReader::ReplaceGraphics(std::vector<simdata::SymbolPlacement> sym
                                        const QString& graphicsFile,
                                        const simreaders::SourceLocator& where) {
     RequireOpen();
-    // The objects without their results and ports: enough to check the
-    // graphics against, and cheap for big plants.
-    simdata::Simulation probe;
-    probe.sheets = m_Sim.sheets;
-    probe.streams.reserve(m_Sim.streams.size());
-    for (const auto& stream : m_Sim.streams) {
-        simdata::Stream bare;
-        bare.id = stream.id;
-        bare.name = stream.name;
-        bare.sheet = stream.sheet;
-        probe.streams.push_back(std::move(bare));
-    }
-    probe.blocks.reserve(m_Sim.blocks.size());
-    for (const auto& block : m_Sim.blocks) {
-        simdata::Block bare;
-        bare.id = block.id;
-        bare.subId = block.subId;
-        bare.sheet = block.sheet;
-        probe.blocks.push_back(std::move(bare));
-    }
-    probe.symbols = std::move(symbols);
-    probe.lines = std::move(lines);
-    simreaders::CheckSimulation(probe, graphicsFile.isEmpty() ? m_Path : graphicsFile, where);
-    m_Sim.symbols = std::move(probe.symbols);
-    m_Sim.lines = std::move(probe.lines);
+    // The plant itself passed its checks when the file was opened: only the
+    // graphics are new. Graphics let go of need no check.
+    if (!symbols.empty() || !lines.empty())
+        simreaders::CheckGraphics(m_Sim, symbols, lines,
+                                  graphicsFile.isEmpty() ? m_Path : graphicsFile, where);
+    m_Sim.symbols = std::move(symbols);
+    m_Sim.lines = std::move(lines);
     BuildGraphicsIndex();
 }
 
@@ -251,12 +236,19 @@ SimObjectResults SimulationReader::GetStream(const QString& id) {
     const auto it = m_Streams.constFind(id);
     if (it == m_Streams.constEnd())
         throw Failure(QStringLiteral("Stream %1 is not in %2").arg(id, m_Path));
+    // A plant's streams are asked for one after the other, each written to
+    // the workspace before the next: large plants have the next ones made
+    // meanwhile.
+    constexpr size_t kAheadFrom = 256;
+    if (!m_StreamsAhead && m_Results.streams.ObjectCount() >= kAheadFrom)
+        m_StreamsAhead = std::make_unique<simdata::ResultsAhead>(m_Results.streams);
+    if (m_StreamsAhead) return {m_StreamsAhead->Results(size_t(it.value())), {}};
     return {m_Results.streams.Results(size_t(it.value())), {}};
 }
 
 const simdata::Block* SimulationReader::FindBlock(const QString& id, const QString& subId) const {
-    const auto it = m_Blocks.constFind(Pair(id, subId));
-    return it == m_Blocks.constEnd() ? nullptr : &m_Sim.blocks[size_t(it.value())];
+    const qsizetype at = m_Blocks.Find(id, subId, BlockKeys(m_Sim.blocks));
+    return at < 0 ? nullptr : &m_Sim.blocks[size_t(at)];
 }
 
 SimObjectResults SimulationReader::GetBlock(const QString& id, const QString& subId,
@@ -297,26 +289,26 @@ std::optional<BlockGraphic> SimulationReader::GetBlockGraphic(const QString& id,
                                                               const QString& subId,
                                                               const QString& sheet) {
     RequireOpen();
-    const auto it = m_Symbols.constFind(Pair(id, sheet));
-    if (it == m_Symbols.constEnd()) {
+    const qsizetype at = m_Symbols.Find(id, sheet, PlacementKeys(m_Sim.symbols));
+    if (at < 0) {
         if (!FindBlock(id, subId) && m_Sim.sheets.indexOf(id) <= 0)
             throw Failure(
                 QStringLiteral("Block %1 (SubID %2) is not in %3").arg(id, subId, m_Path));
         return std::nullopt;
     }
-    return m_Sim.symbols[size_t(it.value())].graphic;
+    return m_Sim.symbols[size_t(at)].graphic;
 }
 
 std::optional<StreamGraphic> SimulationReader::GetStreamGraphic(const QString& id,
                                                                 const QString& sheet) {
     RequireOpen();
-    const auto it = m_Lines.constFind(Pair(id, sheet));
-    if (it == m_Lines.constEnd()) {
+    const qsizetype at = m_Lines.Find(id, sheet, PlacementKeys(m_Sim.lines));
+    if (at < 0) {
         if (!m_Streams.contains(id))
             throw Failure(QStringLiteral("Stream %1 is not in %2").arg(id, m_Path));
         return std::nullopt;
     }
-    return m_Sim.lines[size_t(it.value())].graphic;
+    return m_Sim.lines[size_t(at)].graphic;
 }
 
 std::optional<std::vector<StreamLink>> SimulationReader::StreamLinks() {

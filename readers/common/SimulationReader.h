@@ -1,6 +1,8 @@
 #pragma once
 
+#include "JoinedTextIndex.h"
 #include "ReaderSettings.h"
+#include "ResultsAhead.h"
 #include "SimulationCheck.h"
 #include "SimulationData.h"
 
@@ -9,6 +11,7 @@
 #include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A results reader that answers every call from one parsed
@@ -110,5 +113,10 @@ private:
     std::optional<SelectedResults> m_Selected;  // from Parse, until the checks pass
     QString m_Path;
     bool m_Open = false;
-    QHash<QString, qsizetype> m_Streams, m_Blocks, m_Components, m_Symbols, m_Lines;
+    QHash<QString, qsizetype> m_Streams, m_Components;
+    // Blocks by id and SubID; symbols and lines by object id and sheet.
+    simreaders::JoinedTextIndex m_Blocks, m_Symbols, m_Lines;
+    // The streams' results made ahead of GetStream, for large plants; last,
+    // so that it stops before the results it reads go.
+    std::unique_ptr<simdata::ResultsAhead> m_StreamsAhead;
 };

@@ -27,20 +27,26 @@ bool SameText(const QString& held, const QString& text) {
 ObjectRowBuilder::ObjectRowBuilder(const ComponentObjects& componentObjects)
     : m_Components(componentObjects) {}
 
-const ObjectRowBuilder::ComponentName& ObjectRowBuilder::Lookup(const QString& name,
-                                                                const QString& component) {
+// Small enough to be made part of Rows: most pairs are met before.
+inline const ObjectRowBuilder::ComponentName& ObjectRowBuilder::Lookup(const QString& name,
+                                                                       const QString& component) {
     // Four places a pair may be remembered in, chosen by the top bits of a
     // product, so that two pairs an object always has are not forever
     // pushing each other out.
     const std::uint64_t hash = std::uint64_t(quintptr(name.constData())) * 0x9E3779B97F4A7C15u ^
                                std::uint64_t(quintptr(component.constData())) * 0xC2B2AE3D27D4EB4Fu;
     const size_t set = size_t(hash >> 56) % kSets;
-    ComponentName* ways = &m_Slots[set * kWays];
+    const ComponentName* ways = &m_Slots[set * kWays];
     for (size_t way = 0; way < kWays; ++way)
         if (SameText(ways[way].name, name) && SameText(ways[way].component, component))
             return ways[way];
+    return LookupNew(name, component, set);
+}
 
-    ComponentName& slot = ways[m_Next[set]];
+const ObjectRowBuilder::ComponentName& ObjectRowBuilder::LookupNew(const QString& name,
+                                                                   const QString& component,
+                                                                   size_t set) {
+    ComponentName& slot = m_Slots[set * kWays + m_Next[set]];
     m_Next[set] = std::uint8_t((m_Next[set] + 1) % kWays);
     slot = ComponentName();
     if (OwnsCharacters(name) && OwnsCharacters(component)) {
@@ -67,20 +73,22 @@ std::vector<AttributeRow> ObjectRowBuilder::Rows(std::vector<SimResult>&& result
             if (result.Name.isEmpty()) continue;
             if (EscapesValue(result.Name) && !result.Value.isEmpty())
                 result.Value = EscapedValue(result.Value);
-            rows.push_back(
-                AttributeRow{std::move(result.Name), std::move(result.Value), QString()});
+            rows.emplace_back(std::move(result.Name), std::move(result.Value), QString());
             continue;
         }
         const ComponentName& component = Lookup(result.Name, result.ComponentID);
         // Results of a component this run does not know are dropped.
         if (component.rowName.isNull()) continue;
-        QString value = result.Unit == QLatin1String("!DbName") ? component.componentName
-                                                                : std::move(result.Value);
+        // The size first: most units are not this one, and it is asked of
+        // every component value.
+        const QLatin1String dbName("!DbName");
+        QString value = result.Unit.size() == dbName.size() && result.Unit == dbName
+                            ? component.componentName
+                            : std::move(result.Value);
         if (component.escaped && !value.isEmpty()) value = EscapedValue(value);
-        rows.push_back(AttributeRow{component.rowName, std::move(value), QString()});
+        rows.emplace_back(component.rowName, std::move(value), QString());
     }
-    rows.push_back(
-        AttributeRow{kRefName, refName.isEmpty() ? refName : EscapedValue(refName), QString()});
+    rows.emplace_back(kRefName, refName.isEmpty() ? refName : EscapedValue(refName), QString());
     return rows;
 }
 

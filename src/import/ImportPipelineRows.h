@@ -38,6 +38,8 @@ private:
         bool escaped = false;   // rowName contains "Name"
     };
     const ComponentName& Lookup(const QString& name, const QString& component);
+    // A pair not among those remembered, remembered in ways.
+    const ComponentName& LookupNew(const QString& name, const QString& component, size_t set);
 
     const ComponentObjects& m_Components;
     static constexpr size_t kSets = 256, kWays = 4;

@@ -1,4 +1,5 @@
 #include "ResultPack.h"
+#include "ResultsAhead.h"
 
 #include <gtest/gtest.h>
 
@@ -288,5 +289,46 @@ TEST(ResultPack, AppendingARunPackedApartMatchesAddingEachResult) {
         inRuns.Add(last);
         inRuns.Shrink();
         ExpectSamePacks(inRuns, oneByOne, what + " after one more object");
+    }
+}
+
+// Objects made ahead on a thread of their own come out as the pack gives
+// them, however they are asked for: in order, skipping some, going back,
+// twice, from the end, and with the maker let go of while it is busy.
+TEST(ResultsAhead, AnswersAsThePackInAnyOrder) {
+    std::mt19937 random(17);
+    simdata::ResultPack pack;
+    std::vector<std::vector<SimResult>> objects(3000);
+    for (auto& results : objects) {
+        const int count = int(random() % 40);
+        for (int i = 0; i < count; ++i)
+            results.push_back({QStringLiteral("P%1").arg(random() % 30),
+                               random() % 9 ? QString::number(random()) : QString(),
+                               random() % 2 ? QStringLiteral("K") : QString(),
+                               random() % 3 ? QString() : QStringLiteral("C%1").arg(random() % 5)});
+        pack.Add(results);
+    }
+    const size_t n = objects.size();
+    std::vector<size_t> order;
+    for (size_t i = 0; i < n; ++i) order.push_back(i);                    // the program's order
+    for (size_t i = 0; i < n; i += 1 + random() % 7) order.push_back(i);  // skipping
+    for (int k = 0; k < 500; ++k) order.push_back(size_t(random() % n));  // anywhere
+    for (size_t i = n; i-- > n - 100;) order.push_back(i);                // backwards
+    for (size_t i = 0; i < 50; ++i) order.insert(order.end(), {i, i});    // twice
+    // Made ahead throughout, and made on the spot after a few misses or
+    // once the asking is judged a walk.
+    struct Setting {
+        size_t window;
+        int misses, judged;
+    };
+    for (const Setting& setting : {Setting{1, 1 << 30, 0}, Setting{64, 1 << 30, 0},
+                                   Setting{64, 4, 0}, Setting{8, 1, 0}, Setting{256, 64, 64}}) {
+        simdata::ResultsAhead ahead(pack, setting.window, setting.misses, setting.judged);
+        for (const size_t i : order) ExpectSame(ahead.Results(i), objects[i]);
+    }
+    // Let go of at once and after a few, while objects are being made.
+    for (int k = 0; k < 20; ++k) {
+        simdata::ResultsAhead ahead(pack);
+        for (int i = 0; i < k; ++i) ExpectSame(ahead.Results(size_t(i)), objects[size_t(i)]);
     }
 }

@@ -208,3 +208,191 @@ TEST(SimulationCheck, SameFirstFaultAsTheEarlierCheck) {
     EXPECT_GT(failures, 200);
     EXPECT_LT(failures, 1800);
 }
+
+// Graphics drawn apart from a sound plant, on random plants whose ids and
+// sheets hold the separator of joined keys and other letters: the graphics
+// check raises what the whole check of the plant with those graphics
+// raises, and nothing when it passes.
+TEST(SimulationCheck, GraphicsApartAsTheWholeCheck) {
+    std::mt19937 random(29);
+    const QString odd = QString::fromUtf16(u"aAkK\u212a\u00e9\u001fS1B");
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto oddText = [&] {
+        QString text;
+        for (int k = pick(3); k >= 0; --k) text += odd[pick(int(odd.size()))];
+        return text;
+    };
+    int failures = 0, rounds = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int n = 1 + pick(25);
+        const int spoil = 10 + pick(300);
+        simdata::Simulation plant;
+        plant.sheets = {QStringLiteral("Main"), QStringLiteral("S\u001f1"), oddText()};
+        plant.sheets.removeDuplicates();
+        auto sheet = [&] { return plant.sheets[pick(int(plant.sheets.size()))]; };
+        for (int i = 0; i < n; ++i) {
+            simdata::Stream stream;
+            stream.id = pick(4) ? QStringLiteral("S%1").arg(i) : QStringLiteral("S\u001f%1").arg(i);
+            stream.name = QStringLiteral("feed%1").arg(i);
+            stream.sheet = sheet();
+            plant.streams.push_back(stream);
+            simdata::Block block;
+            block.id = pick(4) ? QStringLiteral("B%1").arg(i) : QStringLiteral("B\u001f%1").arg(i);
+            block.sheet = sheet();
+            plant.blocks.push_back(block);
+        }
+        // Only plants that pass on their own are given graphics apart.
+        if (!FailureOf(plant).isEmpty()) continue;
+        ++rounds;
+        std::vector<simdata::SymbolPlacement> symbols;
+        std::vector<simdata::LinePlacement> lines;
+        for (int i = pick(2 * n); i > 0; --i) {
+            simdata::SymbolPlacement symbol;
+            symbol.objectId = pick(spoil) == 0 ? oddText()
+                              : pick(8) == 0   ? plant.sheets[pick(int(plant.sheets.size()))]
+                                               : plant.blocks[size_t(pick(n))].id;
+            symbol.sheet = pick(spoil) == 0 ? oddText() : sheet();
+            symbols.push_back(symbol);
+            simdata::LinePlacement line;
+            line.objectId = pick(spoil) == 0 ? oddText() : plant.streams[size_t(pick(n))].id;
+            line.sheet = pick(spoil) == 0 ? oddText() : sheet();
+            lines.push_back(line);
+        }
+        simdata::Simulation whole = plant;
+        whole.symbols = symbols;
+        whole.lines = lines;
+        QString expected, actual;
+        try {
+            simreaders::reference::CheckSimulation(whole, QStringLiteral("tiny.crg"));
+        } catch (const Failure& failure) {
+            expected = failure.Description();
+            ++failures;
+        }
+        try {
+            simreaders::CheckGraphics(plant, symbols, lines, QStringLiteral("tiny.crg"));
+        } catch (const Failure& failure) {
+            actual = failure.Description();
+        }
+        ASSERT_EQ(actual.toStdString(), expected.toStdString()) << "round " << round;
+    }
+    // Both sound and spoilt graphics were compared.
+    EXPECT_GT(rounds, 1000);
+    EXPECT_GT(failures, rounds / 10);
+    EXPECT_LT(failures, rounds * 9 / 10);
+}
+
+// Plants large enough to be checked in two parts side by side, sound or
+// with one to three faults of random kinds at random places: the same first
+// fault as the earlier check, and the locator asked only about the places
+// the message names.
+TEST(SimulationCheck, LargePlantsSameFirstFaultAsTheEarlierCheck) {
+    std::mt19937 random(61);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    int failures = 0;
+    for (int round = 0; round < 120; ++round) {
+        const size_t n = 1200 + pick(600);
+        simdata::Simulation sim;
+        sim.sheets = {QStringLiteral("Main"), QStringLiteral("Sub")};
+        for (size_t i = 0; i < 20; ++i)
+            sim.components.push_back({QStringLiteral("c%1").arg(i), {}});
+        for (size_t i = 0; i < n; ++i) {
+            simdata::Stream stream;
+            stream.id = QStringLiteral("S%1").arg(i);
+            stream.name = QStringLiteral("feed%1").arg(i);
+            stream.sheet = sim.sheets[qsizetype(i % 2)];
+            sim.streams.push_back(stream);
+        }
+        for (size_t i = 0; i + 1 < n; i += 2) {
+            simdata::Block block;
+            block.id = QStringLiteral("B%1").arg(i / 4);
+            block.subId = QString::number(i / 2 % 2);
+            block.name = QStringLiteral("b%1").arg(i);
+            block.sheet = sim.sheets[qsizetype(i / 2 % 2)];
+            block.ports = {{sim.streams[i].id, true, QStringLiteral("IN")},
+                           {sim.streams[i + 1].id, false, QStringLiteral("OUT")}};
+            sim.blocks.push_back(block);
+            simdata::SymbolPlacement symbol;
+            symbol.objectId = block.id;
+            symbol.sheet = block.sheet + (i / 2 % 2 ? QString() : QString());
+            if (i / 2 % 2 == 0) sim.symbols.push_back(symbol);
+        }
+        for (const auto& stream : sim.streams) {
+            simdata::LinePlacement line;
+            line.objectId = stream.id;
+            line.sheet = stream.sheet;
+            sim.lines.push_back(line);
+        }
+        sim.links = {{sim.streams[0].id, sim.streams[1].id, QStringLiteral("Tie")}};
+        const size_t spoils = pick(4);
+        for (size_t k = 0; k < spoils; ++k) {
+            auto& stream = sim.streams[pick(n)];
+            auto& block = sim.blocks[pick(sim.blocks.size())];
+            switch (pick(12)) {
+                case 0:
+                    stream.id = sim.streams[pick(n)].id.toLower();
+                    break;
+                case 1:
+                    stream.name = sim.streams[pick(n)].name.toUpper();
+                    break;
+                case 2:
+                    stream.sheet = QStringLiteral("Nowhere");
+                    break;
+                case 3:
+                    stream.id.clear();
+                    break;
+                case 4:
+                    block.ports[pick(2)].StreamName = QStringLiteral("S-none");
+                    break;
+                case 5:
+                    block.ports[0].StreamName =
+                        sim.blocks[pick(sim.blocks.size())].ports[0].StreamName;
+                    break;
+                case 6:
+                    block.subId = QStringLiteral("0");
+                    break;
+                case 7:
+                    block.name = sim.blocks[pick(sim.blocks.size())].name.toUpper();
+                    break;
+                case 8:
+                    sim.links.push_back({stream.id, QStringLiteral("S-gone"), QString()});
+                    break;
+                case 9:
+                    sim.symbols[pick(sim.symbols.size())].objectId = QStringLiteral("B-none");
+                    break;
+                case 10:
+                    sim.lines[pick(n)].objectId = sim.lines[pick(n)].objectId;
+                    break;
+                default:
+                    sim.components[pick(20)].name = QStringLiteral("C%1").arg(pick(20));
+                    break;
+            }
+        }
+        QString expected;
+        QStringList expectedAsked, asked;
+        auto locator = [](QStringList& into) {
+            return [&into](simreaders::SourcePart part, size_t index, size_t item) {
+                into << QStringLiteral("%1:%2:%3").arg(int(part)).arg(index).arg(item);
+                return simreaders::DefaultLocation(part, index, item);
+            };
+        };
+        try {
+            simreaders::reference::CheckSimulation(sim, QStringLiteral("big.crv"),
+                                                   locator(expectedAsked));
+        } catch (const Failure& failure) {
+            expected = failure.Description();
+            ++failures;
+        }
+        QString actual;
+        try {
+            CheckSimulation(sim, QStringLiteral("big.crv"), locator(asked));
+        } catch (const Failure& failure) {
+            actual = failure.Description();
+        }
+        ASSERT_EQ(actual.toStdString(), expected.toStdString()) << "round " << round;
+        asked.sort();
+        expectedAsked.sort();
+        EXPECT_EQ(asked, expectedAsked) << "round " << round;
+    }
+    EXPECT_GT(failures, 40);
+    EXPECT_LT(failures, 110);
+}

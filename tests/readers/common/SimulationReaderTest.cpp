@@ -7,6 +7,10 @@
 
 #include <QFile>
 
+#include <QHash>
+#include <QSet>
+
+#include <random>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -271,4 +275,194 @@ TEST_F(SimulationReaderTest, PackedResultsAreAnsweredAndConvertedLikeTheirVector
     EXPECT_TRUE(failure.contains("stream S2, result T: expected a number"))
         << failure.toStdString();
     EXPECT_EQ(answers(Packed(bad)).toStdString(), failure.toStdString());
+}
+
+namespace {
+
+QString Joined(const QString& a, const QString& b) {
+    return a + QChar(0x1f) + b;
+}
+
+// Each way of cutting a joined text in two at one of its separators.
+std::vector<std::pair<QString, QString>> Cuts(const QString& joined) {
+    std::vector<std::pair<QString, QString>> cuts;
+    for (qsizetype k = joined.indexOf(QChar(0x1f)); k >= 0; k = joined.indexOf(QChar(0x1f), k + 1))
+        cuts.push_back({joined.left(k), joined.mid(k + 1)});
+    return cuts;
+}
+
+}  // namespace
+
+// Blocks by id and SubID, symbols and lines by object and sheet, on random
+// plants whose ids, SubIDs and sheets hold the separator of joined keys:
+// every look, hit or miss or raise, answers as a table keyed by the joined
+// text answers it.
+TEST_F(SimulationReaderTest, LooksByTwoTextsAnswerAsByTheirJoinedText) {
+    std::mt19937 random(41);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    const QString sep(QChar(0x1f));
+    auto part = [&](const char* stem, int i) {
+        switch (pick(4)) {
+            case 0:
+                return QString::fromLatin1(stem) + sep + QString::number(i % 3);
+            case 1:
+                return QString::number(i % 3) + sep + QString::fromLatin1(stem);
+            default:
+                return QString::fromLatin1(stem) + QString::number(i);
+        }
+    };
+    int opened = 0, looks = 0;
+    for (int round = 0; round < 1500; ++round) {
+        TinyReader reader(Opener());
+        simdata::Simulation& sim = reader.plant;
+        sim = simdata::Simulation();
+        sim.sheets = {QStringLiteral("Main"), QStringLiteral("X") + sep + QStringLiteral("Y"),
+                      QStringLiteral("Y")};
+        const int n = 1 + pick(12);
+        for (int i = 0; i < n; ++i) {
+            simdata::Stream stream;
+            stream.id = part("S", i);
+            stream.name = QStringLiteral("s%1").arg(i);
+            stream.sheet = sim.sheets[pick(3)];
+            sim.streams.push_back(stream);
+            simdata::Block block;
+            block.id = part("B", i / 2);
+            block.subId = pick(3) ? QString::number(i % 2) : part("1", i);
+            block.name = QStringLiteral("b%1").arg(i);
+            block.sheet = sim.sheets[pick(3)];
+            block.results = {{"P", QString::number(i), "bar", ""}};
+            sim.blocks.push_back(block);
+        }
+        for (int i = 0; i < n; ++i) {
+            simdata::SymbolPlacement symbol;
+            symbol.objectId = pick(6) ? sim.blocks[size_t(pick(n))].id : sim.sheets[pick(3)];
+            symbol.sheet = sim.sheets[pick(3)];
+            symbol.graphic.Name = QStringLiteral("sym%1").arg(i);
+            sim.symbols.push_back(symbol);
+            simdata::LinePlacement line;
+            line.objectId = sim.streams[size_t(pick(n))].id;
+            line.sheet = sim.sheets[pick(3)];
+            line.graphic.Name = QStringLiteral("line%1").arg(i);
+            sim.lines.push_back(line);
+        }
+        // Plants the check refuses (a key twice, joined) are not looked in.
+        try {
+            ASSERT_TRUE(reader.OpenResults(path, QString()));
+        } catch (const Failure&) {
+            continue;
+        }
+        ++opened;
+        QHash<QString, size_t> blocks, symbols, lines;
+        QSet<QString> streamIds;
+        for (size_t i = 0; i < sim.blocks.size(); ++i)
+            blocks.insert(Joined(sim.blocks[i].id, sim.blocks[i].subId), i);
+        for (size_t i = 0; i < sim.symbols.size(); ++i)
+            symbols.insert(Joined(sim.symbols[i].objectId, sim.symbols[i].sheet), i);
+        for (size_t i = 0; i < sim.lines.size(); ++i)
+            lines.insert(Joined(sim.lines[i].objectId, sim.lines[i].sheet), i);
+        for (const auto& stream : sim.streams) streamIds.insert(stream.id);
+
+        // Every cut of every key the plant holds, and of keys it does not.
+        std::vector<QString> keys;
+        for (const auto& b : sim.blocks)
+            for (const QString& other : {b.subId, QStringLiteral("1"), sep})
+                keys.push_back(Joined(b.id, other));
+        for (const auto& s : sim.streams)
+            for (const QString& sheet : sim.sheets) keys.push_back(Joined(s.id, sheet));
+        for (const QString& key : QStringList(symbols.keys()) + lines.keys()) keys.push_back(key);
+        for (const QString& key : keys) {
+            for (const auto& [first, second] : Cuts(key)) {
+                ++looks;
+                const auto block = [&]() -> QString {
+                    try {
+                        return reader.GetBlock(first, second, QStringLiteral("DRUM"))
+                            .Results.at(0)
+                            .Value;
+                    } catch (const Failure&) {
+                        return QStringLiteral("raised");
+                    }
+                }();
+                const auto at = blocks.constFind(Joined(first, second));
+                EXPECT_EQ(block, at == blocks.constEnd() ? QStringLiteral("raised")
+                                                         : QString::number(at.value()))
+                    << "round " << round;
+                for (const QString& subId : {QStringLiteral("1"), second}) {
+                    const auto symbol = [&]() -> QString {
+                        try {
+                            const auto graphic = reader.GetBlockGraphic(first, subId, second);
+                            return graphic ? graphic->Name : QStringLiteral("none");
+                        } catch (const Failure&) {
+                            return QStringLiteral("raised");
+                        }
+                    }();
+                    const auto drawn = symbols.constFind(Joined(first, second));
+                    const QString expected =
+                        drawn != symbols.constEnd() ? sim.symbols[drawn.value()].graphic.Name
+                        : !blocks.contains(Joined(first, subId)) && sim.sheets.indexOf(first) <= 0
+                            ? QStringLiteral("raised")
+                            : QStringLiteral("none");
+                    EXPECT_EQ(symbol, expected) << "round " << round;
+                }
+                const auto line = [&]() -> QString {
+                    try {
+                        const auto graphic = reader.GetStreamGraphic(first, second);
+                        return graphic ? graphic->Name : QStringLiteral("none");
+                    } catch (const Failure&) {
+                        return QStringLiteral("raised");
+                    }
+                }();
+                const auto drawn = lines.constFind(Joined(first, second));
+                EXPECT_EQ(line, drawn != lines.constEnd()   ? sim.lines[drawn.value()].graphic.Name
+                                : streamIds.contains(first) ? QStringLiteral("none")
+                                                            : QStringLiteral("raised"))
+                    << "round " << round;
+            }
+        }
+    }
+    EXPECT_GT(opened, 200) << looks;
+    EXPECT_GT(looks, 5000) << opened;
+}
+
+// A plant large enough to have its streams' results made ahead: each stream
+// answers its own results in the program's order, out of it, and after the
+// file is opened again holding other values.
+TEST_F(SimulationReaderTest, StreamsMadeAheadAnswerTheirOwnResults) {
+    std::mt19937 random(5);
+    TinyReader reader(Opener());
+    for (int opening = 0; opening < 3; ++opening) {
+        simdata::Simulation& sim = reader.plant;
+        sim = TinyPlant();
+        sim.blocks.clear();
+        sim.links.clear();
+        sim.symbols.clear();
+        sim.lines.clear();
+        sim.streams.clear();
+        for (int i = 0; i < 700; ++i) {
+            simdata::Stream stream;
+            stream.id = QStringLiteral("S%1").arg(i);
+            stream.name = QStringLiteral("feed%1").arg(i);
+            stream.sheet = QStringLiteral("Main");
+            for (int k = int(random() % 12); k > 0; --k)
+                stream.results.push_back({QStringLiteral("P%1").arg(k),
+                                          QString::number(random() % 100000 + opening),
+                                          QStringLiteral("K"), QString()});
+            sim.streams.push_back(stream);
+        }
+        const simdata::Simulation plant = sim;
+        ASSERT_TRUE(reader.OpenResults(path, QString()));
+        std::vector<size_t> order;
+        for (size_t i = 0; i < plant.streams.size(); ++i) order.push_back(i);
+        for (int k = 0; k < 300; ++k) order.push_back(size_t(random() % plant.streams.size()));
+        for (const size_t i : order) {
+            const auto results = reader.GetStream(plant.streams[i].id).Results;
+            const auto& want = plant.streams[i].results;
+            ASSERT_EQ(results.size(), want.size()) << i;
+            for (size_t k = 0; k < want.size(); ++k) {
+                EXPECT_EQ(results[k].Name, want[k].Name);
+                EXPECT_EQ(results[k].Value, want[k].Value);
+                EXPECT_EQ(results[k].Unit, want[k].Unit);
+            }
+        }
+        if (opening == 1) reader.CloseResults();
+    }
 }
