@@ -45,6 +45,8 @@ bool SimulationReader::OpenResults(const QString& path, const QString& simulator
                                 });
     simdata::Simulation::Packed results =
         selected ? TakeSelected(std::move(*selected), sim, path) : PackResults(sim, path);
+    // A reader opened again must not leave the making ahead on the pack it replaces.
+    m_StreamsAhead.reset();
     m_Sim = std::move(sim);
     m_Results = std::move(results);
     m_Path = path;
