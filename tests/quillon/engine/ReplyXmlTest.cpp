@@ -1,6 +1,7 @@
 // Reply texts are compared by callers character for character, so the
 // escaping must give exactly what the straightforward character-by-character
 // form gives, for plain text and for every character class it treats apart.
+#include "ReferenceEscape.h"
 #include "quillon/engine/ReplyXml.h"
 
 #include <gtest/gtest.h>
@@ -8,42 +9,6 @@
 #include <random>
 
 namespace {
-
-QString ReferenceEscape(const QString& text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out += text.at(i);
-            out += text.at(++i);
-            continue;
-        }
-        switch (u) {
-            case '<':
-                out += QLatin1String("&lt;");
-                break;
-            case '>':
-                out += QLatin1String("&gt;");
-                break;
-            case '&':
-                out += QLatin1String("&amp;");
-                break;
-            case '"':
-                out += QLatin1String("&quot;");
-                break;
-            case '\'':
-                out += QLatin1String("&apos;");
-                break;
-            default:
-                if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
-                    (u >= 0xE000 && u <= 0xFFFD))
-                    out += QChar(u);
-                else
-                    out += QChar(0xFFFD);
-        }
-    }
-    return out;
-}
 
 TEST(ReplyXml, EscapeMatchesCharacterByCharacterForm) {
     const std::vector<char16_t> special = {

@@ -5,6 +5,7 @@
 // read exactly as the element built the plain way, character by character,
 // on a new object and an existing one, inside a unit and outside.
 #include "EngineFixture.h"
+#include "ReferenceEscape.h"
 #include "quillon/engine/AttributeTypes.h"
 #include "quillon/engine/ClassCatalog.h"
 #include "quillon/engine/ObjectStore.h"
@@ -15,36 +16,9 @@
 
 namespace {
 
-QString PlainEscape(const QString& text) {
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out += text.at(i);
-            out += text.at(++i);
-        } else if (u == '<') {
-            out += QLatin1String("&lt;");
-        } else if (u == '>') {
-            out += QLatin1String("&gt;");
-        } else if (u == '&') {
-            out += QLatin1String("&amp;");
-        } else if (u == '"') {
-            out += QLatin1String("&quot;");
-        } else if (u == '\'') {
-            out += QLatin1String("&apos;");
-        } else if (u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) ||
-                   (u >= 0xE000 && u <= 0xFFFD)) {
-            out += QChar(u);
-        } else {
-            out += QChar(0xFFFD);
-        }
-    }
-    return out;
-}
-
 QString PlainElement(const QString& name, const QString& type, const QString& body) {
-    return "<Att Name=\"" + PlainEscape(name) + "\" Type=\"" + PlainEscape(type) + "\">" + body +
-           "</Att>";
+    return "<Att Name=\"" + ReferenceEscape(name) + "\" Type=\"" + ReferenceEscape(type) + "\">" +
+           body + "</Att>";
 }
 
 TEST(WriteReplyText, AppendedEscapesFollowWhatIsThereAlready) {
@@ -66,7 +40,7 @@ TEST(WriteReplyText, AppendedEscapesFollowWhatIsThereAlready) {
         // A view into the middle of a longer text too.
         const QStringView view = round % 2 ? QStringView(text) : QStringView(text).mid(1);
         quillon::AppendXmlEscaped(out, view);
-        expected += PlainEscape(view.toString());
+        expected += ReferenceEscape(view.toString());
         ASSERT_EQ(out, expected) << "round " << round;
         // Whole only when no character needs a closer look.
         ASSERT_EQ(quillon::XmlPlainPrefix(text) == text.size(),
@@ -98,21 +72,21 @@ protected:
     // The element of one row as the plain way builds it from the catalog.
     QString Expected(const QString& className, const AttributeRow& row) {
         if (row.Name == "DbName" || row.Name == "RefName")
-            return PlainElement(row.Name, "String", PlainEscape(row.Value));
+            return PlainElement(row.Name, "String", ReferenceEscape(row.Value));
         const quillon::AttributeName parsed = quillon::ParseAttributeName(row.Name);
         const quillon::AttributeDef* def = Db().Catalog().Attribute(className, parsed.Base);
         if (!def)
             return PlainElement(
                 row.Name, "String",
                 "<KelvoWarning Desc=\"" +
-                    PlainEscape("Class " + className + " does not define attribute " + parsed.Base +
-                                "; the value is stored as text") +
-                    "\"/>" + PlainEscape(row.Value));
+                    ReferenceEscape("Class " + className + " does not define attribute " +
+                                    parsed.Base + "; the value is stored as text") +
+                    "\"/>" + ReferenceEscape(row.Value));
         if (!row.Value.isEmpty())
             if (auto problem = quillon::CheckAttributeValue(*def, row.Value))
                 return PlainElement(row.Name, def->Type,
-                                    "<KelvoError Desc=\"" + PlainEscape(*problem) + "\"/>");
-        return PlainElement(row.Name, def->Type, PlainEscape(row.Value));
+                                    "<KelvoError Desc=\"" + ReferenceEscape(*problem) + "\"/>");
+        return PlainElement(row.Name, def->Type, ReferenceEscape(row.Value));
     }
 };
 
@@ -166,7 +140,7 @@ TEST_F(WriteReplyTextTest, RepliesReadAsTheElementsBuiltThePlainWay) {
         const QString name =
             Db().Scalar("SELECT name FROM objects WHERE oid = ?", {result}).toString();
         QString expected = "<WriteView OID=\"" + QString::number(result) + "\" Name=\"" +
-                           PlainEscape(name) + "\">";
+                           ReferenceEscape(name) + "\">";
         for (const AttributeRow& row : rows)
             if (!row.Name.isEmpty()) expected += Expected(className, row);
         expected += "</WriteView>";
