@@ -1,42 +1,51 @@
 #include "quillon/engine/RowGroupTexts.h"
 
+#include <tuple>
+#include <utility>
+
 namespace quillon {
+
+namespace {
+
+// one up to and with its first row of marks, and what follows them.
+std::pair<QString, QString> SplitAfterRow(const QString& one, const QString& row) {
+    const qsizetype at = one.indexOf(row);
+    Q_ASSERT(at >= 0);
+    return {one.left(at + row.size()), one.mid(at + row.size())};
+}
+
+QString GroupText(const QString& head, const QString& row, const QString& tail, size_t count) {
+    QString made;
+    made.reserve(head.size() + qsizetype(count - 1) * (row.size() + 2) + tail.size());
+    made += head;
+    for (size_t i = 1; i < count; ++i) {
+        made += QLatin1String(", ");
+        made += row;
+    }
+    made += tail;
+    return made;
+}
+
+}  // namespace
 
 std::vector<QString> RowGroupTexts(const QString& one, const QString& row, size_t maxRows) {
     std::vector<QString> texts(maxRows + 1);
-    const qsizetype at = one.indexOf(row);
-    Q_ASSERT(at >= 0);
-    QString rows = row;
-    for (size_t count = 1; count <= maxRows; ++count) {
-        if (count > 1) rows += QStringLiteral(", ") + row;
-        texts[count] = QString(one).replace(at, row.size(), rows);
-    }
+    const auto [head, tail] = SplitAfterRow(one, row);
+    for (size_t count = 1; count <= maxRows; ++count)
+        texts[count] = GroupText(head, row, tail, count);
     return texts;
 }
 
 RowGroupText::RowGroupText(const QString& one, const QString& row, size_t maxRows)
     : m_Row(row), m_Texts(maxRows + 1) {
-    const qsizetype at = one.indexOf(row);
-    Q_ASSERT(at >= 0);
-    m_Head = one.left(at + row.size());
-    m_Tail = one.mid(at + row.size());
+    std::tie(m_Head, m_Tail) = SplitAfterRow(one, row);
 }
 
 const QString& RowGroupText::For(size_t count) {
     Q_ASSERT(count >= 1 && count < m_Texts.size());
     const std::lock_guard<std::mutex> lock(m_Making);
     QString& text = m_Texts[count];
-    if (text.isNull()) {
-        QString made;
-        made.reserve(m_Head.size() + qsizetype(count - 1) * (m_Row.size() + 2) + m_Tail.size());
-        made += m_Head;
-        for (size_t i = 1; i < count; ++i) {
-            made += QLatin1String(", ");
-            made += m_Row;
-        }
-        made += m_Tail;
-        text = std::move(made);
-    }
+    if (text.isNull()) text = GroupText(m_Head, m_Row, m_Tail, count);
     return text;
 }
 
