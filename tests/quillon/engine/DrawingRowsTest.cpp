@@ -18,16 +18,7 @@ protected:
         quillon::CreateWorkspaceFromSeed(DemoSeedPath(), otherScratch.Name());
         other = Open(otherScratch.Name());
         // New streams in both, with a hole of ten deleted ones among them.
-        std::vector<qint32> made;
-        for (int i = 0; i < 60; ++i) {
-            const QString name = "NEW-" + QString::number(i);
-            const qint32 oid = WriteSim("Stream", "Stream", name, {}, CaseOid("Design"));
-            QString reply;
-            EXPECT_EQ(data->WriteView(*other, "Corvane", "Stream", "Stream", -1, CaseOid("Design"),
-                                      {{"DbName", name, ""}}, reply),
-                      oid);
-            made.push_back(oid);
-        }
+        const std::vector<qint32> made = StreamsInBoth("NEW-", 60);
         const std::vector<qint32> hole(made.begin() + 25, made.begin() + 35);
         objects->DeleteWorkspaceObjects(*connection, hole);
         objects->DeleteWorkspaceObjects(*other, hole);
@@ -39,6 +30,22 @@ protected:
     }
 
     quillon::WorkspaceDatabase& OtherDb() { return quillon::AsQuillon(*other).Database(); }
+
+    // count new streams named prefix0, prefix1, ... written to both
+    // workspaces, where they take the same OIDs.
+    std::vector<qint32> StreamsInBoth(const QString& prefix, int count) {
+        std::vector<qint32> made;
+        for (int i = 0; i < count; ++i) {
+            const QString name = prefix + QString::number(i);
+            const qint32 oid = WriteSim("Stream", "Stream", name, {}, CaseOid("Design"));
+            QString reply;
+            EXPECT_EQ(data->WriteView(*other, "Corvane", "Stream", "Stream", -1, CaseOid("Design"),
+                                      {{"DbName", name, ""}}, reply),
+                      oid);
+            made.push_back(oid);
+        }
+        return made;
+    }
 
     // An object of the seed (locked ones among them), now and then one that
     // does not exist, or no object at all.
@@ -226,19 +233,9 @@ TEST_F(DrawingRowsTest, AStreamNamedTwiceInOneCallKeepsItsLaterRow) {
 // piece, rows refused between rows that pass, streams that already have a
 // row, calls inside and outside a unit, and a unit rolled back.
 TEST_F(DrawingRowsTest, LargeConnectivityCallsStoreWhatOneCallPerRowDoes) {
-    const qint32 design = CaseOid("Design");
-    std::vector<qint32> streams;
     connection->BeginBatch();
     other->BeginBatch();
-    for (int i = 0; i < 1400; ++i) {
-        const QString name = "WIDE-" + QString::number(i);
-        const qint32 oid = WriteSim("Stream", "Stream", name, {}, design);
-        QString reply;
-        ASSERT_EQ(data->WriteView(*other, "Corvane", "Stream", "Stream", -1, design,
-                                  {{"DbName", name, ""}}, reply),
-                  oid);
-        streams.push_back(oid);
-    }
+    const std::vector<qint32> streams = StreamsInBoth("WIDE-", 1400);
     connection->CommitBatch();
     other->CommitBatch();
     const auto wideRows = [&](size_t count) {
@@ -298,17 +295,7 @@ TEST_F(DrawingRowsTest, LargeConnectivityCallsStoreWhatOneCallPerRowDoes) {
 // answered.
 TEST_F(DrawingRowsTest, APieceThatFailsIsUndoneWholeAndTheAnswersEndBeforeIt) {
     if (TestOnServer()) GTEST_SKIP() << "the failure is made by an SQLite trigger";
-    const qint32 design = CaseOid("Design");
-    std::vector<qint32> streams;
-    for (int i = 0; i < 1200; ++i) {
-        const QString name = "FAIL-" + QString::number(i);
-        const qint32 oid = WriteSim("Stream", "Stream", name, {}, design);
-        QString reply;
-        ASSERT_EQ(data->WriteView(*other, "Corvane", "Stream", "Stream", -1, design,
-                                  {{"DbName", name, ""}}, reply),
-                  oid);
-        streams.push_back(oid);
-    }
+    std::vector<qint32> streams = StreamsInBoth("FAIL-", 1200);
     std::shuffle(streams.begin(), streams.end(), random);
     for (const bool unit : {false, true}) {
         std::vector<StreamConnectivityRow> rows;
