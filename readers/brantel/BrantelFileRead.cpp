@@ -1,14 +1,13 @@
 #include "BrantelFileRead.h"
 
 #include "common/FileKind.h"
+#include "common/SideBySide.h"
 #include "external/Failure.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -51,20 +50,10 @@ QByteArray ReadCaseFile(const QString& path) {
     QByteArray data(size, Qt::Uninitialized);
     const int fd = file.handle();
     std::vector<int> errors(kParts, -1);  // errno of each part; -1: read whole
-    const auto part = [&](int k) {
-        const qint64 begin = size * k / kParts, end = size * (k + 1) / kParts;
-        errors[size_t(k)] = ReadAt(fd, data.data() + begin, begin, end - begin) ? -1 : errno;
-    };
-    std::vector<std::thread> threads;
-    for (int k = 1; k < kParts; ++k) {
-        try {
-            threads.emplace_back(part, k);
-        } catch (const std::system_error&) {
-            part(k);  // no thread to be had
-        }
-    }
-    part(0);
-    for (std::thread& thread : threads) thread.join();
+    simreaders::RunSideBySide(size_t(kParts), [&](size_t k) {
+        const qint64 begin = size * qint64(k) / kParts, end = size * qint64(k + 1) / kParts;
+        errors[k] = ReadAt(fd, data.data() + begin, begin, end - begin) ? -1 : errno;
+    });
     const auto failed = std::find_if(errors.begin(), errors.end(), [](int e) { return e > 0; });
     if (failed != errors.end())
         throw Failure(QStringLiteral("%1 cannot be read: %2").arg(path, qt_error_string(*failed)));

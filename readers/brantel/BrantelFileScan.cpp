@@ -3,6 +3,8 @@
 
 #include "BrantelFileScan.h"
 
+#include "common/SideBySide.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <exception>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 namespace brantel {
@@ -240,24 +241,14 @@ bool ScanFile(const char* text, size_t size, size_t rootStart,
     edges.insert(edges.begin(), 0);
     edges.push_back(size);
     std::vector<ChunkScan> pieces(edges.size() - 1);
-    const auto look = [&](size_t k) {
+    simreaders::RunSideBySide(pieces.size(), [&](size_t k) {
         try {
             pieces[k].good =
                 ScanChunk(text, size, edges[k], edges[k + 1], rootStart, endTags, pieces[k]);
         } catch (...) {
             pieces[k].failure = std::current_exception();
         }
-    };
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < pieces.size(); ++k) {
-        try {
-            threads.emplace_back(look, k);
-        } catch (const std::system_error&) {
-            look(k);  // no thread to be had
-        }
-    }
-    look(0);
-    for (std::thread& thread : threads) thread.join();
+    });
     for (const ChunkScan& piece : pieces)
         if (piece.failure) std::rethrow_exception(piece.failure);
     if (!std::all_of(pieces.begin(), pieces.end(), [](const ChunkScan& p) { return p.good; }))
