@@ -39,14 +39,12 @@ ClassCatalog ClassCatalog::Load(WorkspaceDatabase& db) {
 
 QString ClassCatalog::SimulationClass(const QString& application,
                                       const QString& applicationClass) const {
-    LastPair& last = m_LastPair;
-    if (last.Valid && last.Application == application && last.ApplicationClass == applicationClass)
-        return last.Class;
-    last.Class = m_SimulationClasses.value(application + QLatin1Char('\n') + applicationClass);
-    last.Application = application;
-    last.ApplicationClass = applicationClass;
-    last.Valid = true;
-    return last.Class;
+    std::optional<LastPair>& last = m_LastPair.Last;
+    if (last && last->Application == application && last->ApplicationClass == applicationClass)
+        return last->Class;
+    last = LastPair{application, applicationClass,
+                    m_SimulationClasses.value(application + QLatin1Char('\n') + applicationClass)};
+    return last->Class;
 }
 
 const ClassInfo* ClassCatalog::Find(const QString& name) const {
@@ -75,20 +73,19 @@ QStringList ClassCatalog::DerivedClasses(const QString& baseName) const {
 
 const AttributeDef* ClassCatalog::Attribute(const QString& className,
                                             const QString& attribute) const {
-    Chain& chain = m_LastChain;
-    if (!chain.Valid || chain.Of != className) {
-        chain.Classes.clear();
+    std::optional<Chain>& chain = m_LastChain.Last;
+    if (!chain || chain->Of != className) {
+        chain.emplace();
+        chain->Of = className;
         const ClassInfo* info = Find(className);
         // The step limit guards against a cycle a damaged file might hold.
         for (int steps = 0; info && steps < 1000; ++steps) {
-            chain.Classes.push_back(info);
+            chain->Classes.push_back(info);
             if (info->BaseClass.isEmpty()) break;
             info = Find(info->BaseClass);
         }
-        chain.Of = className;
-        chain.Valid = true;
     }
-    for (const ClassInfo* info : chain.Classes)
+    for (const ClassInfo* info : chain->Classes)
         for (const auto& def : info->Attributes)
             if (def.Name == attribute) return &def;
     return nullptr;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace quillon {
@@ -54,38 +55,36 @@ public:
     QString SimulationClass(const QString& application, const QString& applicationClass) const;
 
 private:
-    // The chain of the class Attribute looked up last (a write asks for
-    // every attribute of one class in turn); a copy starts without it.
-    struct Chain {
-        Chain() = default;
-        Chain(const Chain&) {}
-        Chain& operator=(const Chain&) {
-            Valid = false;
+    // A lookup remembered from the last call; a copy of the catalog starts
+    // without it, as its pointers would name the other catalog's classes.
+    template <typename T>
+    struct Remembered {
+        Remembered() = default;
+        Remembered(const Remembered&) {}
+        Remembered& operator=(const Remembered&) {
+            Last.reset();
             return *this;
         }
-        bool Valid = false;
+        std::optional<T> Last;
+    };
+    // The chain of the class Attribute looked up last: a write asks for
+    // every attribute of one class in turn.
+    struct Chain {
         QString Of;
         std::vector<const ClassInfo*> Classes;
     };
 
     QHash<QString, ClassInfo> m_Classes;
-    mutable Chain m_LastChain;
+    mutable Remembered<Chain> m_LastChain;
     QHash<QString, QString> m_SimulationClasses;  // key: application + '\n' + class
-    // The pair SimulationClass looked up last (an import asks for one pair
-    // object after object); a copy starts without it.
+    // The pair SimulationClass looked up last: an import asks for one pair
+    // object after object.
     struct LastPair {
-        LastPair() = default;
-        LastPair(const LastPair&) {}
-        LastPair& operator=(const LastPair&) {
-            Valid = false;
-            return *this;
-        }
-        bool Valid = false;
         QString Application;
         QString ApplicationClass;
         QString Class;
     };
-    mutable LastPair m_LastPair;
+    mutable Remembered<LastPair> m_LastPair;
 };
 
 }  // namespace quillon
